@@ -1,0 +1,29 @@
+#pragma once
+
+#include "api/endpoint.h"
+
+#include <QByteArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <grpcpp/channel.h>
+
+#include <memory>
+
+namespace corvane::api {
+
+// The operator's certificate authority shipped with the app (assets/corvane-ca.crt). Throws
+// ApiError when the asset is missing or empty: no channel may fall back to the system's roots.
+QCoro::Task<QByteArray> loadPilotCa();
+QByteArray readPilotCa();   // the same, for callers outside a coroutine
+
+// A new channel to the care service; plaintext only for a loopback endpoint, otherwise TLS with
+// `caPem` as the only trusted roots and the endpoint's server name as the expected name.
+std::shared_ptr<grpc::Channel> createCareChannel(const Endpoint &endpoint, const QByteArray &caPem);
+
+// TLS channel to host:port trusting only `caPem` and checking `serverName`; the identity client
+// builds its channel with this too.
+std::shared_ptr<grpc::Channel> createTlsChannel(const QString &host, int port, const QString &serverName,
+                                                const QByteArray &caPem);
+
+} // namespace corvane::api

@@ -1,0 +1,17 @@
+# corvane_add_test(name SOURCES ... LIBS ...): a Qt Test executable that runs headless under ctest.
+function(corvane_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+      CORVANE_DEVSERVER_PATH="$<TARGET_FILE:corvane-devserver>"
+      CORVANE_TEST_CERTS_DIR="${CORVANE_CERTS_DIR}")
+  add_dependencies(${name} corvane-devserver dev_certificates)
+  add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+  set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT ${ARG_TIMEOUT})
+endfunction()

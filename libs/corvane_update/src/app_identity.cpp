@@ -1,0 +1,34 @@
+#include "app_identity.h"
+
+namespace corvane::update {
+
+QString AppIdentity::label() const
+{
+    return QStringLiteral("Version %1 %2 (%3)").arg(version, stage).arg(build);
+}
+
+QString AppIdentity::callTag() const
+{
+    return QStringLiteral("%1/%2+%3").arg(appId, version).arg(build);
+}
+
+QString AppIdentity::userAgent() const
+{
+    // The product ships for macOS only; the agent names that platform on every build.
+    return QStringLiteral("%1 %2 macOS").arg(displayName, version);
+}
+
+const AppIdentity &AppIdentity::current()
+{
+    static const AppIdentity identity{
+        QStringLiteral("corvane-network"),
+        QStringLiteral("Corvane Network"),
+        QStringLiteral("com.corvane.corvane-network"),
+        QStringLiteral("1.0.0"),
+        10,
+        QStringLiteral("Beta"),
+    };
+    return identity;
+}
+
+} // namespace corvane::update

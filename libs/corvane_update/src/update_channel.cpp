@@ -1,0 +1,155 @@
+#include "update_channel.h"
+
+#include "app_identity.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/support/client_interceptor.h>
+
+#include <mutex>
+
+namespace corvane::update {
+namespace {
+
+using grpc::experimental::ClientInterceptorFactoryInterface;
+using grpc::experimental::ClientRpcInfo;
+using grpc::experimental::InterceptionHookPoints;
+using grpc::experimental::Interceptor;
+using grpc::experimental::InterceptorBatchMethods;
+
+const std::string kTagKey = "x-corvane-app";
+
+// The registered receiver. Calls are created on any thread, so reading it takes the lock;
+// the lock is never held while the receiver runs.
+std::mutex receiverMutex;
+QPointer<QObject> currentReceiver;
+
+QPointer<QObject> receiver()
+{
+    std::lock_guard lock(receiverMutex);
+    return currentReceiver;
+}
+
+QString fromRef(grpc::string_ref ref)
+{
+    return QString::fromUtf8(ref.data(), qsizetype(ref.size()));
+}
+
+QHash<QString, QString> toHash(const std::multimap<grpc::string_ref, grpc::string_ref> &metadata)
+{
+    QHash<QString, QString> hash;
+    for (const auto &[key, value] : metadata)
+        hash.insert(fromRef(key), fromRef(value));
+    return hash;
+}
+
+// Runs on gRPC's threads: hands what it reads to the receiver's thread.
+class SignalInterceptor final : public Interceptor {
+public:
+    explicit SignalInterceptor(QPointer<QObject> receiver) : _receiver(std::move(receiver)) {}
+
+    void Intercept(InterceptorBatchMethods *methods) override
+    {
+        if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::PRE_SEND_INITIAL_METADATA)) {
+            auto *metadata = methods->GetSendInitialMetadata();
+            metadata->erase(kTagKey);
+            metadata->emplace(kTagKey, AppIdentity::current().callTag().toStdString());
+        }
+        if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
+            if (const auto *headers = methods->GetRecvInitialMetadata(); headers && !headers->empty())
+                deliver(toHash(*headers));
+        }
+        if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::POST_RECV_STATUS)) {
+            // gRPC takes "grpc-status" and "grpc-message" out of the trailers it hands over;
+            // put the final status back in its wire form so the trailers read as they were sent.
+            QHash<QString, QString> trailers;
+            if (const auto *received = methods->GetRecvTrailingMetadata())
+                trailers = toHash(*received);
+            if (const grpc::Status *status = methods->GetRecvStatus(); status && !status->ok()) {
+                trailers.insert(QStringLiteral("grpc-status"), QString::number(int(status->error_code())));
+                trailers.insert(QStringLiteral("grpc-message"),
+                                percentEncodeStatusMessage(QString::fromStdString(status->error_message())));
+            }
+            deliver(trailers);
+        }
+        methods->Proceed();
+    }
+
+private:
+    void deliver(const QHash<QString, QString> &metadata)
+    {
+        const ServerSignals hints = ServerSignals::fromMetadata(metadata);
+        if (hints.isEmpty() || !_receiver)
+            return;
+        QObject *target = _receiver.data();
+        // Queued onto the receiver's thread; dropped if the receiver is gone by then.
+        QMetaObject::invokeMethod(
+            target,
+            [target, hints] {
+                if (auto *r = dynamic_cast<UpdateSignalReceiver *>(target))
+                    r->noteSignals(hints);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QObject> _receiver;
+};
+
+class SignalInterceptorFactory final : public ClientInterceptorFactoryInterface {
+public:
+    Interceptor *CreateClientInterceptor(ClientRpcInfo *) override
+    {
+        QPointer<QObject> current = receiver();
+        if (!current)
+            return nullptr;   // no updater: the call goes out unchanged
+        return new SignalInterceptor(std::move(current));
+    }
+};
+
+} // namespace
+
+grpc::ChannelArguments UpdateChannel::standardArguments()
+{
+    grpc::ChannelArguments args;
+    args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
+    // The smallest time gRPC allows for establishing a connection (TCP and TLS).
+    args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 10 * 1000);
+    args.SetString(GRPC_ARG_PRIMARY_USER_AGENT_STRING, AppIdentity::current().userAgent().toStdString());
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30 * 1000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
+    args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
+    // A quiet Watch stream sends no data for hours; without this gRPC stops pinging after two
+    // pings and a dead connection would go unnoticed.
+    args.SetInt(GRPC_ARG_HTTP2_MAX_PINGS_WITHOUT_DATA, 0);
+    args.SetMaxReceiveMessageSize(kMaxReceiveBytes);
+    return args;
+}
+
+std::shared_ptr<grpc::Channel> UpdateChannel::create(const std::string &host, int port,
+                                                     const std::shared_ptr<grpc::ChannelCredentials> &credentials,
+                                                     const grpc::ChannelArguments &arguments)
+{
+    std::vector<std::unique_ptr<ClientInterceptorFactoryInterface>> interceptors;
+    interceptors.push_back(std::make_unique<SignalInterceptorFactory>());
+    const bool bracketed = host.find(':') != std::string::npos && !host.starts_with('[');
+    const std::string target = (bracketed ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    return grpc::experimental::CreateCustomChannelWithInterceptors(target, credentials, arguments,
+                                                                   std::move(interceptors));
+}
+
+void UpdateChannel::setReceiver(QObject *receiver)
+{
+    Q_ASSERT(!receiver || dynamic_cast<UpdateSignalReceiver *>(receiver));
+    std::lock_guard lock(receiverMutex);
+    currentReceiver = receiver;
+}
+
+bool UpdateChannel::hasReceiver()
+{
+    return !receiver().isNull();
+}
+
+} // namespace corvane::update

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "server_signals.h"
+
+#include <QPointer>
+
+#include <grpcpp/channel.h>
+#include <grpcpp/security/credentials.h>
+#include <grpcpp/support/channel_arguments.h>
+
+#include <memory>
+#include <string>
+
+class QObject;
+
+namespace corvane::update {
+
+// Hears what service replies say about builds. The updater registers itself as the one receiver.
+class UpdateSignalReceiver {
+public:
+    virtual ~UpdateSignalReceiver() = default;
+    // Runs on the receiver object's thread (the GUI thread), never on a gRPC thread.
+    virtual void noteSignals(const ServerSignals &hints) = 0;
+};
+
+// The client channel over which both services are reached. While a receiver is registered,
+// every call carries "x-corvane-app" and hands the signals of its reply headers and trailers
+// to the receiver; with none, calls go out unchanged.
+class UpdateChannel {
+public:
+    // The options every channel of the app uses: idle 300 s, connection age 3000 s, connect
+    // 10 s, the app's user agent, keep-alive pings every 30 s (acknowledged within 20 s) only
+    // while calls are active, and a receive limit that fits a full load of a large tenant.
+    static grpc::ChannelArguments standardArguments();
+    static constexpr int kMaxReceiveBytes = 64 * 1024 * 1024;
+
+    // A new channel to host:port; nothing is connected until the first call.
+    static std::shared_ptr<grpc::Channel> create(const std::string &host, int port,
+                                                 const std::shared_ptr<grpc::ChannelCredentials> &credentials,
+                                                 const grpc::ChannelArguments &arguments = standardArguments());
+
+    // `receiver` must be a QObject that implements UpdateSignalReceiver; null unregisters.
+    // Calls created afterwards see the change; signals of a receiver that is gone are dropped.
+    static void setReceiver(QObject *receiver);
+    static bool hasReceiver();
+};
+
+} // namespace corvane::update
