@@ -21,9 +21,4 @@ QByteArray readPilotCa();   // the same, for callers outside a coroutine
 // `caPem` as the only trusted roots and the endpoint's server name as the expected name.
 std::shared_ptr<grpc::Channel> createCareChannel(const Endpoint &endpoint, const QByteArray &caPem);
 
-// TLS channel to host:port trusting only `caPem` and checking `serverName`; the identity client
-// builds its channel with this too.
-std::shared_ptr<grpc::Channel> createTlsChannel(const QString &host, int port, const QString &serverName,
-                                                const QByteArray &caPem);
-
 } // namespace corvane::api

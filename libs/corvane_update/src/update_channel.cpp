@@ -140,6 +140,23 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const std::string &host, in
                                                                    std::move(interceptors));
 }
 
+std::shared_ptr<grpc::Channel> UpdateChannel::createSecure(const std::string &host, int port,
+                                                           const std::string &serverName, const std::string &caPem)
+{
+    if (caPem.find_first_not_of(" \t\r\n") == std::string::npos)
+        throw std::invalid_argument("empty certificate authority");
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = caPem;
+    grpc::ChannelArguments arguments = standardArguments();
+    arguments.SetSslTargetNameOverride(serverName);
+    return create(host, port, grpc::SslCredentials(tls), arguments);
+}
+
+std::shared_ptr<grpc::Channel> UpdateChannel::createPlaintext(const std::string &host, int port)
+{
+    return create(host, port, grpc::InsecureChannelCredentials());
+}
+
 void UpdateChannel::setReceiver(QObject *receiver)
 {
     Q_ASSERT(!receiver || dynamic_cast<UpdateSignalReceiver *>(receiver));

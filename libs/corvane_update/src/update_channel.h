@@ -9,6 +9,7 @@
 #include <grpcpp/support/channel_arguments.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class QObject;
@@ -38,6 +39,12 @@ public:
     static std::shared_ptr<grpc::Channel> create(const std::string &host, int port,
                                                  const std::shared_ptr<grpc::ChannelCredentials> &credentials,
                                                  const grpc::ChannelArguments &arguments = standardArguments());
+
+    // TLS trusting only `caPem` (never the system's roots) and checking `serverName` in place of
+    // the host name. Empty roots are refused: gRPC would read them as "use the system's".
+    static std::shared_ptr<grpc::Channel> createSecure(const std::string &host, int port,
+                                                       const std::string &serverName, const std::string &caPem);
+    static std::shared_ptr<grpc::Channel> createPlaintext(const std::string &host, int port);
 
     // `receiver` must be a QObject that implements UpdateSignalReceiver; null unregisters.
     // Calls created afterwards see the change; signals of a receiver that is gone are dropped.

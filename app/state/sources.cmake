@@ -1,0 +1,7 @@
+target_sources(App PRIVATE
+    state/one_shot.h
+    state/portal.cpp state/portal.h
+    state/still_cache.cpp state/still_cache.h
+    state/timing.h
+    state/watch_controller.cpp state/watch_controller.h
+)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "api/care_api.h"
+#include "state/one_shot.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace corvane::state {
+
+enum class WatchStatus { Stopped, Connecting, Live, Reconnecting };
+
+// Keeps one session's portal current: holds the Watch stream open, has the portal load
+// everything each time the stream goes live, hands it every event, reconnects with a growing
+// delay, and ends the session when the service says it has expired.
+class WatchController : public QObject {
+    Q_OBJECT
+public:
+    using EventHandler = std::function<void(const care::PortalEvent &)>;
+
+    WatchController(api::CareApi *api, EventHandler onEvent, std::function<void()> onResync,
+                    std::function<void()> onExpired, QObject *parent = nullptr);
+    ~WatchController() override;
+
+    static inline const std::vector<std::chrono::milliseconds> kBackoff = {
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4),
+        std::chrono::seconds(8), std::chrono::seconds(15), std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds kStableAfter = std::chrono::seconds(30);
+    static constexpr std::chrono::milliseconds kLiveAfter = std::chrono::seconds(2);
+
+    void start();
+    void dispose();
+
+    WatchStatus status() const { return _status; }
+    bool paused() const { return _paused; }
+
+signals:
+    void statusChanged(corvane::state::WatchStatus status);
+    void pausedChanged(bool paused);
+
+private:
+    QCoro::Task<> _loop();
+    void _handle(const care::PortalEvent &event);
+    void _goLive();
+    void _setStatus(WatchStatus status);
+    void _setPaused(bool paused);
+
+    api::CareApi *_api;
+    EventHandler _onEvent;
+    std::function<void()> _onResync;
+    std::function<void()> _onExpired;
+
+    WatchStatus _status = WatchStatus::Stopped;
+    bool _paused = false;
+    bool _stopped = true;
+    bool _disposed = false;
+
+    api::StreamPtr<care::PortalEvent> _stream;   // the open stream, if any
+    bool _live = false;                          // this stream went live
+    QElapsedTimer _liveFor;
+    QTimer _liveTimer;
+    QTimer _backoffTimer;
+    OneShot _backoffWait;
+};
+
+} // namespace corvane::state
