@@ -7,9 +7,13 @@ function(corvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-      CORVANE_DEVSERVER_PATH="$<TARGET_FILE:corvane-devserver>"
+      CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       CORVANE_TEST_CERTS_DIR="${CORVANE_CERTS_DIR}")
-  add_dependencies(${name} corvane-devserver dev_certificates)
+  add_dependencies(${name} dev_certificates)
+  if(TARGET corvane-devserver)
+    target_compile_definitions(${name} PRIVATE CORVANE_DEVSERVER_PATH="$<TARGET_FILE:corvane-devserver>")
+    add_dependencies(${name} corvane-devserver)
+  endif()
   add_test(NAME ${name} COMMAND ${name} -platform offscreen)
   set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvane::state {
@@ -37,6 +38,13 @@ public:
     void dispose();
 
     WatchStatus status() const { return _status; }
+    // The reconnection delay being waited out, if any (already scaled).
+    std::optional<std::chrono::milliseconds> pendingDelay() const
+    {
+        if (!_backoffTimer.isActive())
+            return std::nullopt;
+        return std::chrono::milliseconds(_backoffTimer.interval());
+    }
     bool paused() const { return _paused; }
 
 signals:

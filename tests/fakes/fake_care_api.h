@@ -1,0 +1,104 @@
+#pragma once
+
+#include "api/care_api.h"
+#include "state/one_shot.h"
+
+#include <QList>
+
+#include <map>
+
+#include <memory>
+#include <optional>
+
+namespace corvane::testing {
+
+using api::ApiError;
+using api::Shared;
+using api::SharedList;
+namespace care = ::corvane::care::v1;
+
+// A call the test completes by hand, to control order and timing.
+template <typename T>
+struct PendingCall {
+    QString argument;
+    std::optional<T> result;
+    std::optional<ApiError> error;
+    state::OneShot done;
+
+    void resolve(T value)
+    {
+        result = std::move(value);
+        done.complete();
+    }
+    void fail(ApiError failure)
+    {
+        error = std::move(failure);
+        done.complete();
+    }
+};
+
+// In-memory care service for controller tests: replies come from the fields below, at once,
+// unless a call is held (holdStills) or set to fail (failNext).
+class FakeCareApi final : public api::CareApi {
+public:
+    FakeCareApi();
+
+    care::Overview overview;
+    care::ListChannelsResponse channels;
+    care::ListBundlesResponse bundles;
+    care::Configuration configuration;
+    care::Connection connection;
+    care::ListTicketsResponse tickets;
+
+    // Failures by method name ("GetOverview", ...), used once each.
+    std::map<QString, ApiError> failNext;
+    QStringList calls;                 // method names in call order
+    bool closed = false;
+    std::optional<QString> token;
+
+    // GetStill calls wait here until the test resolves them.
+    QList<std::shared_ptr<PendingCall<Shared<care::Still>>>> stillCalls;
+
+    // The stream handed out by the last watch(); tests push events into it.
+    QList<api::StreamPtr<care::PortalEvent>> watchStreams;
+
+    QCoro::Task<Shared<care::Overview>> getOverview() override;
+    QCoro::Task<Shared<care::ListChannelsResponse>> listChannels() override;
+    QCoro::Task<SharedList<care::Bundle>> listBundles() override;
+    QCoro::Task<Shared<care::Configuration>> getConfiguration() override;
+    QCoro::Task<Shared<care::Configuration>> setChannelActive(QString channelId, bool active,
+                                                              qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Logo>> getLogo() override;
+    QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId, api::ChannelNumbers numbers,
+                                                        qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Still>> getStill(QString channelId) override;
+    QCoro::Task<Shared<care::Connection>> getConnection() override;
+    QCoro::Task<SharedList<care::Ticket>> listTickets() override;
+    QCoro::Task<Shared<care::Ticket>> getTicket(QString ticketId) override;
+    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId, QString description,
+                                                   QString subject) override;
+    QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Ticket>> confirmTicket(QString ticketId, bool confirmed, QString text,
+                                                    qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Activations>> getActivations(care::ActivationsPeriod period) override;
+    QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period, care::AnalyticsGroup group,
+                                                      QString bundleId) override;
+    QCoro::Task<Shared<care::Benchmarks>> getBenchmarks() override;
+    QCoro::Task<Shared<care::ChannelValueReport>> getChannelValue() override;
+    QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period, QStringList topics) override;
+    QCoro::Task<Shared<care::WeeklySummary>> getWeeklySummary() override;
+    QCoro::Task<Shared<care::Assistant>> getAssistant() override;
+    api::StreamPtr<care::PortalEvent> watch() override;
+    api::StreamPtr<care::AskChunk> ask(QString conversationId, QString question) override;
+    void close() override { closed = true; }
+    void setToken(std::optional<QString> value) override { token = std::move(value); }
+
+private:
+    template <typename T>
+    QCoro::Task<Shared<T>> reply(QString method, T value);
+};
+
+} // namespace corvane::testing

@@ -1,0 +1,569 @@
+// Portal, still cache and live watch against an in-memory care service.
+#include "fakes/wait.h"
+#include "fakes/fake_care_api.h"
+
+#include "state/portal.h"
+#include "state/still_cache.h"
+#include "state/timing.h"
+#include "state/watch_controller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+namespace api = corvane::api;
+namespace state = corvane::state;
+using corvane::testing::FakeCareApi;
+using state::Portal;
+using state::StillCache;
+using state::WatchController;
+using state::WatchStatus;
+namespace care = corvane::care::v1;
+
+namespace {
+
+api::Shared<care::Channel> channel(const char *id, const char *bundle = "b1", int number = 1)
+{
+    auto c = std::make_shared<care::Channel>();
+    c->set_id(id);
+    c->set_bundle_id(bundle);
+    c->set_number(number);
+    c->set_active(true);
+    return c;
+}
+
+api::Shared<care::Ticket> ticket(const char *id, care::TicketState state, int events = 0)
+{
+    auto t = std::make_shared<care::Ticket>();
+    t->set_id(id);
+    t->set_state(state);
+    for (int i = 0; i < events; ++i)
+        t->add_events()->set_text("note " + std::to_string(i));
+    return t;
+}
+
+api::Shared<care::Still> still(qint64 version, const QByteArray &jpeg)
+{
+    auto s = std::make_shared<care::Still>();
+    s->set_still_version(version);
+    s->set_jpeg(jpeg.toStdString());
+    return s;
+}
+
+struct PortalFixture {
+    FakeCareApi *api = new FakeCareApi;
+    int expired = 0;
+    Portal portal{std::unique_ptr<api::CareApi>(api), [this] { ++expired; }};
+};
+
+} // namespace
+
+class tst_State : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { state::Timing::setFactor(0.001); }
+    void cleanup() { state::Timing::setFactor(1.0); }
+
+    // --- still cache
+    void twentyViewsStartFourFetchesInFirstAskedOrder();
+    void ensureRules();
+    void failedFetchCanBeRetried();
+    void invalidateFetchesAgainAndKeepsThePicture();
+    void olderReplyKeepsTheWantAndIsNotQueuedAgain();
+    void disposedCacheIgnoresLateReplies();
+
+    // --- portal
+    void channelEventReplacesOrAppends();
+    void ticketEventKeepsKnownHistory();
+    void createdTicketComesFirstAndCountsAsOpen();
+    void configurationEventSyncsActiveAndName();
+    void waitingForPublishComparesSixtyFourBits_data();
+    void waitingForPublishComparesSixtyFourBits();
+    void channelsOfGroupsByBundleThenStrays();
+    void fullLoadAppliesEverythingAndInvalidatesStills();
+    void failedLoadKeepsDataAndFirstFailureDecides();
+    void expiredLoadEndsTheSessionSilently();
+    void loadAfterDisposeChangesNothing();
+    void changeFetchesMissingConfigurationFirst();
+    void changeFailsBeforeCallingWhenConfigurationCannotBeRead();
+    void numberingChangeSurvivesFailedConfigurationRefresh();
+
+    // --- watch
+    void quietStreamGoesLiveOnceAfterTheLiveDelay();
+    void firstEventGoesLiveAtOnce();
+    void resyncReloadsOnlyOnALiveStream();
+    void backoffGrowsAndRepeatsItsLastStep();
+    void longLiveStreamResetsTheBackoff();
+    void expiryOnTheStreamEndsTheSessionOnce();
+    void disposeDuringBackoffOpensNoFurtherStream();
+};
+
+// ---------------------------------------------------------------- still cache
+
+void tst_State::twentyViewsStartFourFetchesInFirstAskedOrder()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    for (int i = 0; i < 20; ++i)
+        cache.ensure(QStringLiteral("c%1").arg(i), 1);
+    QCOMPARE(api.stillCalls.size(), 4);
+    QCOMPARE(cache.inFlight(), 4);
+    QCOMPARE(api.stillCalls.at(3)->argument, QStringLiteral("c3"));
+
+    api.stillCalls.at(1)->resolve(still(1, "x"));
+    QCOMPARE(api.stillCalls.size(), 5);
+    QCOMPARE(api.stillCalls.at(4)->argument, QStringLiteral("c4"));
+    QCOMPARE(cache.inFlight(), 4);
+}
+
+void tst_State::ensureRules()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 7);
+    cache.ensure(QStringLiteral("a"), 7);   // same version: one fetch
+    QCOMPARE(api.stillCalls.size(), 1);
+    api.stillCalls.at(0)->resolve(still(7, "seven"));
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("seven"));
+
+    cache.ensure(QStringLiteral("a"), 5);   // older than held: nothing
+    cache.ensure(QStringLiteral("a"), 7);
+    QCOMPARE(api.stillCalls.size(), 1);
+
+    cache.ensure(QStringLiteral("a"), 8);   // an empty picture updates the version only
+    api.stillCalls.at(1)->resolve(still(8, ""));
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("seven"));
+    cache.ensure(QStringLiteral("a"), 8);
+    QCOMPARE(api.stillCalls.size(), 2);
+}
+
+void tst_State::failedFetchCanBeRetried()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 3);
+    api.stillCalls.at(0)->fail(api::ApiError(14, QStringLiteral("down")));
+    QCOMPARE(cache.inFlight(), 0);
+    cache.ensure(QStringLiteral("a"), 3);
+    QCOMPARE(api.stillCalls.size(), 2);
+}
+
+void tst_State::invalidateFetchesAgainAndKeepsThePicture()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 3);
+    api.stillCalls.at(0)->resolve(still(3, "old"));
+    cache.invalidate();
+    cache.ensure(QStringLiteral("a"), 3);
+    QCOMPARE(api.stillCalls.size(), 2);
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("old"));
+    QSignalSpy changed(cache.listenable(QStringLiteral("a")), &state::StillSlot::changed);
+    api.stillCalls.at(1)->resolve(still(3, "new"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("new"));
+}
+
+void tst_State::olderReplyKeepsTheWantAndIsNotQueuedAgain()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 9);
+    api.stillCalls.at(0)->resolve(still(8, "eight"));
+    QCOMPARE(cache.queued(), 0);
+    cache.ensure(QStringLiteral("a"), 9);   // still wanted: nothing new
+    QCOMPARE(api.stillCalls.size(), 1);
+    cache.ensure(QStringLiteral("a"), 10);
+    QCOMPARE(api.stillCalls.size(), 2);
+
+    // A newer version asked for while a fetch runs is fetched beside it; the older reply neither
+    // satisfies the want nor queues the channel again.
+    cache.ensure(QStringLiteral("a"), 11);
+    QCOMPARE(api.stillCalls.size(), 3);
+    api.stillCalls.at(1)->resolve(still(10, "ten"));
+    QCOMPARE(cache.queued(), 0);
+    QCOMPARE(api.stillCalls.size(), 3);
+    api.stillCalls.at(2)->resolve(still(11, "eleven"));
+    cache.ensure(QStringLiteral("a"), 11);
+    QCOMPARE(api.stillCalls.size(), 3);
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("eleven"));
+}
+
+void tst_State::disposedCacheIgnoresLateReplies()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 1);
+    QSignalSpy changed(cache.listenable(QStringLiteral("a")), &state::StillSlot::changed);
+    cache.dispose();
+    api.stillCalls.at(0)->resolve(still(1, "late"));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(cache.listenable(QStringLiteral("a"))->jpeg().isEmpty());
+    cache.ensure(QStringLiteral("b"), 1);
+    QCOMPARE(api.stillCalls.size(), 1);
+}
+
+// ---------------------------------------------------------------- portal
+
+void tst_State::channelEventReplacesOrAppends()
+{
+    PortalFixture f;
+    f.portal.applyChannelQuiet(channel("a"));
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    QSignalSpy one(&f.portal, &Portal::channelChanged);
+    care::PortalEvent event;
+    *event.mutable_channel() = *channel("new");
+    f.portal._onEvent(event);
+    QCOMPARE(f.portal.channels().size(), 2);
+    QCOMPARE(f.portal.channels().last()->id(), "new");
+    QCOMPARE(one.takeFirst().at(0).toString(), QStringLiteral("new"));
+
+    const auto before = f.portal.channels();   // a held snapshot never changes
+    auto renamed = std::make_shared<care::Channel>(*channel("a"));
+    renamed->set_name("Renamed");
+    f.portal.applyChannel(renamed);
+    QCOMPARE(f.portal.channels().first()->name(), "Renamed");
+    QCOMPARE(before.first()->name(), "");
+    QCOMPARE(changed.size(), 2);
+}
+
+void tst_State::ticketEventKeepsKnownHistory()
+{
+    PortalFixture f;
+    f.portal.applyTicket(ticket("t1", care::TICKET_STATE_NEW, 2));
+    f.portal.applyTicket(ticket("t1", care::TICKET_STATE_IN_PROGRESS, 0));
+    QCOMPARE(f.portal.tickets().first()->events_size(), 2);
+    QCOMPARE(f.portal.tickets().first()->state(), care::TICKET_STATE_IN_PROGRESS);
+    f.portal.applyTicket(ticket("t1", care::TICKET_STATE_IN_PROGRESS, 1));
+    QCOMPARE(f.portal.tickets().first()->events_size(), 1);
+}
+
+void tst_State::createdTicketComesFirstAndCountsAsOpen()
+{
+    PortalFixture f;
+    f.portal.applyTicket(ticket("old", care::TICKET_STATE_RESOLVED));
+    f.portal.applyTicket(ticket("gone", care::TICKET_STATE_NOT_RESOLVED));
+    QCOMPARE(f.portal.openTicketCount(), 0);
+    const auto created = corvane::testing::wait(
+        f.portal.createTicket(care::TICKET_TOPIC_CONNECTION, QString(), QStringLiteral("d"), QStringLiteral("s")));
+    QCOMPARE(f.portal.tickets().first()->id(), created->id());
+    QCOMPARE(f.portal.openTicketCount(), 1);
+}
+
+void tst_State::configurationEventSyncsActiveAndName()
+{
+    PortalFixture f;
+    f.portal.applyChannelQuiet(channel("a"));
+    f.portal.applyChannelQuiet(channel("b"));
+    auto named = std::make_shared<care::Overview>();
+    named->set_service_name("Before");
+    f.api->overview = *named;
+
+    care::PortalEvent event;
+    event.mutable_configuration()->add_inactive_channel_ids("b");
+    f.portal._onEvent(event);
+    QVERIFY(f.portal.channels().at(0)->active());
+    QVERIFY(!f.portal.channels().at(1)->active());
+    QCOMPARE(f.portal.overview().service_name(), "");   // empty name leaves the overview alone
+
+    event.mutable_configuration()->set_service_name("After");
+    event.mutable_configuration()->clear_inactive_channel_ids();
+    f.portal._onEvent(event);
+    QVERIFY(f.portal.channels().at(1)->active());
+    QCOMPARE(f.portal.serviceName(), QStringLiteral("After"));
+
+    // A change copies the reply's name even when it is empty.
+    f.api->configuration.set_service_name("");
+    corvane::testing::wait(f.portal.setServiceName(QString()));
+    QCOMPARE(f.portal.overview().service_name(), "");
+}
+
+void tst_State::waitingForPublishComparesSixtyFourBits_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<qint64>("published");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("no configuration") << false << qint64(0) << qint64(0) << false;
+    QTest::newRow("6 < 7") << true << qint64(6) << qint64(7) << true;
+    QTest::newRow("7 = 7") << true << qint64(7) << qint64(7) << false;
+    // Equal as doubles, different as integers.
+    QTest::newRow("above 2^53") << true << qint64(9007199254740992) << qint64(9007199254740993) << true;
+}
+
+void tst_State::waitingForPublishComparesSixtyFourBits()
+{
+    QFETCH(bool, known);
+    QFETCH(qint64, published);
+    QFETCH(qint64, version);
+    PortalFixture f;
+    if (known) {
+        care::PortalEvent event;
+        event.mutable_configuration()->set_published_version(published);
+        event.mutable_configuration()->set_version(version);
+        f.portal._onEvent(event);
+    }
+    QTEST(f.portal.waitingForPublish(), "waiting");
+}
+
+void tst_State::channelsOfGroupsByBundleThenStrays()
+{
+    PortalFixture f;
+    f.api->bundles.add_bundles()->set_id("b2");
+    f.api->bundles.add_bundles()->set_id("b1");
+    for (const auto &c : {channel("x", "b1", 3), channel("stray", "nowhere", 1), channel("y", "b2", 9),
+                          channel("z", "b1", 2), channel("w", "b2", 4)})
+        *f.api->channels.add_channels() = *c;
+    corvane::testing::wait(f.portal.reload());
+
+    const auto ids = [](const api::SharedList<care::Channel> &list) {
+        QStringList out;
+        for (const auto &c : list)
+            out << QString::fromStdString(c->id());
+        return out;
+    };
+    QCOMPARE(ids(f.portal.channelsOf(QStringLiteral("b1"))), QStringList({"z", "x"}));
+    QCOMPARE(ids(f.portal.channelsOf(QString())), QStringList({"w", "y", "z", "x", "stray"}));
+}
+
+void tst_State::fullLoadAppliesEverythingAndInvalidatesStills()
+{
+    PortalFixture f;
+    f.api->overview.set_tenant_name("Tenant");
+    *f.api->channels.add_channels() = *channel("a");
+    f.api->configuration.set_version(4);
+    f.api->connection.set_summary("fine");
+    *f.api->tickets.add_tickets() = *ticket("t", care::TICKET_STATE_NEW);
+
+    f.portal.stills()->ensure(QStringLiteral("a"), 1);
+    f.api->stillCalls.at(0)->resolve(still(1, "x"));
+
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    corvane::testing::wait(f.portal.reload());
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(f.portal.loaded());
+    QCOMPARE(f.portal.serviceName(), QStringLiteral("Tenant"));
+    QCOMPARE(f.portal.channels().size(), 1);
+    QCOMPARE(f.portal.configuration()->version(), 4);
+    QCOMPARE(f.portal.connection()->summary(), "fine");
+    QCOMPARE(f.portal.tickets().size(), 1);
+    f.portal.stills()->ensure(QStringLiteral("a"), 1);   // forgotten by the load: fetched again
+    QCOMPARE(f.api->stillCalls.size(), 2);
+    for (const char *method : {"GetOverview", "ListChannels", "ListBundles", "GetConfiguration", "GetConnection",
+                               "ListTickets"})
+        QVERIFY2(f.api->calls.contains(QLatin1String(method)), method);
+}
+
+void tst_State::failedLoadKeepsDataAndFirstFailureDecides()
+{
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a");
+    corvane::testing::wait(f.portal.reload());
+    f.api->failNext.insert_or_assign(QStringLiteral("ListChannels"), api::ApiError(13, QStringLiteral("first")));
+    f.api->failNext.insert_or_assign(QStringLiteral("ListTickets"), api::ApiError(14, QStringLiteral("later")));
+    corvane::testing::wait(f.portal.reload());
+    QCOMPARE(f.portal.error().value_or(QString()), QStringLiteral("first"));
+    QCOMPARE(f.portal.channels().size(), 1);
+    QVERIFY(f.portal.loaded());
+    corvane::testing::wait(f.portal.reload());
+    QVERIFY(!f.portal.error());
+}
+
+void tst_State::expiredLoadEndsTheSessionSilently()
+{
+    PortalFixture f;
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConnection"), api::ApiError(16, QStringLiteral("expired")));
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    corvane::testing::wait(f.portal.reload());
+    QCOMPARE(f.expired, 1);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!f.portal.error());
+}
+
+void tst_State::loadAfterDisposeChangesNothing()
+{
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a");
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    auto load = f.portal.reload();   // in flight
+    f.portal.dispose();
+    corvane::testing::wait(std::move(load));
+    QVERIFY(f.api->closed);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(f.portal.channels().isEmpty());
+    QVERIFY(!f.portal.loaded());
+}
+
+void tst_State::changeFetchesMissingConfigurationFirst()
+{
+    PortalFixture f;
+    f.portal.applyChannelQuiet(channel("a"));
+    f.api->configuration.set_version(41);
+    corvane::testing::wait(f.portal.setChannelActive(QStringLiteral("a"), false));
+    QCOMPARE(f.api->calls, QStringList({"GetConfiguration", "SetChannelActive"}));
+    QCOMPARE(f.portal.configuration()->version(), 42);
+    QVERIFY(!f.portal.channelById(QStringLiteral("a"))->active());
+}
+
+void tst_State::changeFailsBeforeCallingWhenConfigurationCannotBeRead()
+{
+    PortalFixture f;
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"), api::ApiError(14, QStringLiteral("down")));
+    bool failed = false;
+    try {
+        corvane::testing::wait(f.portal.setLogo(QByteArray("png")));
+    } catch (const api::ApiError &error) {
+        failed = error.code == 14;
+    }
+    QVERIFY(failed);
+    QCOMPARE(f.api->calls, QStringList({"GetConfiguration"}));
+    QVERIFY(!f.portal.configuration());
+}
+
+void tst_State::numberingChangeSurvivesFailedConfigurationRefresh()
+{
+    PortalFixture f;
+    f.portal.applyChannelQuiet(channel("a", "b1", 1));
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"), api::ApiError(14, QStringLiteral("down")));
+    const auto bundle = corvane::testing::wait(
+        f.portal.saveNumbers(QStringLiteral("b1"), {{QStringLiteral("a"), 7}}, 3));
+    QCOMPARE(bundle->id(), "b1");
+    QCOMPARE(f.portal.bundles().size(), 1);
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->number(), 7);
+}
+
+// ---------------------------------------------------------------- watch
+
+namespace {
+
+struct WatchFixture {
+    FakeCareApi api;
+    QList<int> events;
+    int loads = 0;
+    int expired = 0;
+    WatchController watch{&api, [this](const care::PortalEvent &e) { events << int(e.event_case()); },
+                          [this] { ++loads; }, [this] { ++expired; }};
+
+    api::StreamPtr<care::PortalEvent> stream() const { return api.watchStreams.last(); }
+};
+
+std::shared_ptr<const care::PortalEvent> resync()
+{
+    auto event = std::make_shared<care::PortalEvent>();
+    event->set_resync(true);
+    return event;
+}
+
+} // namespace
+
+void tst_State::quietStreamGoesLiveOnceAfterTheLiveDelay()
+{
+    WatchFixture f;
+    QSignalSpy status(&f.watch, &WatchController::statusChanged);
+    f.watch.start();
+    f.watch.start();
+    QCOMPARE(f.api.watchStreams.size(), 1);
+    QCOMPARE(f.watch.status(), WatchStatus::Connecting);
+    QTRY_COMPARE(f.watch.status(), WatchStatus::Live);
+    QTest::qWait(20);   // ten live delays later: still one load
+    QCOMPARE(f.loads, 1);
+    QVERIFY(!f.watch.paused());
+}
+
+void tst_State::firstEventGoesLiveAtOnce()
+{
+    state::Timing::setFactor(1.0);   // the 2 s timer must not be what makes it live
+    WatchFixture f;
+    f.watch.start();
+    auto event = std::make_shared<care::PortalEvent>();
+    event->mutable_channel()->set_id("a");
+    f.stream()->push(event);
+    QCOMPARE(f.watch.status(), WatchStatus::Live);
+    QCOMPARE(f.loads, 1);
+    QCOMPARE(f.events, QList<int>({int(care::PortalEvent::kChannel)}));
+}
+
+void tst_State::resyncReloadsOnlyOnALiveStream()
+{
+    state::Timing::setFactor(1.0);
+    WatchFixture f;
+    f.watch.start();
+    f.stream()->push(resync());   // first event: goLive's load only
+    QCOMPARE(f.loads, 1);
+    f.stream()->push(resync());
+    QCOMPARE(f.loads, 2);
+    QVERIFY(f.events.isEmpty());
+}
+
+void tst_State::backoffGrowsAndRepeatsItsLastStep()
+{
+    WatchFixture f;
+    QSignalSpy paused(&f.watch, &WatchController::pausedChanged);
+    f.watch.start();
+    QList<qint64> delays;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QTRY_COMPARE(f.api.watchStreams.size(), attempt + 1);
+        f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
+        QTRY_VERIFY(f.watch.pendingDelay().has_value());
+        delays << f.watch.pendingDelay()->count();
+        QCOMPARE(f.watch.status(), WatchStatus::Reconnecting);
+        QVERIFY(f.watch.paused());
+    }
+    QCOMPARE(delays, QList<qint64>({1, 2, 4, 8, 15, 30, 30, 30}));   // seconds, scaled to ms
+    QCOMPARE(paused.size(), 1);
+    QCOMPARE(f.loads, 0);
+}
+
+void tst_State::longLiveStreamResetsTheBackoff()
+{
+    WatchFixture f;
+    f.watch.start();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QTRY_COMPARE(f.api.watchStreams.size(), attempt + 1);
+        f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
+    }
+    QTRY_COMPARE(f.api.watchStreams.size(), 4);
+    f.stream()->push(resync());
+    QTest::qWait(60);   // live for 60 "seconds"
+    f.stream()->finish();
+    QTRY_VERIFY(f.watch.pendingDelay().has_value());
+    QCOMPARE(f.watch.pendingDelay()->count(), 1);
+
+    QTRY_COMPARE(f.api.watchStreams.size(), 5);
+    f.stream()->push(resync());   // live only briefly: the sequence goes on
+    f.stream()->finish();
+    QTRY_VERIFY(f.watch.pendingDelay().has_value());
+    QCOMPARE(f.watch.pendingDelay()->count(), 2);
+}
+
+void tst_State::expiryOnTheStreamEndsTheSessionOnce()
+{
+    WatchFixture f;
+    f.watch.start();
+    f.stream()->finish(api::ApiError(16, QStringLiteral("expired")));
+    QTRY_COMPARE(f.expired, 1);
+    QCOMPARE(f.watch.status(), WatchStatus::Stopped);
+    QVERIFY(f.watch.paused());
+    QTest::qWait(50);
+    QCOMPARE(f.api.watchStreams.size(), 1);
+    QCOMPARE(f.expired, 1);
+}
+
+void tst_State::disposeDuringBackoffOpensNoFurtherStream()
+{
+    state::Timing::setFactor(1.0);
+    WatchFixture f;
+    f.watch.start();
+    f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
+    QTRY_VERIFY(f.watch.pendingDelay().has_value());
+    QSignalSpy status(&f.watch, &WatchController::statusChanged);
+    f.watch.dispose();
+    QTest::qWait(1200);
+    QCOMPARE(f.api.watchStreams.size(), 1);
+    QCOMPARE(status.size(), 0);
+}
+
+QTEST_MAIN(tst_State)
+#include "tst_state.moc"
