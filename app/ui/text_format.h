@@ -1,0 +1,39 @@
+// The text functions every page uses for times, sizes and failures, in en_US with the
+// 24-hour clock ("HH:mm", "d MMM HH:mm", "d MMM yyyy").
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace google::protobuf {
+class Timestamp;
+}
+namespace corvane::api {
+class ApiError;
+}
+
+namespace corvane::ui {
+
+// Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
+std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);
+std::optional<QDateTime> tsTime(const google::protobuf::Timestamp &timestamp);
+std::optional<QDateTime> tsTime(qint64 seconds, int nanos);
+
+// The time of day when `when` is today by the local clock, else day and time ("5 Mar 09:05").
+QString whenText(const QDateTime &when, const QDateTime &now = QDateTime::currentDateTime());
+// "just now", "1 minute ago", "5 hours ago", "2 days ago" (whole units; the future is "just now").
+QString agoText(const QDateTime &when, const QDateTime &now = QDateTime::currentDateTime());
+// "5 Mar 2025".
+QString dateText(const QDateTime &when);
+// "1023 bytes", "1.5 KB", "10 KB".
+QString kb(qint64 bytes);
+
+// The message of an ApiError (never its code); any other failure's own text.
+QString errorText(const api::ApiError &error);
+QString errorText(const std::exception &error);
+QString errorText(const std::exception_ptr &error);
+
+} // namespace corvane::ui

@@ -1,0 +1,183 @@
+// The table. Columns with sort keys, a header whose labels sort, fixed 28 px rows
+// painted only when visible (no widget per row), single selection owned by the caller, hover and
+// zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
+// reports a click or a keyboard move with a set holding exactly one key.
+#pragma once
+
+#include "theme/corvane_palette.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QSet>
+#include <QVariant>
+#include <any>
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+// What a cell shows: a text (body style, one line, cut with an ellipsis) in a role or tone colour,
+// or a badge, or the caller's own painting.
+struct CorvaneCell {
+    QString text;
+    CorvaneRole role = CorvaneRole::Label;
+    std::optional<CorvaneTone> tone;
+    bool badge = false;                   // a CorvaneBadge in `tone` (neutral when none)
+    QFont::Weight weight = QFont::Normal;
+    std::function<void(QPainter &, const QRectF &, const CorvanePalette &)> paint;
+
+    CorvaneCell() = default;
+    CorvaneCell(const QString &t) : text(t) {}   // NOLINT: a plain text is the common cell
+    CorvaneCell(const char *t) : text(QString::fromUtf8(t)) {}
+};
+
+enum class CorvaneAlign { Start, Center, End, Left, Right };
+
+template <class R>
+struct CorvaneColumn {
+    QString id;                                    // header cell key "col-" + id
+    QString title;
+    std::function<CorvaneCell(const R &)> cell;
+    std::function<QVariant(const R &)> sortKey;    // a number, or anything with a text form
+    std::optional<qreal> width;                    // fixed width; none shares the free width
+    int flex = 1;
+    CorvaneAlign align = CorvaneAlign::Start;
+};
+
+class CorvaneTable;
+
+// One header cell (key "col-<id>"): sorts on click.
+class CorvaneHeaderCell : public QAbstractButton {
+    Q_OBJECT
+public:
+    CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align, CorvaneTable *table);
+    QString columnId() const { return _id; }
+    void setTitle(const QString &title, CorvaneAlign align);
+    // 0 no chevron, 1 ascending, -1 descending.
+    void setSortState(int state);
+    int sortState() const { return _sort; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _id;
+    CorvaneAlign _align;
+    int _sort = 0;
+};
+
+class CorvaneTable : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CorvaneTable(const QString &initialSortColumn = {}, bool initialAscending = false,
+                          QWidget *parent = nullptr);
+    ~CorvaneTable() override;
+
+    template <class R>
+    void setColumns(const QList<CorvaneColumn<R>> &columns) {
+        QList<Column> erased;
+        for (const auto &c : columns) {
+            Column e{c.id, c.title, {}, {}, c.width, c.flex, c.align};
+            if (c.cell)
+                e.cell = [f = c.cell](const std::any &row) { return f(*std::any_cast<R>(&row)); };
+            if (c.sortKey)
+                e.sortKey = [f = c.sortKey](const std::any &row) { return f(*std::any_cast<R>(&row)); };
+            erased.append(std::move(e));
+        }
+        setErasedColumns(std::move(erased));
+    }
+
+    // The rows in the caller's order and their stable keys ("row-" + key names a row).
+    template <class R>
+    void setRows(const QList<R> &rows, const std::function<QString(const R &)> &rowKey) {
+        std::vector<std::any> erased;
+        QStringList keys;
+        erased.reserve(rows.size());
+        keys.reserve(rows.size());
+        for (const R &r : rows) {
+            keys.append(rowKey(r));
+            erased.emplace_back(r);
+        }
+        setErasedRows(std::move(erased), std::move(keys));
+    }
+
+    void setSelected(const QSet<QString> &keys);
+    void setEmptyText(const QString &text);
+    QSet<QString> selected() const { return _selected; }
+    QString emptyText() const { return _emptyText; }
+
+    // The comparison of two sort keys: numbers as numbers, anything else by the lower-cased text
+    // form, code unit by code unit. Negative, zero or positive.
+    static int compareKeys(const QVariant &a, const QVariant &b);
+
+    // View state, for tests and the screens' keys.
+    QString sortColumn() const { return _sortCol; }
+    bool ascending() const { return _asc; }
+    std::optional<QString> currentKey() const { return _current; }
+    QStringList sortedKeys() const;               // the keys in display order
+    int rowCount() const { return int(_order.size()); }
+    int hoveredRow() const { return _hover; }     // index in display order, -1 none
+    int scrollOffset() const;
+    // A row's box in the table's own coordinates (may lie outside the visible part).
+    QRect rowRect(int index) const;
+    int rowAt(const QPoint &tablePos) const;      // -1 when no row is there
+    CorvaneHeaderCell *headerCell(const QString &columnId) const;
+    QRect cellBox(int column, const QRect &row) const;   // _cellBox: the content box of a cell
+
+    void sortBy(const QString &columnId);         // what a header click does
+    // The text of a cell as drawn, for tests and accessibility.
+    QString cellText(int row, int column) const;
+    int columnCount() const { return int(_columns.size()); }
+    QString columnTitle(int column) const;
+
+signals:
+    void selectRequested(const QSet<QString> &keys);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Column {
+        QString id;
+        QString title;
+        std::function<CorvaneCell(const std::any &)> cell;
+        std::function<QVariant(const std::any &)> sortKey;
+        std::optional<qreal> width;
+        int flex;
+        CorvaneAlign align;
+    };
+    void setErasedColumns(QList<Column> columns);
+    void setErasedRows(std::vector<std::any> rows, QStringList keys);
+    void rebuild();            // sorts, updates header, scroll range and repaints
+    void layoutColumns();
+    void updateScrollRange();
+    void click(int index);
+    void reveal(int index);
+    void paintRow(QPainter &painter, int index, const QRect &box, const CorvanePalette &p) const;
+    int currentIndex() const;
+    void setHover(int index);
+
+    QList<Column> _columns;
+    std::vector<std::any> _rows;
+    QStringList _keys;
+    std::vector<int> _order;                // display order: indices into _rows
+    QSet<QString> _selected;
+    QString _emptyText;
+    QString _sortCol;
+    bool _asc;
+    std::optional<QString> _current;
+    int _hover = -1;
+    QList<qreal> _colX;                     // left edge of each column, then the right end
+    QWidget *_header;
+    QList<CorvaneHeaderCell *> _headerCells;
+};

@@ -1,0 +1,69 @@
+#include "theme/corvane_app.h"
+
+#include "theme/corvane_style.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+CorvaneApp::CorvaneApp(QWidget *home, const QString &title, const CorvaneThemeData &data,
+                       const RouteBuilder &builder, QWidget *parent)
+    : QWidget(parent), _home(home) {
+    setObjectName(QStringLiteral("corvane-app"));
+    setWindowTitle(title);
+    CorvaneTheme::install(this, data);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget *route = builder ? builder(home) : home;
+    layout->addWidget(route);
+    applyPalette();
+    connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &CorvaneApp::applyPalette);
+}
+
+void CorvaneApp::configureApplication(const QString &title) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QGuiApplication::setApplicationDisplayName(title);
+    const QString family = baseFontFamily();
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+    }
+    CorvaneStyle::install();
+    CorvaneTheme::instance();
+}
+
+QString CorvaneApp::baseFontFamily() {
+    // On macOS the system UI font is the toolkit's default already. Elsewhere Inter (Debian's
+    // fonts-inter) gives the closest look; without it the toolkit's default stays.
+#ifdef Q_OS_MACOS
+    return {};
+#else
+    return QFontDatabase::families().contains(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QString();
+#endif
+}
+
+QColor CorvaneApp::primaryColor(CorvaneBrightness b) {
+    return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF0A84FF : 0xFF0A60FF);
+}
+
+QColor CorvaneApp::scaffoldBackground(CorvaneBrightness b) {
+    return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF1E1E1E : 0xFFFFFFFF);
+}
+
+void CorvaneApp::applyPalette() {
+    const CorvanePalette &p = CorvaneTheme::palette();
+    QPalette q = CorvaneTheme::qtPalette(p);
+    q.setColor(QPalette::Window, scaffoldBackground(p.brightness));
+    q.setColor(QPalette::Highlight, primaryColor(p.brightness));
+    setPalette(q);
+    update();
+}
+
+void CorvaneApp::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), scaffoldBackground(CorvaneTheme::brightness()));
+}

@@ -1,0 +1,120 @@
+#include "theme/corvane_style.h"
+
+#include "theme/corvane_theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+constexpr int kScrollBarExtent = 11;
+constexpr int kScrollThumbMin = 24;
+constexpr int kScrollThumbInset = 2;
+constexpr double kScrollThumbOpacity = 0.35;
+constexpr double kScrollThumbActiveOpacity = 0.55;
+} // namespace
+
+CorvaneStyle::CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+CorvaneStyle *CorvaneStyle::shared() {
+    static QPointer<CorvaneStyle> style;
+    if (!style) {
+        style = new CorvaneStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+void CorvaneStyle::install() {
+    // QApplication takes ownership of the style it is given: hand it a fresh one.
+    QApplication::setStyle(new CorvaneStyle);
+}
+
+void CorvaneStyle::polishScrollBars(QAbstractScrollArea *area) {
+    area->verticalScrollBar()->setStyle(shared());
+    area->horizontalScrollBar()->setStyle(shared());
+}
+
+int CorvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const {
+    switch (metric) {
+    case PM_ScrollBarExtent: return kScrollBarExtent;
+    case PM_ScrollBarSliderMin: return kScrollThumbMin;
+    case PM_ScrollView_ScrollBarOverlap: return 0;
+    case PM_TextCursorWidth: return 2;   // the kit's cursor is 2 px wide
+    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+}
+
+int CorvaneStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                            QStyleHintReturn *returnData) const {
+    if (hint == SH_ScrollBar_ContextMenu)
+        return 0;
+    if (hint == SH_LineEdit_PasswordCharacter)
+        return 0x2022;   // "•"
+    if (hint == SH_LineEdit_PasswordMaskDelay)
+        return 0;
+    if (hint == SH_ScrollView_FrameOnlyAroundContents)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
+                                   const QWidget *widget) const {
+    if (control == CC_ScrollBar) {
+        if (const auto *sb = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            const QRect r = sb->rect;
+            const bool horizontal = sb->orientation == Qt::Horizontal;
+            const int length = horizontal ? r.width() : r.height();
+            const qint64 range = qint64(sb->maximum) - sb->minimum;
+            int thumb = length;
+            if (range > 0)
+                thumb = int(qMax<qint64>(kScrollThumbMin, qint64(length) * sb->pageStep / (range + sb->pageStep)));
+            thumb = qMin(thumb, length);
+            const int pos = sliderPositionFromValue(sb->minimum, sb->maximum, sb->sliderPosition,
+                                                   length - thumb, sb->upsideDown);
+            auto span = [&](int from, int size) {
+                return horizontal ? QRect(r.x() + from, r.y(), size, r.height())
+                                  : QRect(r.x(), r.y() + from, r.width(), size);
+            };
+            switch (sub) {
+            case SC_ScrollBarAddLine:
+            case SC_ScrollBarSubLine:
+            case SC_ScrollBarFirst:
+            case SC_ScrollBarLast: return {};
+            case SC_ScrollBarGroove: return r;
+            case SC_ScrollBarSlider: return span(pos, thumb);
+            case SC_ScrollBarSubPage: return span(0, pos);
+            case SC_ScrollBarAddPage: return span(pos + thumb, length - pos - thumb);
+            default: break;
+            }
+        }
+    }
+    return QProxyStyle::subControlRect(control, option, sub, widget);
+}
+
+void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                      QPainter *painter, const QWidget *widget) const {
+    if (control == CC_ScrollBar) {
+        if (const auto *sb = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+            if (sb->maximum <= sb->minimum)
+                return;
+            const CorvanePalette &p = CorvaneTheme::palette();
+            const bool active = (sb->state & State_MouseOver) || (sb->state & State_Sunken);
+            QRectF thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+            thumb.adjust(kScrollThumbInset, kScrollThumbInset, -kScrollThumbInset, -kScrollThumbInset);
+            const qreal radius = qMin(thumb.width(), thumb.height()) / 2;
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(withOpacity(p.label, active ? kScrollThumbActiveOpacity : kScrollThumbOpacity));
+            painter->drawRoundedRect(thumb, radius, radius);
+            painter->restore();
+            return;
+        }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+}

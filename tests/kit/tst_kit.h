@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QObject>
+
+QObject *makeThemeControlsTest();
+QObject *makeOverlaysTest();
+QObject *makeLayoutTest();
+QObject *makeTableTest();
+QObject *makeDndTipsTest();

@@ -1,0 +1,271 @@
+// The table: key comparison, sort order, header toggling, keyboard and reveal.
+#include "kit_test_support.h"
+#include "tst_kit.h"
+
+#include "table/corvane_table.h"
+#include "theme/metrics.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+namespace {
+
+struct Rec {
+    QString key;
+    QVariant sort;
+};
+
+void fill(CorvaneTable &table, const QList<Rec> &rows) {
+    table.setColumns<Rec>({{QStringLiteral("key"), QStringLiteral("Key"),
+                            [](const Rec &r) { return CorvaneCell(r.key); }, [](const Rec &r) { return r.sort; }},
+                           {QStringLiteral("other"), QStringLiteral("Other"),
+                            [](const Rec &r) { return CorvaneCell(r.sort.toString()); },
+                            [](const Rec &r) { return QVariant(r.key); }, 80.0, 1, CorvaneAlign::End}});
+    table.setRows<Rec>(rows, [](const Rec &r) { return r.key; });
+}
+
+QList<Rec> numbered(int n) {
+    QList<Rec> rows;
+    for (int i = 0; i < n; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), i});
+    return rows;
+}
+
+// Sends a key press to the table and tells whether it was handled.
+bool press(CorvaneTable &table, int key, QEvent::Type type = QEvent::KeyPress) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(&table, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class TestTable : public QObject {
+    Q_OBJECT
+private slots:
+    void compareKeys_data();
+    void compareKeys();
+    void textKeysSortCaseInsensitively();
+    void unknownInitialSortColumnKeepsTheCallersOrder();
+    void headerClickTogglesAndSwitchesColumns();
+    void keyboard_data();
+    void keyboard();
+    void lastRowDownStaysAndIsHandled();
+    void keyReleaseNeverMoves();
+    void emptyTableIgnoresKeysAndShowsItsText();
+    void revealScrollsJustEnough();
+    void clickSelectsAndTakesFocus();
+    void selectionColourDependsOnFocus();
+    void tableTellsAccessibilityItsRowsAndHeader();
+};
+
+void TestTable::compareKeys_data() {
+    QTest::addColumn<QVariant>("a");
+    QTest::addColumn<QVariant>("b");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("numbers 9 < 10") << QVariant(9) << QVariant(10) << -1;
+    QTest::newRow("texts '10' < '9'") << QVariant(QStringLiteral("10")) << QVariant(QStringLiteral("9")) << -1;
+    QTest::newRow("b equals B") << QVariant(QStringLiteral("b")) << QVariant(QStringLiteral("B")) << 0;
+    QTest::newRow("a < b") << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("B")) << -1;
+    QTest::newRow("prefix first") << QVariant(QStringLiteral("ab")) << QVariant(QStringLiteral("abc")) << -1;
+    QTest::newRow("double and int") << QVariant(2.5) << QVariant(2) << 1;
+    QTest::newRow("number against text") << QVariant(9) << QVariant(QStringLiteral("10")) << 1;
+    QTest::newRow("code units") << QVariant(QStringLiteral("z")) << QVariant(QStringLiteral("é")) << -1;
+}
+
+void TestTable::compareKeys() {
+    QFETCH(QVariant, a);
+    QFETCH(QVariant, b);
+    QFETCH(int, expected);
+    QCOMPARE(CorvaneTable::compareKeys(a, b), expected);
+    QCOMPARE(CorvaneTable::compareKeys(b, a), -expected);
+}
+
+void TestTable::textKeysSortCaseInsensitively() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, {{QStringLiteral("b"), QStringLiteral("b")}, {QStringLiteral("B"), QStringLiteral("B")},
+                 {QStringLiteral("a"), QStringLiteral("a")}});
+    QCOMPARE(table.sortedKeys().first(), QStringLiteral("a"));
+    CorvaneTable numbers(QStringLiteral("key"), true);
+    fill(numbers, {{QStringLiteral("ten"), 10}, {QStringLiteral("nine"), 9}});
+    QCOMPARE(numbers.sortedKeys(), QStringList({QStringLiteral("nine"), QStringLiteral("ten")}));
+    CorvaneTable texts(QStringLiteral("key"), true);
+    fill(texts, {{QStringLiteral("nine"), QStringLiteral("9")}, {QStringLiteral("ten"), QStringLiteral("10")}});
+    QCOMPARE(texts.sortedKeys(), QStringList({QStringLiteral("ten"), QStringLiteral("nine")}));
+}
+
+void TestTable::unknownInitialSortColumnKeepsTheCallersOrder() {
+    CorvaneTable table(QStringLiteral("nope"), false);
+    fill(table, {{QStringLiteral("c"), 3}, {QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}});
+    QCOMPARE(table.sortedKeys(), QStringList({QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(table.headerCell(QStringLiteral("key"))->sortState(), 0);
+    QCOMPARE(table.headerCell(QStringLiteral("other"))->sortState(), 0);
+}
+
+void TestTable::headerClickTogglesAndSwitchesColumns() {
+    CorvaneTable table(QStringLiteral("key"), false);   // both users start descending
+    fill(table, numbered(3));
+    showWindow(&table, {400, 300});
+    QCOMPARE(table.sortedKeys().first(), QStringLiteral("r2"));
+    CorvaneHeaderCell *key = table.findChild<CorvaneHeaderCell *>(QStringLiteral("col-key"));
+    QVERIFY(key);
+    QCOMPARE(key->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(key->sortState(), -1);
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QVERIFY(table.ascending());
+    QCOMPARE(table.sortedKeys().first(), QStringLiteral("r0"));
+    QTest::mouseClick(key, Qt::LeftButton, {}, key->rect().center());
+    QVERIFY(!table.ascending());
+    QCOMPARE(table.sortedKeys().first(), QStringLiteral("r2"));
+    CorvaneHeaderCell *other = table.findChild<CorvaneHeaderCell *>(QStringLiteral("col-other"));
+    QTest::mouseClick(other, Qt::LeftButton, {}, other->rect().center());
+    QCOMPARE(table.sortColumn(), QStringLiteral("other"));
+    QVERIFY(table.ascending());
+    QCOMPARE(other->sortState(), 1);
+    QCOMPARE(key->sortState(), 0);
+}
+
+void TestTable::keyboard_data() {
+    QTest::addColumn<QString>("selected");   // empty: nothing selected
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing, down") << QString() << int(Qt::Key_Down) << QStringLiteral("r0");
+    QTest::newRow("nothing, up") << QString() << int(Qt::Key_Up) << QStringLiteral("r0");
+    QTest::newRow("nothing, page up") << QString() << int(Qt::Key_PageUp) << QStringLiteral("r0");
+    QTest::newRow("nothing, page down") << QString() << int(Qt::Key_PageDown) << QStringLiteral("r9");
+    QTest::newRow("r5, down") << QStringLiteral("r5") << int(Qt::Key_Down) << QStringLiteral("r6");
+    QTest::newRow("r5, up") << QStringLiteral("r5") << int(Qt::Key_Up) << QStringLiteral("r4");
+    QTest::newRow("r5, page down") << QStringLiteral("r5") << int(Qt::Key_PageDown) << QStringLiteral("r15");
+    QTest::newRow("r25, page down") << QStringLiteral("r25") << int(Qt::Key_PageDown) << QStringLiteral("r29");
+    QTest::newRow("r5, page up") << QStringLiteral("r5") << int(Qt::Key_PageUp) << QStringLiteral("r0");
+    QTest::newRow("r5, home") << QStringLiteral("r5") << int(Qt::Key_Home) << QStringLiteral("r0");
+    QTest::newRow("r5, end") << QStringLiteral("r5") << int(Qt::Key_End) << QStringLiteral("r29");
+}
+
+void TestTable::keyboard() {
+    QFETCH(QString, selected);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(30));
+    if (!selected.isEmpty())
+        table.setSelected({selected});
+    showWindow(&table, {400, 300});
+    QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
+    table.setFocus();
+    QTest::keyClick(&table, Qt::Key(key));
+    QCOMPARE(selectRequested.size(), 1);
+    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(), QSet<QString>{expected});
+    QCOMPARE(table.currentKey(), std::optional<QString>(expected));
+}
+
+void TestTable::lastRowDownStaysAndIsHandled() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(3));
+    table.setSelected({QStringLiteral("r2")});
+    QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
+    QVERIFY(press(table, Qt::Key_Down));
+    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("r2")});
+    QVERIFY(press(table, Qt::Key_Return));         // handled with a current row
+    QVERIFY(!press(table, Qt::Key_A));             // other keys are not
+}
+
+void TestTable::keyReleaseNeverMoves() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(3));
+    QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
+    QVERIFY(!press(table, Qt::Key_Return));        // no current row yet
+    press(table, Qt::Key_Down, QEvent::KeyRelease);
+    QCOMPARE(selectRequested.size(), 0);
+}
+
+void TestTable::emptyTableIgnoresKeysAndShowsItsText() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, {});
+    table.setEmptyText(QStringLiteral("No tickets"));
+    QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_Return})
+        QVERIFY(!press(table, key));
+    QCOMPARE(selectRequested.size(), 0);
+    QCOMPARE(table.emptyText(), QStringLiteral("No tickets"));
+    QCOMPARE(table.rowCount(), 0);
+}
+
+void TestTable::revealScrollsJustEnough() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(100));
+    showWindow(&table, {400, 27 + 5 * 28 + 10});   // 5 rows and a bit visible
+    const int view = table.viewport()->height();
+    QCOMPARE(table.scrollOffset(), 0);
+    table.setFocus();
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(&table, Qt::Key_Down);   // r0 .. r5
+    // r5's bottom (6 x 28) sits at the bottom of the view.
+    QCOMPARE(table.scrollOffset(), 6 * 28 - view);
+    QTest::keyClick(&table, Qt::Key_Home);
+    QCOMPARE(table.scrollOffset(), 0);
+    QTest::keyClick(&table, Qt::Key_End);
+    QCOMPARE(table.scrollOffset(), 100 * 28 - view);
+}
+
+void TestTable::clickSelectsAndTakesFocus() {
+    QWidget window;
+    auto *other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto *table = new CorvaneTable(QStringLiteral("key"), true, &window);
+    table->setGeometry(0, 20, 400, 300);
+    fill(*table, numbered(10));
+    showWindow(&window, {400, 320});
+    other->setFocus();
+    QSignalSpy selectRequested(table, &CorvaneTable::selectRequested);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(50, 2 * 28 + 5));
+    QCOMPARE(selectRequested.size(), 1);
+    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("r2")});
+    QVERIFY(table->hasFocus());
+    QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestTable::selectionColourDependsOnFocus() {
+    BrightnessGuard guard(CorvaneBrightness::Light);
+    QWidget window;
+    auto *other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto *table = new CorvaneTable(QStringLiteral("key"), true, &window);
+    table->setGeometry(0, 0, 400, 300);
+    fill(*table, numbered(10));
+    table->setSelected({QStringLiteral("r2")});
+    showWindow(&window, {400, 300});
+    const CorvanePalette &p = CorvaneTheme::palette();
+    auto probe = [&](int row) {
+        return table->viewport()->grab().toImage().pixelColor(2, row * 28 + 2);
+    };
+    table->setFocus();
+    COLOR_NEAR(probe(2), blend(p.contentBackground, p.selectionFill));
+    other->setFocus();
+    COLOR_NEAR(probe(2), blend(p.contentBackground, p.pressedFill));
+    COLOR_NEAR(probe(0), p.contentBackground);
+    COLOR_NEAR(probe(1), blend(p.contentBackground, withOpacity(p.hoverFill, 0.4)));   // zebra
+}
+
+void TestTable::tableTellsAccessibilityItsRowsAndHeader() {
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(3));
+    table.setSelected({QStringLiteral("r1")});
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&table);
+    QCOMPARE(iface->role(), QAccessible::Table);
+    QCOMPARE(iface->childCount(), 2 + 3);
+    QCOMPARE(iface->child(0)->role(), QAccessible::ColumnHeader);
+    QCOMPARE(iface->child(0)->text(QAccessible::Name), QStringLiteral("Key"));
+    QAccessibleInterface *row = iface->child(2 + 1);
+    QCOMPARE(row->role(), QAccessible::Row);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("r1, 1"));
+    QVERIFY(row->state().selected);
+    QCOMPARE(iface->indexOfChild(row), 3);
+}
+
+QObject *makeTableTest() { return new TestTable; }
+
+#include "tst_table.moc"
