@@ -1,0 +1,372 @@
+#include "state/session_controller.h"
+
+#include "api/api_error.h"
+#include "state/portal.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace corvane::state {
+
+using api::ApiError;
+using identity::IdentitySignIn;
+
+namespace {
+
+// Wakes the bounded wait below as soon as the sign-out is through.
+QCoro::Task<> logoutThenWake(IdentitySignIn identity, QString token, QPointer<QTimer> bound)
+{
+    co_await identity.logout(std::move(token));
+    if (bound)
+        bound->start(0);
+}
+
+// Signs the token out at the identity service, waiting no longer than `bound`. A sign-out still
+// running afterwards finishes on its own; its outcome is ignored either way.
+QCoro::Task<> logoutWithin(IdentitySignIn identity, QString token, std::chrono::milliseconds bound)
+{
+    auto *timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->start(bound);
+    logoutThenWake(std::move(identity), std::move(token), timer);   // not awaited: the timer is
+    co_await timer;
+    timer->deleteLater();
+}
+
+ApiError failureOf(const std::exception &failure)
+{
+    return ApiError::from(failure);
+}
+
+} // namespace
+
+SessionController::SessionController(CareApiFactory createApi, std::optional<IdentitySignIn> identity,
+                                     KeychainSessionStore store, QObject *parent)
+    : QObject(parent),
+      _createApi(std::move(createApi)),
+      _endpoint(api::careEndpoint()),
+      _store(store),
+      _identity(std::move(identity))
+{
+}
+
+SessionController::~SessionController()
+{
+    if (_portal)
+        _portal->dispose();   // the portal itself is our child and goes with us
+}
+
+QString SessionController::signInNotAvailableText()
+{
+    return QStringLiteral("Sign-in is not available.");
+}
+
+QString SessionController::identityUnavailableText()
+{
+    return QStringLiteral("Cannot reach the sign-in service. Try again in a moment.");
+}
+
+QString SessionController::secondFactorRequiredText()
+{
+    return QStringLiteral("second factor required");
+}
+
+QString SessionController::restrictedText()
+{
+    return QStringLiteral(
+        "Finish your first sign-in in Keyward (new password and second factor), then sign in here.");
+}
+
+QString SessionController::noAccessText()
+{
+    return QStringLiteral(
+        "Your account has no access to this app yet. Ask the person who looks after your account.");
+}
+
+QString SessionController::devSignInOnlyLocalText()
+{
+    return QStringLiteral("Dev sign-in is only available against a server on this Mac.");
+}
+
+QString SessionController::sessionEndedText()
+{
+    return QStringLiteral("Your session ended. Sign in again.");
+}
+
+QString SessionController::signInCancelledText()
+{
+    return QStringLiteral("Sign-in was cancelled.");
+}
+
+QString SessionController::signInBusyText()
+{
+    return QStringLiteral("A sign-in is already in progress.");
+}
+
+SessionState SessionController::state() const
+{
+    if (_restoring)
+        return SessionState::Restoring;
+    if (_portal)
+        return SessionState::SignedIn;
+    if (_unreachable)
+        return SessionState::Unreachable;
+    return SessionState::SignedOut;
+}
+
+std::unique_ptr<api::CareApi> SessionController::_newApi()
+{
+    QPointer<SessionController> self(this);
+    return _createApi(_endpoint, [self] {
+        if (self)
+            self->_expired();
+    });
+}
+
+void SessionController::_voidAttempt()
+{
+    // Whatever sign-in or restore is still running finds its attempt gone and changes nothing.
+    ++_attempt;
+    _attempting = false;
+    _restoring = false;
+}
+
+bool SessionController::_isCurrent(const QPointer<SessionController> &self, int attempt)
+{
+    return self && self->_attempt == attempt;
+}
+
+QCoro::Task<> SessionController::signIn(QString username, QString password, QString code)
+{
+    if (!_identity)
+        throw ApiError(14, signInNotAvailableText());
+    if (_attempting)
+        throw ApiError(10, signInBusyText());
+    _attempting = true;
+    const int attempt = ++_attempt;
+    QPointer<SessionController> self(this);
+    const IdentitySignIn identity = *_identity;   // the frame keeps the client should we go
+    const KeychainSessionStore store = _store;
+    const QString name = username.trimmed();
+    QString totp = code.trimmed();
+
+    // Awaited calls get named locals only: temporaries inside a co_await expression are not safe
+    // with every compiler we build with.
+    const identity::IdentityResult result = co_await identity.login(name, std::move(password), std::move(totp));
+
+    std::optional<ApiError> refusal;
+    if (std::holds_alternative<identity::IdentityUnavailable>(result)) {
+        refusal = ApiError(14, identityUnavailableText());
+    } else if (const auto *refused = std::get_if<identity::IdentityRefused>(&result)) {
+        refusal = ApiError(16, refused->secondFactorRequired ? secondFactorRequiredText() : refused->message);
+    } else if (std::holds_alternative<identity::IdentityRestricted>(result)) {
+        refusal = ApiError(9, restrictedText());
+    }
+    if (refusal) {
+        if (!_isCurrent(self, attempt))
+            throw ApiError(1, signInCancelledText());
+        _attempting = false;
+        throw *refusal;
+    }
+    const QString token = std::get<identity::IdentityOk>(result).token;
+    if (!_isCurrent(self, attempt)) {
+        co_await identity.logout(token);   // signed out meanwhile: this session must not live on
+        throw ApiError(1, signInCancelledText());
+    }
+
+    // Prove that the token opens the care service before keeping anything.
+    std::unique_ptr<api::CareApi> api = _newApi();
+    api->setToken(token);
+    std::optional<ApiError> failure;
+    try {
+        co_await api->getOverview();
+    } catch (const std::exception &e) {
+        failure = failureOf(e);
+    }
+    if (failure || !_isCurrent(self, attempt)) {
+        api->close();
+        co_await identity.logout(token);
+        if (!_isCurrent(self, attempt))
+            throw ApiError(1, signInCancelledText());
+        _attempting = false;
+        if (failure->code == 7)
+            throw ApiError(7, noAccessText());
+        throw *failure;
+    }
+
+    SavedSession session{name, token, true};
+    co_await store.write(std::move(session));
+    if (!_isCurrent(self, attempt)) {
+        api->close();
+        co_await identity.logout(token);
+        throw ApiError(1, signInCancelledText());
+    }
+    _attempting = false;
+    _username = name;
+    _identitySession = true;
+    _notice.reset();
+    _open(std::move(api), token);
+    notify();
+}
+
+QCoro::Task<> SessionController::devSignIn(QString text)
+{
+    if (!_devMode())
+        throw ApiError(7, devSignInOnlyLocalText());
+    if (_attempting)
+        throw ApiError(10, signInBusyText());
+    _attempting = true;
+    const int attempt = ++_attempt;
+    QPointer<SessionController> self(this);
+
+    // The development server reads the identity out of the text; the client does not.
+    const QString token = QStringLiteral("dev:") + text.trimmed();
+    std::unique_ptr<api::CareApi> api = _newApi();
+    api->setToken(token);
+    std::optional<ApiError> failure;
+    try {
+        co_await api->getOverview();
+    } catch (const std::exception &e) {
+        failure = failureOf(e);
+    }
+    if (failure || !_isCurrent(self, attempt)) {
+        api->close();
+        if (!_isCurrent(self, attempt))
+            throw ApiError(1, signInCancelledText());
+        _attempting = false;
+        throw *failure;
+    }
+    _attempting = false;
+    _notice.reset();
+    _open(std::move(api), token);
+    notify();
+}
+
+QCoro::Task<> SessionController::restore()
+{
+    if (_devMode() || _attempting || _portal)
+        co_return;   // dev mode keeps nothing; a running attempt or an open session wins
+    _attempting = true;
+    const int attempt = ++_attempt;
+    QPointer<SessionController> self(this);
+    const KeychainSessionStore store = _store;
+    _restoring = true;
+    _unreachable.reset();
+    notify();
+
+    try {
+        const std::optional<SavedSession> saved = co_await store.read();
+        if (!_isCurrent(self, attempt))
+            co_return;
+        if (saved) {
+            _username = saved->username;
+            std::unique_ptr<api::CareApi> api = _newApi();
+            api->setToken(saved->token);
+            std::optional<ApiError> failure;
+            try {
+                co_await api->getOverview();
+            } catch (const std::exception &e) {
+                failure = failureOf(e);
+            }
+            if (!_isCurrent(self, attempt)) {
+                api->close();
+                co_return;
+            }
+            if (!failure) {
+                _identitySession = saved->identity;
+                _open(std::move(api), saved->token);
+            } else {
+                api->close();
+                if (failure->code == 16) {
+                    co_await store.clear();   // expired: the sign-in screen shows with the name filled in
+                    if (!_isCurrent(self, attempt))
+                        co_return;
+                } else {
+                    _unreachable = failure->message;   // the saved session stays for "Try again"
+                }
+            }
+        }
+    } catch (...) {
+        if (!_isCurrent(self, attempt))
+            co_return;
+    }
+    _attempting = false;
+    _restoring = false;
+    notify();
+}
+
+QCoro::Task<> SessionController::signOut()
+{
+    _voidAttempt();
+    const std::optional<QString> token = _portal ? _token : std::nullopt;
+    QPointer<SessionController> self(this);
+    if (_identitySession && token && _identity) {
+        co_await logoutWithin(*_identity, *token, _logoutTimeout);
+        if (!self)
+            co_return;
+    }
+    _notice.reset();
+    co_await _close();
+}
+
+QCoro::Task<> SessionController::discardSaved()
+{
+    _voidAttempt();
+    _unreachable.reset();
+    QPointer<SessionController> self(this);
+    const KeychainSessionStore store = _store;
+    co_await store.clear();
+    if (self)
+        notify();
+}
+
+void SessionController::_open(std::unique_ptr<api::CareApi> api, std::optional<QString> token)
+{
+    if (_portal) {
+        // Never two sessions at once: a new one replaces whatever was still open.
+        Portal *old = _portal.data();
+        _portal = nullptr;
+        old->dispose();
+        old->deleteLater();
+    }
+    QPointer<SessionController> self(this);
+    auto *portal = new Portal(
+        std::move(api),
+        [self] {
+            if (self)
+                self->_expired();
+        },
+        this);
+    _portal = portal;
+    _token = std::move(token);
+    portal->start();
+}
+
+void SessionController::_expired()
+{
+    if (!_portal)
+        return;   // a later call of a session already closing
+    _notice = sessionEndedText();
+    _close();   // not awaited; it clears `portal` before its first wait
+}
+
+QCoro::Task<> SessionController::_close()
+{
+    QPointer<Portal> taken = _portal;
+    _portal = nullptr;
+    _token.reset();
+    _identitySession = false;
+    QPointer<SessionController> self(this);
+    const KeychainSessionStore store = _store;
+
+    co_await store.clear();
+    if (self)
+        notify();
+    if (taken) {
+        taken->dispose();
+        taken->deleteLater();
+    }
+}
+
+} // namespace corvane::state
