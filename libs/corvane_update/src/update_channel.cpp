@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <grpcpp/create_channel.h>
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/support/client_interceptor.h>
 
 #include <mutex>
@@ -109,6 +110,33 @@ public:
     }
 };
 
+// gRPC shares one callback queue, with threads of its own, among all channels that make
+// callback calls, and tears it down when the last of them goes. In gRPC 1.51 that tear-down can
+// race with a call completing on those threads and abort the process (seen when a session's
+// channel is released while nothing else is open). One channel that is never released keeps
+// the queue for the life of the process.
+void holdCallbackQueue()
+{
+    struct Anchor {
+        std::shared_ptr<grpc::Channel> channel =
+            grpc::CreateChannel("unix:/nonexistent/corvane-anchor", grpc::InsecureChannelCredentials());
+        grpc::GenericStub stub{channel};
+        grpc::ClientContext context;
+        grpc::Slice empty{std::string()};
+        grpc::ByteBuffer request{&empty, 1};
+        grpc::ByteBuffer response;
+
+        Anchor()
+        {
+            context.set_deadline(std::chrono::system_clock::now());
+            stub.UnaryCall(&context, "/corvane.Anchor/Hold", grpc::StubOptions(), &request, &response,
+                           [](grpc::Status) {});
+        }
+    };
+    static Anchor *anchor = new Anchor;   // deliberately never destroyed
+    Q_UNUSED(anchor);
+}
+
 } // namespace
 
 grpc::ChannelArguments UpdateChannel::standardArguments()
@@ -132,6 +160,7 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const std::string &host, in
                                                      const std::shared_ptr<grpc::ChannelCredentials> &credentials,
                                                      const grpc::ChannelArguments &arguments)
 {
+    holdCallbackQueue();
     std::vector<std::unique_ptr<ClientInterceptorFactoryInterface>> interceptors;
     interceptors.push_back(std::make_unique<SignalInterceptorFactory>());
     const bool bracketed = host.find(':') != std::string::npos && !host.starts_with('[');

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane::update {
+
+// The highest manifest sequence number ever accepted, kept in U/seq.json as {"seq":N}.
+class SeqStore {
+public:
+    explicit SeqStore(QString directory) : _directory(std::move(directory)) {}
+
+    // The stored number; 0 when the file is missing, unreadable or malformed.
+    qint64 highest() const;
+    // Stores seq if it is higher. Written to seq.json.tmp, flushed to disk and renamed over
+    // seq.json, so a crash leaves the old or the new file whole. Throws std::runtime_error.
+    void accept(qint64 seq) const;
+
+    QString filePath() const;
+
+private:
+    QString _directory;
+};
+
+} // namespace corvane::update

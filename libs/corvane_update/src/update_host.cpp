@@ -1,0 +1,431 @@
+#include "update_host.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane::update {
+namespace {
+
+constexpr int kCardWidth = 380;
+constexpr int kCardInset = 16;
+constexpr int kCardRadius = 10;
+constexpr int kCardPadding = 14;
+constexpr int kScreenColumn = 460;
+constexpr int kNotesCardMax = 110;
+constexpr int kNotesScreenMax = 140;
+constexpr int kButtonRadius = 6;
+constexpr int kButtonPadX = 14;
+constexpr int kButtonPadY = 6;
+constexpr qreal kDisabledOpacity = 0.45;
+const QColor kAccent = QColor::fromRgba(0xFF0A84FF);
+const QColor kShadow = QColor::fromRgba(0x33000000);
+
+// The layer's text style `_t`: the system font, 13 px regular in the text colour unless given.
+QFont textFont(int size = 13, int weight = 400)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"), font.defaultFamily()});
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &key, int size, int weight, int topGap)
+{
+    auto *label = new QLabel(parent);
+    if (!key.isEmpty())
+        label->setObjectName(key);
+    label->setFont(textFont(size, weight));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);   // texts from the manifest and the services are never markup
+    label->setContentsMargins(0, topGap, 0, 0);
+    return label;
+}
+
+void setColour(QWidget *widget, const QColor &colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    widget->setPalette(p);
+}
+
+void setShown(QLabel *label, bool shown, const QString &text = {})
+{
+    if (shown)
+        label->setText(text);
+    label->setVisible(shown);
+}
+
+QScrollArea *makeNotesScroll(QWidget *parent, QLabel *notes, int maxHeight, int topGap)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(maxHeight + topGap);
+    scroll->setWidget(notes);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    notes->setContentsMargins(0, topGap, 0, 0);
+    notes->setAutoFillBackground(false);
+    return scroll;
+}
+
+void fitNotes(QScrollArea *scroll, QLabel *notes, int width, int maxHeight)
+{
+    const int wanted = notes->heightForWidth(width);
+    scroll->setFixedHeight(std::min(std::max(wanted, 0), maxHeight + notes->contentsMargins().top()));
+}
+
+std::function<void()> call(Updater *updater, void (Updater::*action)())
+{
+    QPointer<Updater> guard(updater);
+    return [guard, action] {
+        if (guard)
+            (guard.data()->*action)();
+    };
+}
+
+std::function<void()> callTask(Updater *updater, QCoro::Task<> (Updater::*action)())
+{
+    QPointer<Updater> guard(updater);
+    return [guard, action] {
+        if (guard)
+            (guard.data()->*action)();   // runs on; it reports through changed()
+    };
+}
+
+bool offerDue(const Updater *u)
+{
+    return u->decision().need == UpdateNeed::Optional && !u->dismissed() && u->decision().release;
+}
+
+} // namespace
+
+UpdatePalette UpdatePalette::forBrightness(bool dark)
+{
+    if (dark) {
+        return {QColor::fromRgba(0xFF2B2B2E), QColor::fromRgba(0xFF1E1E20), QColor::fromRgba(0xFFF2F2F7),
+                QColor::fromRgba(0xFFAEAEB2), QColor::fromRgba(0xFF48484A), kAccent, QColor::fromRgba(0xFFFF453A)};
+    }
+    return {QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF5F5F7), QColor::fromRgba(0xFF1C1C1E),
+            QColor::fromRgba(0xFF6C6C70), QColor::fromRgba(0xFFD1D1D6), kAccent, QColor::fromRgba(0xFFFF453A)};
+}
+
+UpdatePalette UpdatePalette::current()
+{
+    return forBrightness(QApplication::palette().color(QPalette::Window).lightness() < 128);
+}
+
+UpdateButton::UpdateButton(const QString &label, bool primary, QWidget *parent)
+    : QAbstractButton(parent), _primary(primary)
+{
+    setText(label);
+    setFont(textFont(13, 500));
+    setEnabled(false);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action rebuilds the layer, which replaces _onTap while it runs.
+        const std::function<void()> tap = _onTap;
+        if (tap)
+            tap();
+    });
+}
+
+void UpdateButton::setOnTap(std::function<void()> onTap)
+{
+    _onTap = std::move(onTap);
+    setEnabled(bool(_onTap));
+    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+QSize UpdateButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 2 * kButtonPadX + 2, fm.height() + 2 * kButtonPadY + 2};
+}
+
+void UpdateButton::paintEvent(QPaintEvent *)
+{
+    // The button's parent is the card or the screen, which hold the palette in use.
+    const UpdatePalette palette = UpdatePalette::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(kDisabledOpacity);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(_primary ? kAccent : palette.border, 1));
+    p.setBrush(_primary ? kAccent : palette.card);
+    p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
+    p.setPen(_primary ? QColor(Qt::white) : palette.text);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+UpdateCard::UpdateCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("update-card"));
+    setFixedWidth(kCardWidth);
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(kShadow);
+    shadow->setOffset(0, 4);
+    shadow->setBlurRadius(16);
+    setGraphicsEffect(shadow);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    column->setSpacing(0);
+    _title = makeLabel(this, QStringLiteral("update-title"), 14, 600, 0);
+    _notes = makeLabel(nullptr, QString(), 13, 400, 0);
+    _notesScroll = makeNotesScroll(this, _notes, kNotesCardMax, 6);
+    _location = makeLabel(this, QStringLiteral("update-location"), 13, 400, 8);
+    _info = makeLabel(this, QStringLiteral("update-info"), 13, 400, 0);
+    _error = makeLabel(this, QStringLiteral("update-error"), 13, 400, 8);
+    _progress = makeLabel(this, QString(), 13, 400, 10);
+    for (QWidget *w : {static_cast<QWidget *>(_title), static_cast<QWidget *>(_notesScroll),
+                       static_cast<QWidget *>(_location), static_cast<QWidget *>(_info),
+                       static_cast<QWidget *>(_error)})
+        column->addWidget(w);
+
+    _buttons = new QWidget(this);
+    auto *row = new QHBoxLayout(_buttons);
+    row->setContentsMargins(0, 10, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    _later = new UpdateButton(QStringLiteral("Later"), false, _buttons);
+    _later->setObjectName(QStringLiteral("update-later"));
+    _now = new UpdateButton(QStringLiteral("Update now"), true, _buttons);
+    _now->setObjectName(QStringLiteral("update-now"));
+    _ok = new UpdateButton(QStringLiteral("OK"), false, _buttons);
+    _ok->setObjectName(QStringLiteral("update-ok"));
+    row->addWidget(_later);
+    row->addWidget(_now);
+    row->addWidget(_ok);
+    column->addWidget(_buttons);
+    column->addWidget(_progress);
+}
+
+void UpdateCard::refresh(Updater *u, const UpdatePalette &palette)
+{
+    _palette = palette;
+    setColour(this, palette.text);
+    setColour(_notes, palette.secondaryText);
+    setColour(_progress, palette.secondaryText);
+    setColour(_location, palette.danger);
+    setColour(_error, palette.danger);
+
+    const bool offer = offerDue(u);
+    const bool idle = u->phase() == UpdatePhase::Idle;
+    const auto problem = offer ? u->locationProblem() : std::nullopt;
+    const QString notes = offer ? u->decision().release->notes : QString();
+
+    setShown(_title, offer, offer ? QStringLiteral("%1 %2 is available")
+                                        .arg(u->appIdentity().displayName, u->decision().release->version)
+                                  : QString());
+    _notes->setText(notes);
+    _notesScroll->setVisible(offer && !notes.isEmpty());
+    if (_notesScroll->isVisibleTo(this))
+        fitNotes(_notesScroll, _notes, kCardWidth - 2 * kCardPadding, kNotesCardMax);
+    setShown(_location, offer && problem.has_value(), problem.value_or(QString()));
+    setShown(_info, !offer && u->info().has_value(), u->info().value_or(QString()));
+    setShown(_error, u->error().has_value(), u->error().value_or(QString()));
+
+    _buttons->setVisible(idle);
+    _later->setVisible(offer);
+    _now->setVisible(offer);
+    _ok->setVisible(!offer);
+    _later->setOnTap(call(u, &Updater::later));
+    _now->setOnTap(problem ? std::function<void()>() : callTask(u, &Updater::installNow));
+    _ok->setOnTap(call(u, &Updater::clearInfoAndError));
+    setShown(_progress, !idle, updateProgressText(u->phase(), u->progress()));
+    adjustSize();
+    update();
+}
+
+void UpdateCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(_palette.border, 1));
+    p.setBrush(_palette.card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+}
+
+UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("update-required"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto *columnWidget = new QWidget(this);
+    columnWidget->setFixedWidth(kScreenColumn);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(columnWidget);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(1);
+
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _heading = makeLabel(columnWidget, QString(), 22, 600, 0);
+    _heading->setText(QStringLiteral("Update required"));
+    _subtitle = makeLabel(columnWidget, QString(), 14, 400, 8);
+    _reason = makeLabel(columnWidget, QStringLiteral("update-reason"), 14, 400, 8);
+    _releaseTitle = makeLabel(columnWidget, QString(), 13, 600, 12);
+    _notes = makeLabel(nullptr, QString(), 13, 400, 0);
+    _notesScroll = makeNotesScroll(columnWidget, _notes, kNotesScreenMax, 4);
+    _waiting = makeLabel(columnWidget, QString(), 13, 400, 12);
+    _location = makeLabel(columnWidget, QStringLiteral("update-location"), 13, 400, 12);
+    _error = makeLabel(columnWidget, QStringLiteral("update-error"), 13, 400, 12);
+    _progress = makeLabel(columnWidget, QString(), 13, 400, 18);
+    for (QWidget *w : {static_cast<QWidget *>(_heading), static_cast<QWidget *>(_subtitle),
+                       static_cast<QWidget *>(_reason), static_cast<QWidget *>(_releaseTitle),
+                       static_cast<QWidget *>(_notesScroll), static_cast<QWidget *>(_waiting),
+                       static_cast<QWidget *>(_location), static_cast<QWidget *>(_error)})
+        column->addWidget(w);
+
+    _buttons = new QWidget(columnWidget);
+    auto *row = new QHBoxLayout(_buttons);
+    row->setContentsMargins(0, 18, 0, 0);
+    row->setSpacing(8);
+    _now = new UpdateButton(QStringLiteral("Update now"), true, _buttons);
+    _now->setObjectName(QStringLiteral("update-now"));
+    _retry = new UpdateButton(QStringLiteral("Try again"), false, _buttons);
+    _retry->setObjectName(QStringLiteral("update-retry"));
+    _quit = new UpdateButton(QStringLiteral("Quit"), false, _buttons);
+    _quit->setObjectName(QStringLiteral("update-quit"));
+    row->addWidget(_now);
+    row->addWidget(_retry);
+    row->addWidget(_quit);
+    row->addStretch(1);
+    column->addWidget(_buttons);
+    column->addWidget(_progress);
+}
+
+void UpdateRequiredScreen::refresh(Updater *u, const UpdatePalette &palette)
+{
+    _palette = palette;
+    setColour(this, palette.text);
+    for (QLabel *l : {_reason, _notes, _waiting, _progress})
+        setColour(l, palette.secondaryText);
+    setColour(_location, palette.danger);
+    setColour(_error, palette.danger);
+
+    const auto &release = u->decision().release;
+    const bool idle = u->phase() == UpdatePhase::Idle;
+    const auto problem = u->locationProblem();
+    const QString name = u->appIdentity().displayName;
+
+    _subtitle->setText(QStringLiteral("%1 %2 can no longer be used.").arg(name, u->appIdentity().label()));
+    _reason->setText(u->decision().reason);
+    const bool notes = release && !release->notes.isEmpty();
+    setShown(_releaseTitle, notes, notes ? name + u' ' + release->version : QString());
+    _notes->setText(notes ? release->notes : QString());
+    _notesScroll->setVisible(notes);
+    if (notes)
+        fitNotes(_notesScroll, _notes, kScreenColumn, kNotesScreenMax);
+    setShown(_waiting, !release && idle,
+             u->error() ? QStringLiteral("The new version is not available from the update store yet.")
+                        : QStringLiteral("Looking for the new version…"));
+    setShown(_location, problem.has_value(), problem.value_or(QString()));
+    setShown(_error, u->error().has_value(), u->error().value_or(QString()));
+
+    _buttons->setVisible(idle);
+    _now->setOnTap(release && !problem ? callTask(u, &Updater::installNow) : std::function<void()>());
+    _retry->setVisible(!release);
+    _retry->setOnTap(callTask(u, &Updater::checkNow));
+    _quit->setOnTap(call(u, &Updater::quit));
+    setShown(_progress, !idle, updateProgressText(u->phase(), u->progress()));
+    update();
+}
+
+void UpdateRequiredScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), _palette.screen);
+}
+
+UpdateHost::UpdateHost(QWidget *child, QWidget *parent, Updater *updater)
+    : QWidget(parent), _updater(updater), _child(child)
+{
+    if (_child)
+        _child->setParent(this);
+    if (_updater) {
+        _card = new UpdateCard(this);
+        _screen = new UpdateRequiredScreen(this);
+        _card->hide();
+        _screen->hide();
+        connect(_updater, &Updater::changed, this, &UpdateHost::rebuild);
+        rebuild();
+    }
+}
+
+QSize UpdateHost::sizeHint() const
+{
+    return _child ? _child->sizeHint() : QWidget::sizeHint();
+}
+
+void UpdateHost::rebuild()
+{
+    if (!_updater)
+        return;
+    Updater *u = _updater;
+    const UpdatePalette palette = UpdatePalette::current();
+    const bool mandatory = u->decision().need == UpdateNeed::Mandatory;
+
+    // While blocked, the app below takes neither pointer nor keyboard.
+    if (_child)
+        _child->setEnabled(!mandatory);
+    _screen->setVisible(mandatory);
+    if (mandatory) {
+        _screen->refresh(u, palette);
+        _screen->raise();
+        if (!_screen->hasFocus() && window()->isActiveWindow())
+            _screen->setFocus(Qt::OtherFocusReason);
+    }
+    const bool cardShown = !mandatory
+        && (offerDue(u) || u->info().has_value() || (u->error().has_value() && u->phase() == UpdatePhase::Idle));
+    if (cardShown)
+        _card->refresh(u, palette);
+    _card->setVisible(cardShown);
+    if (cardShown)
+        _card->raise();
+    place();
+}
+
+void UpdateHost::place()
+{
+    if (_child)
+        _child->setGeometry(rect());
+    if (_screen)
+        _screen->setGeometry(rect());
+    if (_card && _card->isVisibleTo(this)) {
+        const int h = _card->sizeHint().height();
+        _card->setGeometry(width() - kCardInset - kCardWidth, height() - kCardInset - h, kCardWidth, h);
+    }
+}
+
+void UpdateHost::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void UpdateHost::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        rebuild();
+    QWidget::changeEvent(event);
+}
+
+} // namespace corvane::update

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "test_store.h"
+#include "updater.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <memory>
+
+// Inside coroutines: QVERIFY/QCOMPARE `return`, which a coroutine cannot.
+#define CO_VERIFY(cond)                                                          \
+    do {                                                                         \
+        if (!QTest::qVerify(static_cast<bool>(cond), #cond, "", __FILE__, __LINE__)) \
+            co_return;                                                           \
+    } while (false)
+
+class tst_Update : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // manifest, signature and decision
+    void verifySteps_data();
+    void verifySteps();
+    void appEntryFields_data();
+    void appEntryFields();
+    void decideRules_data();
+    void decideRules();
+    void strictBase64_data();
+    void strictBase64();
+    void manifestSizeLimit_data();
+    void manifestSizeLimit();
+    void manifestTransportFailures_data();
+    void manifestTransportFailures();
+
+    // sequence store and signals
+    void seqStoreNeverGoesDown();
+    void seqStoreSurvivesKillDuringWrite();
+    void rollbackIsRefused();
+    void malformedEntryDoesNotStoreSeq();
+    void fromMetadata_data();
+    void fromMetadata();
+    void grpcCallCarriesTagAndDeliversSignals();
+    void grpcCallWithoutReceiverIsUntagged();
+    void oneBackgroundCheckPerAnnouncedBuild();
+    void buildAnnouncedDuringCheckIsChecked();
+
+    // installer and helper
+    void appPath_data();
+    void appPath();
+    void locationProblem_data();
+    void locationProblem();
+    void download_data();
+    void download();
+    void unpackNeedsExactlyOneApp_data();
+    void unpackNeedsExactlyOneApp();
+    void checkBundle_data();
+    void checkBundle();
+    void handOffStartsHelperWithItsArguments();
+    void helperSwapsBundles_data();
+    void helperSwapsBundles();
+    void helperRestoresWhenCopyFails();
+    void helperTimesOutWithoutTouching();
+
+    // updater and screens
+    void userCheckWhenCurrentShowsUpToDate();
+    void failedBackgroundCheckShowsNothing();
+    void laterHidesOfferUntilUserCheck();
+    void locationProblemDisablesUpdate();
+    void refusalBlocksUntilReleaseFound();
+    void refusalWithUnreachableStoreShowsError();
+    void installRunsToHandOffAndQuits();
+    void failedInstallReturnsToOffer();
+    void helperThatCannotStartKeepsAppOpen();
+    void noUpdaterNoLayerNoMenu();
+
+public:
+    // An updater against the test store, with stand-in tools and a writable fake bundle.
+    std::unique_ptr<corvane::update::Updater> makeUpdater(
+        const QString &manifestPath = QStringLiteral("/manifest.json"),
+        const std::function<void(corvane::update::Updater::Options &)> &adjust = {});
+    void publish(qint64 seq, qint64 build, const QString &notes = QStringLiteral("Faster start."),
+                 nlohmann::json extra = nlohmann::json::object());
+    QString bundleDir() const { return _home->path() + QStringLiteral("/Applications/Corvane Network.app"); }
+
+    std::unique_ptr<TestCertificates> _certs;
+    std::unique_ptr<HttpsStore> _store;
+    std::unique_ptr<TestSigningKey> _key;
+    std::unique_ptr<StandInTools> _tools;
+    std::unique_ptr<QTemporaryDir> _home;
+    QByteArray _archive;
+    int _quits = 0;
+};
+
+namespace detail {
+struct Caught {
+    std::exception_ptr error;   // a Task cannot hold an exception_ptr itself
+};
+template<typename T, typename Out>
+QCoro::Task<Caught> catching(QCoro::Task<T> task, Out *out)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            out->emplace(co_await std::move(task));
+    } catch (...) {
+        co_return Caught{std::current_exception()};
+    }
+    co_return Caught{};
+}
+} // namespace detail
+
+// QCoro::waitFor for tasks that may throw (QCoro 0.8's waitFor never returns from a failed task).
+template<typename T>
+T finish(QCoro::Task<T> task)
+{
+    if constexpr (std::is_void_v<T>) {
+        int unused = 0;
+        if (auto e = QCoro::waitFor(detail::catching(std::move(task), &unused)).error)
+            std::rethrow_exception(e);
+    } else {
+        std::optional<T> out;
+        if (auto e = QCoro::waitFor(detail::catching(std::move(task), &out)).error)
+            std::rethrow_exception(e);
+        return std::move(*out);
+    }
+}
+
+// Runs a task to its end; its failure's message, "other: ..." for a failure of no known kind,
+// or the empty text.
+template<typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        finish(std::move(task));
+    } catch (const corvane::update::UpdateFailure &e) {
+        return e.message;
+    } catch (const std::exception &e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}
