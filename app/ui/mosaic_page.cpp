@@ -1,0 +1,355 @@
+#include "ui/mosaic_page.h"
+
+#include "controls/corvane_banner.h"
+#include "controls/corvane_empty.h"
+#include "controls/corvane_icon.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_select.h"
+#include "state/navigation.h"
+#include "state/portal.h"
+#include "theme/corvane_style.h"
+#include "theme/corvane_theme.h"
+#include "ui/channel_sheet.h"
+#include "ui/channel_tile.h"
+#include "ui/health_text.h"
+#include "ui/page_frame.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr int kClearIconSize = 12;
+constexpr int kChooserGap = 12;
+constexpr int kGridTop = 12;
+
+QString idOf(const care::Channel &channel)
+{
+    return QString::fromStdString(channel.id());
+}
+
+// The small × at the end of the filter banner, in the banner's tone.
+class ClearButton : public QAbstractButton {
+public:
+    explicit ClearButton(QWidget *parent = nullptr) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QStringLiteral("Clear"));
+        setToolTip(QStringLiteral("Show every channel"));
+    }
+    void setTone(CorvaneTone tone)
+    {
+        if (_tone == tone)
+            return;
+        _tone = tone;
+        update();
+    }
+    QSize sizeHint() const override { return {kClearIconSize + 4, kClearIconSize + 4}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(QPointF((width() - kClearIconSize) / 2.0, (height() - kClearIconSize) / 2.0),
+                         QSizeF(kClearIconSize, kClearIconSize));
+        paintCorvaneSymbol(painter, CorvaneSymbol::Xmark, box, CorvaneTheme::of(this).tone(_tone));
+    }
+
+private:
+    CorvaneTone _tone = CorvaneTone::Neutral;
+};
+
+} // namespace
+
+// ---- MosaicGrid
+
+MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
+    : QScrollArea(parent), _portal(portal), _content(new QWidget)
+{
+    setObjectName(QStringLiteral("mosaic-grid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    setWidget(_content);
+    viewport()->setAutoFillBackground(false);
+    _content->setAutoFillBackground(false);
+    CorvaneStyle::polishScrollBars(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MosaicGrid::updateVisible);
+}
+
+int MosaicGrid::columnsFor(int width)
+{
+    // The fewest columns that keep every tile at most 240 px wide.
+    return std::max(1, int(std::ceil(double(width + kSpacing) / double(kMaxTileWidth + kSpacing))));
+}
+
+qreal MosaicGrid::tileWidthFor(int width)
+{
+    const int columns = columnsFor(width);
+    return std::max<qreal>(1, qreal(width - (columns - 1) * kSpacing) / columns);
+}
+
+void MosaicGrid::setChannels(api::SharedList<care::Channel> channels)
+{
+    bool sameOrder = channels.size() == _channels.size();
+    for (qsizetype i = 0; sameOrder && i < channels.size(); ++i)
+        sameOrder = channels[i] == _channels[i] || channels[i]->id() == _channels[i]->id();
+    _channels = std::move(channels);
+    if (sameOrder) {
+        for (const auto &channel : std::as_const(_channels)) {
+            if (ChannelTile *tile = _live.value(idOf(*channel)))
+                tile->setChannel(channel);
+        }
+        return;
+    }
+    _indexOf.clear();
+    _indexOf.reserve(_channels.size());
+    for (qsizetype i = 0; i < _channels.size(); ++i)
+        _indexOf.insert(idOf(*_channels[i]), i);
+    relayout();
+}
+
+void MosaicGrid::updateChannel(const api::Shared<care::Channel> &channel)
+{
+    if (!channel)
+        return;
+    const QString id = idOf(*channel);
+    const qsizetype index = _indexOf.value(id, -1);
+    if (index < 0)
+        return;   // not shown here (the page's rebuild decides whether it should be)
+    _channels[index] = channel;
+    if (ChannelTile *tile = _live.value(id))
+        tile->setChannel(channel);
+}
+
+void MosaicGrid::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void MosaicGrid::relayout()
+{
+    const int width = viewport()->width();
+    _columns = columnsFor(width);
+    _tileWidth = tileWidthFor(width);
+    const qsizetype rows = (_channels.size() + _columns - 1) / _columns;
+    const int height = rows == 0 ? 0 : int(std::ceil(rows * rowStride() - kSpacing));
+    _content->resize(width, height);
+    updateVisible();
+}
+
+QRect MosaicGrid::geometryOf(qsizetype index) const
+{
+    const qsizetype row = index / _columns;
+    const qsizetype column = index % _columns;
+    const qreal stride = _tileWidth + kSpacing;
+    const int left = int(std::lround(column * stride));
+    const int right = int(std::lround(column * stride + _tileWidth));
+    const int top = int(std::lround(row * rowStride()));
+    const int bottom = int(std::lround(row * rowStride() + _tileWidth * 9.0 / 16.0));
+    return {left, top, right - left, bottom - top};
+}
+
+void MosaicGrid::updateVisible()
+{
+    if (_channels.isEmpty() && _live.isEmpty())
+        return;
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    // One row either side, so a small scroll finds its tiles ready.
+    const qsizetype firstRow = std::max<qsizetype>(0, qsizetype(top / rowStride()) - 1);
+    const qsizetype lastRow = qsizetype(bottom / rowStride()) + 1;
+    const qsizetype first = std::min(_channels.size(), firstRow * _columns);
+    const qsizetype last = std::min(_channels.size(), (lastRow + 1) * _columns);   // exclusive
+
+    for (auto it = _live.begin(); it != _live.end();) {
+        const qsizetype index = _indexOf.value(it.key(), -1);
+        if (index < first || index >= last) {
+            ChannelTile *tile = it.value();
+            tile->hide();
+            tile->setObjectName(QString());
+            _spare.append(tile);
+            it = _live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (qsizetype i = first; i < last; ++i) {
+        const auto &channel = _channels[i];
+        const QString id = idOf(*channel);
+        ChannelTile *tile = _live.value(id);
+        if (!tile) {
+            if (!_spare.isEmpty()) {
+                tile = _spare.takeLast();
+                tile->setChannel(channel);
+            } else {
+                tile = new ChannelTile(_portal, channel, _content);
+                connect(tile, &ChannelTile::opened, this, &MosaicGrid::tileOpened);
+            }
+            _live.insert(id, tile);
+        } else {
+            tile->setChannel(channel);
+        }
+        tile->setGeometry(geometryOf(i));
+        tile->show();
+    }
+}
+
+void MosaicGrid::reveal(const QString &channelId)
+{
+    const qsizetype index = _indexOf.value(channelId, -1);
+    if (index < 0)
+        return;
+    ensureVisible(0, geometryOf(index).center().y(), 0, int(rowStride()));
+    updateVisible();
+}
+
+// ---- MosaicPage
+
+MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent)
+    : QWidget(parent), _portal(portal), _navigation(navigation), _stack(new QStackedWidget),
+      _status(new CorvaneEmpty), _content(new QWidget), _segmented(new CorvaneSegmented),
+      _select(new CorvaneSelect), _filter(new CorvaneBanner), _gridStack(new QStackedWidget),
+      _grid(new MosaicGrid(portal)), _none(new CorvaneEmpty(QStringLiteral("No channels to show.")))
+{
+    setObjectName(QStringLiteral("mosaic-page"));
+    _page = new AppPage(QStringLiteral("Mosaic"), _stack, false);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_page);
+
+    _status->setObjectName(QStringLiteral("mosaic-status"));
+    _stack->addWidget(_status);
+    _stack->addWidget(_content);
+
+    auto *column = new QVBoxLayout(_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGridTop);
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(kChooserGap);
+    _select->setPlaceholder(QStringLiteral("Choose"));
+    line->addWidget(_segmented, 0, Qt::AlignVCenter);
+    line->addWidget(_select, 0, Qt::AlignVCenter);
+    _filter->setObjectName(QStringLiteral("mosaic-filter"));
+    _filter->setFixedWidth(kFilterWidth);
+    auto *clear = new ClearButton;
+    clear->setObjectName(QStringLiteral("mosaic-filter-clear"));
+    _filter->setTrailing(clear);
+    line->addWidget(_filter, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    column->addLayout(line);
+    _none->setObjectName(QStringLiteral("mosaic-empty"));
+    _gridStack->addWidget(_grid);
+    _gridStack->addWidget(_none);
+    column->addWidget(_gridStack, 1);
+
+    connect(_segmented, &CorvaneSegmented::changed, this, &MosaicPage::chooseBundle);
+    connect(_select, &CorvaneSelect::changed, this, &MosaicPage::chooseBundle);
+    connect(clear, &QAbstractButton::clicked, this, [this] {
+        if (_navigation)
+            _navigation->clearHealth();
+    });
+    connect(_grid, &MosaicGrid::tileOpened, this, &MosaicPage::openSheet);
+    if (_portal) {
+        connect(_portal, &state::Portal::changed, this, &MosaicPage::rebuild);
+        // A live channel event reaches its tile straight away; the rebuild that follows finds
+        // nothing else changed.
+        connect(_portal, &state::Portal::channelChanged, this,
+                [this](const QString &id) { _grid->updateChannel(_portal->channelById(id)); });
+    }
+    if (_navigation)
+        connect(_navigation, &state::Navigation::changed, this, &MosaicPage::rebuild);
+    rebuild();
+}
+
+void MosaicPage::chooseBundle(const QString &bundleId)
+{
+    if (_bundleId == bundleId)
+        return;
+    _bundleId = bundleId;
+    rebuild();
+}
+
+void MosaicPage::rebuildChooser()
+{
+    QList<QPair<QString, QString>> choices{{QString(), QStringLiteral("All")}};
+    for (const auto &bundle : _portal->bundles())
+        choices.append({QString::fromStdString(bundle->id()), QString::fromStdString(bundle->name())});
+    const bool useSelect = _portal->bundles().size() > kSegmentedLimit;
+    if (choices != _choices) {
+        _choices = choices;
+        if (useSelect)
+            _select->setOptions(choices);
+        else
+            _segmented->setSegments(choices);
+    }
+    // The key goes with whichever control is shown.
+    _select->setObjectName(useSelect ? QStringLiteral("mosaic-bundle") : QString());
+    _segmented->setObjectName(useSelect ? QString() : QStringLiteral("mosaic-bundle"));
+    _select->setVisible(useSelect);
+    _segmented->setVisible(!useSelect);
+    if (useSelect)
+        _select->setSelected(_bundleId);
+    else
+        _segmented->setSelected(_bundleId);
+}
+
+void MosaicPage::rebuild()
+{
+    if (!_portal)
+        return;
+    if (!_portal->loaded()) {
+        _page->setSubtitle({});
+        const auto &error = _portal->error();
+        _status->setMessage(error ? *error : QStringLiteral("Loading your channels…"));
+        _status->setLoading(!error);
+        _stack->setCurrentWidget(_status);
+        return;
+    }
+    _page->setSubtitle(
+        QStringLiteral("Every channel on your network, with its picture. A coloured frame means a problem."));
+    _stack->setCurrentWidget(_content);
+    rebuildChooser();
+
+    const std::optional<care::Health> health = _navigation ? _navigation->health() : std::nullopt;
+    _filter->setVisible(health.has_value());
+    if (health) {
+        _filter->setText(QStringLiteral("Showing only: ") + healthWord(*health));
+        _filter->setTone(healthTone(*health));
+        static_cast<ClearButton *>(_filter->trailing())->setTone(healthTone(*health));
+    }
+
+    api::SharedList<care::Channel> shown = _portal->channelsOf(_bundleId);
+    if (health) {
+        // Channels that are off never pass a health filter.
+        shown.removeIf([&](const api::Shared<care::Channel> &c) { return !c->active() || c->health() != *health; });
+    }
+    _gridStack->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget *>(_none) : _grid);
+    _grid->setChannels(std::move(shown));
+}
+
+void MosaicPage::paintEvent(QPaintEvent *)
+{
+    // The tiles round their corners against this colour.
+    QPainter(this).fillRect(rect(), CorvaneTheme::of(this).contentBackground);
+}
+
+void MosaicPage::openSheet(const QString &channelId)
+{
+    if (_portal)
+        showChannelSheet(this, _portal, _navigation, channelId);
+}
+
+} // namespace corvane::ui

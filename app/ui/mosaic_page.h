@@ -1,0 +1,119 @@
+// The mosaic: every channel of the network as a tile with its latest picture and a frame that
+// tells its health, narrowed to one bundle or, when another page sends the user here, to one
+// health. A click on a tile opens the channel's sheet.
+#pragma once
+
+#include "api/records.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+class CorvaneBanner;
+class CorvaneEmpty;
+class CorvaneSegmented;
+class CorvaneSelect;
+class QStackedWidget;
+
+namespace corvane::state {
+class Navigation;
+class Portal;
+}
+
+namespace corvane::ui {
+
+class AppPage;
+class ChannelTile;
+
+// The scrolling grid of tiles in reading order. Only the tiles in view (and one row either side)
+// exist; they are reused as the grid scrolls, so thousands of channels cost no more than a screen.
+class MosaicGrid : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTileWidth = 240;
+    static constexpr int kSpacing = 12;
+
+    explicit MosaicGrid(state::Portal *portal, QWidget *parent = nullptr);
+
+    // The channels to show, in order. The same channels again (even as newer records) keep the
+    // layout; tiles whose record did not change are left alone.
+    void setChannels(api::SharedList<care::Channel> channels);
+    // A newer record of one channel: only its tile (when in view) changes.
+    void updateChannel(const api::Shared<care::Channel> &channel);
+
+    const api::SharedList<care::Channel> &channels() const { return _channels; }
+    int columns() const { return _columns; }
+    QSizeF tileSize() const { return {_tileWidth, _tileWidth * 9.0 / 16.0}; }
+    // The tiles that exist now, in view or just outside it.
+    QList<ChannelTile *> liveTiles() const { return _live.values(); }
+    ChannelTile *tileFor(const QString &channelId) const { return _live.value(channelId); }
+    // Scrolls so that the channel's tile is in view (and built).
+    void reveal(const QString &channelId);
+
+    // Columns and tile width for a grid `width` wide: as many columns as fit with no tile wider
+    // than 240 px and 12 px between them.
+    static int columnsFor(int width);
+    static qreal tileWidthFor(int width);
+
+signals:
+    void tileOpened(const QString &channelId);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+    void updateVisible();
+    QRect geometryOf(qsizetype index) const;
+    qreal rowStride() const { return _tileWidth * 9.0 / 16.0 + kSpacing; }
+
+    QPointer<state::Portal> _portal;
+    QWidget *_content;
+    api::SharedList<care::Channel> _channels;
+    QHash<QString, qsizetype> _indexOf;
+    QHash<QString, ChannelTile *> _live;   // by channel id
+    QList<ChannelTile *> _spare;           // hidden, ready to be reused
+    int _columns = 1;
+    qreal _tileWidth = kMaxTileWidth;
+};
+
+class MosaicPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSegmentedLimit = 5;   // more bundles than this: a select
+    static constexpr int kFilterWidth = 280;
+
+    MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
+
+    QString selectedBundle() const { return _bundleId; }
+    MosaicGrid *grid() const { return _grid; }
+    AppPage *page() const { return _page; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildChooser();
+    void chooseBundle(const QString &bundleId);
+    void openSheet(const QString &channelId);
+
+    QPointer<state::Portal> _portal;
+    QPointer<state::Navigation> _navigation;
+    QString _bundleId;   // empty: all bundles
+
+    AppPage *_page;
+    QStackedWidget *_stack;
+    CorvaneEmpty *_status;
+    QWidget *_content;
+    CorvaneSegmented *_segmented;
+    CorvaneSelect *_select;
+    CorvaneBanner *_filter;
+    QStackedWidget *_gridStack;
+    MosaicGrid *_grid;
+    CorvaneEmpty *_none;
+    QList<QPair<QString, QString>> _choices;
+};
+
+} // namespace corvane::ui

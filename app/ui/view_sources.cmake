@@ -1,0 +1,3 @@
+target_sources(App PRIVATE
+    ui/still_view.cpp ui/still_view.h
+)

@@ -1,0 +1,666 @@
+// The mosaic, the channel sheet and the report form, through the widget tree against the
+// development server's real care service on 127.0.0.1.
+#include "fakes/wait.h"
+
+#include "api/endpoint.h"
+#include "api/grpc_care_api.h"
+#include "controls/corvane_badge.h"
+#include "controls/corvane_banner.h"
+#include "controls/corvane_empty.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_select.h"
+#include "controls/corvane_text_field.h"
+#include "overlays/corvane_route.h"
+#include "state/navigation.h"
+#include "state/portal.h"
+#include "state/timing.h"
+#include "theme/corvane_theme.h"
+#include "ui/channel_sheet.h"
+#include "ui/channel_tile.h"
+#include "ui/mosaic_page.h"
+#include "ui/page_frame.h"
+#include "ui/report_form.h"
+#include "ui/still_view.h"
+
+#include "dev_server.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace api = corvane::api;
+namespace care = corvane::care::v1;
+namespace devserver = corvane::devserver;
+namespace state = corvane::state;
+namespace ui = corvane::ui;
+using state::Section;
+using ui::TileFrame;
+
+Q_DECLARE_METATYPE(care::Health)
+Q_DECLARE_METATYPE(care::TicketState)
+Q_DECLARE_METATYPE(ui::TileFrame)
+
+namespace {
+
+const QString kDevToken = QStringLiteral("dev:Nell Ostrand:network-owner@demo-b");
+
+// A development server on a free port and a live portal over a real care client.
+struct Session {
+    devserver::DevServer server;
+    std::unique_ptr<state::Portal> portal;
+    state::Navigation navigation;
+
+    explicit Session(int channels = 24, int bundles = 4,
+                     const std::function<void(devserver::PortalData &)> &prepare = {})
+        : server(options(channels, bundles))
+    {
+        const int port = server.start();
+        if (prepare)
+            server.update(prepare);
+        auto client = std::make_unique<api::GrpcCareApi>(
+            QByteArray("unused"), api::Endpoint{QStringLiteral("127.0.0.1"), port, QString()}, [] {});
+        client->setToken(kDevToken);
+        portal = std::make_unique<state::Portal>(std::move(client), [] {});
+        portal->start();
+    }
+    ~Session() { portal->dispose(); }
+
+    static devserver::DevServerOptions options(int channels, int bundles)
+    {
+        devserver::DevServerOptions o;
+        o.port = 0;
+        o.channels = channels;
+        o.bundles = bundles;
+        return o;
+    }
+    void reload() { corvane::testing::wait(portal->reload()); }
+    std::vector<care::Channel> channels() const { return server.data().channels; }
+};
+
+// A window holding one widget, shown under the offscreen platform.
+struct Window {
+    QWidget window;
+    explicit Window(QWidget *content, QSize size = {1000, 720})
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    template <typename T> T *find(const QString &key) const { return window.findChild<T *>(key); }
+};
+
+QStringList idsOf(const api::SharedList<care::Channel> &channels)
+{
+    QStringList ids;
+    for (const auto &c : channels)
+        ids.append(QString::fromStdString(c->id()));
+    return ids;
+}
+
+ui::ChannelSheet *openSheet(const Window &w, ui::MosaicPage &page, const QString &channelId)
+{
+    page.grid()->reveal(channelId);
+    auto *tile = page.grid()->tileFor(channelId);
+    if (!tile)
+        return nullptr;
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto *sheet = w.window.findChild<ui::ChannelSheet *>();
+    return sheet;
+}
+
+bool routeOpen(const Window &w)
+{
+    return !CorvaneRoute::routesOf(&w.window).isEmpty();
+}
+
+// Counts paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_Mosaic : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void gridColumns_data();
+    void gridColumns();
+    void dashSpans_data();
+    void dashSpans();
+
+    void tilesFollowTheRules_data();
+    void tilesFollowTheRules();
+    void offAirEventRepaintsOnlyThatTile();
+    void healthFilterShowsOnlyActiveChannelsOfThatHealth_data();
+    void healthFilterShowsOnlyActiveChannelsOfThatHealth();
+    void clearingTheFilterKeepsTheBundle();
+    void bundleChooserFollowsTheBundleCount_data();
+    void bundleChooserFollowsTheBundleCount();
+    void vanishedBundleStaysChosenAndShowsNothing();
+    void onlyTilesInViewAreBuilt();
+
+    void sheetFollowsTheChannelUntilItIsGone();
+    void followingTheTicketClosesTheSheet();
+    void reportTellsAlreadyOpenFromCreated_data();
+    void reportTellsAlreadyOpenFromCreated();
+    void channelReportSendsTrimmedDetails_data();
+    void channelReportSendsTrimmedDetails();
+    void failedReportKeepsTheDetails();
+
+    void screenshots();
+
+private:
+    std::unique_ptr<Session> _shared;   // read-only tests share it
+};
+
+void tst_Mosaic::initTestCase()
+{
+    state::Timing::setFactor(0.01);
+    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
+    // The channel that is off also has an open ticket: its tile must still show none.
+    _shared = std::make_unique<Session>(24, 4, [](devserver::PortalData &data) {
+        data.channel("ch-6")->set_open_ticket_id("T-1002");
+    });
+    QTRY_VERIFY(_shared->portal->loaded());
+}
+
+void tst_Mosaic::cleanupTestCase()
+{
+    _shared.reset();
+    state::Timing::setFactor(1.0);
+}
+
+void tst_Mosaic::gridColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<qreal>("tileWidth");
+    QTest::newRow("one tile exactly") << 240 << 1 << qreal(240);
+    QTest::newRow("one px more splits") << 241 << 2 << qreal(114.5);
+    QTest::newRow("four full tiles") << 4 * 240 + 3 * 12 << 4 << qreal(240);
+    QTest::newRow("1000 px") << 1000 << 5 << qreal(190.4);
+    QTest::newRow("narrow") << 100 << 1 << qreal(100);
+}
+
+void tst_Mosaic::gridColumns()
+{
+    QFETCH(int, width);
+    QTEST(ui::MosaicGrid::columnsFor(width), "columns");
+    QFETCH(qreal, tileWidth);
+    QCOMPARE(ui::MosaicGrid::tileWidthFor(width), tileWidth);
+    QVERIFY(ui::MosaicGrid::tileWidthFor(width) <= ui::MosaicGrid::kMaxTileWidth);
+}
+
+void tst_Mosaic::dashSpans_data()
+{
+    QTest::addColumn<qreal>("length");
+    QTest::addColumn<QList<QPair<qreal, qreal>>>("spans");
+    using Spans = QList<QPair<qreal, qreal>>;
+    QTest::newRow("empty") << qreal(0) << Spans{};
+    QTest::newRow("shorter than a dash") << qreal(4) << Spans{{0, 4}};
+    QTest::newRow("ends in a gap") << qreal(18) << Spans{{0, 6}, {10, 16}};
+    QTest::newRow("ends in a dash") << qreal(25) << Spans{{0, 6}, {10, 16}, {20, 25}};
+}
+
+void tst_Mosaic::dashSpans()
+{
+    QFETCH(qreal, length);
+    QTEST(ui::DashedBorderPainter::spans(length), "spans");
+}
+
+void tst_Mosaic::tilesFollowTheRules_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<TileFrame>("frame");
+    QTest::addColumn<QString>("chipKey");
+    QTest::addColumn<QString>("chipText");
+    QTest::addColumn<QString>("ticketText");
+    QTest::addColumn<bool>("dimmed");
+    QTest::newRow("working") << "ch-1" << TileFrame::None << "" << "" << "" << false;
+    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Orange << "" << ""
+                                             << "T-1002, Corvane is on it" << false;
+    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::Red << "offair-" << "Off air"
+                                     << "T-1001, Corvane is on it" << false;
+    QTest::newRow("not known") << "ch-4" << TileFrame::GreyDashed << "unknown-" << "Not known" << "" << false;
+    QTest::newRow("off with a ticket") << "ch-6" << TileFrame::None << "inactive-" << "Off on your network" << ""
+                                       << true;
+}
+
+void tst_Mosaic::tilesFollowTheRules()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, chipKey);
+    QFETCH(QString, ticketText);
+    ui::MosaicPage *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    ui::ChannelTile *tile = w.find<ui::ChannelTile>(QStringLiteral("tile-") + id);
+    QVERIFY(tile);
+    QTEST(tile->frame(), "frame");
+    QTEST(tile->isDimmed(), "dimmed");
+    for (const char *key : {"offair-", "unknown-", "inactive-"}) {
+        auto *chip = w.find<ui::TileChip>(QLatin1String(key) + id);
+        QCOMPARE(chip != nullptr && chip->isVisible(), chipKey == QLatin1String(key));
+        if (chip)
+            QTEST(chip->text(), "chipText");
+    }
+    auto *ticket = w.find<ui::TileChip>(QStringLiteral("ticket-") + id);
+    QCOMPARE(ticket != nullptr && ticket->isVisible(), !ticketText.isEmpty());
+    if (ticket)
+        QCOMPARE(ticket->text(), ticketText);
+    QVERIFY(tile->cursor().shape() == Qt::PointingHandCursor);
+    QVERIFY(tile->width() <= ui::MosaicGrid::kMaxTileWidth);
+    QVERIFY(qAbs(tile->width() * 9.0 / 16.0 - tile->height()) <= 1.0);
+}
+
+void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    const QList<ui::ChannelTile *> tiles = page->grid()->liveTiles();
+    QVERIFY(tiles.size() > 4);
+    // Let every picture arrive first, so that only the event can cause a paint.
+    QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->stillView()->hasPicture(); }));
+    QTest::qWait(50);
+    ui::ChannelTile *tile = page->grid()->tileFor(QStringLiteral("ch-1"));
+    QCOMPARE(tile->frame(), TileFrame::None);
+
+    PaintCounter others;
+    for (ui::ChannelTile *t : tiles) {
+        if (t == tile)
+            continue;
+        for (QWidget *child : t->findChildren<QWidget *>())
+            child->installEventFilter(&others);
+        t->installEventFilter(&others);
+    }
+    QVERIFY(s.server.setChannelHealth("ch-1", care::HEALTH_OFF_AIR, "No signal from the broadcaster."));
+    QTRY_COMPARE(tile->frame(), TileFrame::Red);
+    auto *chip = w.find<ui::TileChip>(QStringLiteral("offair-ch-1"));
+    QVERIFY(chip && chip->isVisible());
+    QCOMPARE(chip->text(), QStringLiteral("Off air"));
+    QCOMPARE(page->grid()->tileFor(QStringLiteral("ch-1")), tile);   // the same tile, not rebuilt
+    // The frame's top edge is the danger colour.
+    QTRY_COMPARE(tile->grab().toImage().pixelColor(tile->width() / 2, 1), CorvanePalette::light().danger);
+    QCoreApplication::processEvents();
+    QCOMPARE(others.paints, 0);
+}
+
+void tst_Mosaic::healthFilterShowsOnlyActiveChannelsOfThatHealth_data()
+{
+    QTest::addColumn<care::Health>("health");
+    QTest::newRow("working") << care::HEALTH_OK;
+    QTest::newRow("having problems") << care::HEALTH_DEGRADED;
+    QTest::newRow("off air") << care::HEALTH_OFF_AIR;
+}
+
+void tst_Mosaic::healthFilterShowsOnlyActiveChannelsOfThatHealth()
+{
+    QFETCH(care::Health, health);
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    _shared->navigation.go(Section::Mosaic, health);
+    std::set<QString> expected;
+    for (const auto &c : _shared->channels())
+        if (c.active() && c.health() == health)
+            expected.insert(QString::fromStdString(c.id()));
+    const QStringList shown = idsOf(page->grid()->channels());
+    QCOMPARE(std::set<QString>(shown.begin(), shown.end()), expected);
+    if (health == care::HEALTH_OK)
+        QVERIFY(!shown.contains(QStringLiteral("ch-6")));   // off, though its health is OK
+    auto *banner = w.find<CorvaneBanner>(QStringLiteral("mosaic-filter"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->width(), ui::MosaicPage::kFilterWidth);
+    _shared->navigation.reset();
+}
+
+void tst_Mosaic::clearingTheFilterKeepsTheBundle()
+{
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+    QVERIFY(chooser);
+    QTest::mouseClick(chooser->findChild<QWidget *>(QStringLiteral("segment-bundle-2")), Qt::LeftButton);
+    QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-2"));
+
+    _shared->navigation.go(Section::Mosaic, care::HEALTH_OK);
+    auto *banner = w.find<CorvaneBanner>(QStringLiteral("mosaic-filter"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->text(), QStringLiteral("Showing only: Working"));
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("mosaic-filter-clear")), Qt::LeftButton);
+
+    QVERIFY(!_shared->navigation.health());
+    QVERIFY(!banner->isVisible());
+    QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-2"));
+    QCOMPARE(chooser->selected(), QStringLiteral("bundle-2"));
+    QCOMPARE(idsOf(page->grid()->channels()), idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
+    QVERIFY(page->grid()->channels().size() > 0);
+}
+
+void tst_Mosaic::bundleChooserFollowsTheBundleCount_data()
+{
+    QTest::addColumn<int>("bundles");
+    QTest::addColumn<bool>("select");
+    QTest::newRow("5: segmented") << 5 << false;
+    QTest::newRow("6: select") << 6 << true;
+}
+
+void tst_Mosaic::bundleChooserFollowsTheBundleCount()
+{
+    QFETCH(int, bundles);
+    QFETCH(bool, select);
+    Session s(24, bundles);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    auto *segmented = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+    auto *selectBox = w.find<CorvaneSelect>(QStringLiteral("mosaic-bundle"));
+    QCOMPARE(selectBox != nullptr && selectBox->isVisible(), select);
+    QCOMPARE(segmented != nullptr && segmented->isVisible(), !select);
+    QStringList labels{QStringLiteral("All")};
+    for (const auto &b : s.portal->bundles())
+        labels.append(QString::fromStdString(b->name()));
+    QStringList shown;
+    if (select) {
+        for (const auto &[value, label] : selectBox->options())
+            shown.append(label);
+        QCOMPARE(selectBox->currentLabel(), QStringLiteral("All"));
+    } else {
+        for (auto *segment : segmented->segments())
+            shown.append(segment->text());
+    }
+    QCOMPARE(shown, labels);
+    QCOMPARE(shown.size(), bundles + 1);
+}
+
+void tst_Mosaic::vanishedBundleStaysChosenAndShowsNothing()
+{
+    Session s(24, 6);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    auto *selectBox = w.find<CorvaneSelect>(QStringLiteral("mosaic-bundle"));
+    QTest::mouseClick(selectBox, Qt::LeftButton);
+    QWidget *item = nullptr;
+    QTRY_VERIFY((item = w.find<QWidget>(QStringLiteral("menu-item-6"))));
+    QTest::mouseClick(item, Qt::LeftButton);
+    QTRY_COMPARE(page->selectedBundle(), QStringLiteral("bundle-6"));
+    QVERIFY(!page->grid()->channels().isEmpty());
+
+    s.server.update([](devserver::PortalData &data) {
+        std::erase_if(data.bundles, [](const care::Bundle &b) { return b.id() == "bundle-6"; });
+        std::erase_if(data.channels, [](const care::Channel &c) { return c.bundle_id() == "bundle-6"; });
+    });
+    s.reload();
+    QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-6"));
+    // Five bundles left: the chooser is segmented again, with nothing selected.
+    auto *segmented = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+    QVERIFY(segmented && segmented->isVisible());
+    QCOMPARE(segmented->selectedIndex(), -1);
+    auto *none = w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"));
+    QVERIFY(none->isVisible());
+    QCOMPARE(none->message(), QStringLiteral("No channels to show."));
+}
+
+void tst_Mosaic::onlyTilesInViewAreBuilt()
+{
+    Session s(2000, 8);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    ui::MosaicGrid *grid = page->grid();
+    QCOMPARE(grid->channels().size(), 2000);
+    const int rowsInView = int(grid->viewport()->height() / (grid->tileSize().height() + 12)) + 4;
+    const auto built = w.window.findChildren<ui::ChannelTile *>();
+    QVERIFY2(built.size() <= rowsInView * grid->columns(), qPrintable(QString::number(built.size())));
+
+    // Reading order: the first tiles sit left to right along the top row.
+    const QStringList ids = idsOf(grid->channels());
+    for (int i = 1; i < grid->columns(); ++i)
+        QVERIFY(grid->tileFor(ids[i - 1])->x() < grid->tileFor(ids[i])->x());
+
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    QVERIFY(grid->tileFor(ids.last()));
+    QVERIFY(!grid->tileFor(ids.first()));
+    QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size());   // reused, not added
+}
+
+void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    const care::Channel channel = *s.portal->channelById(QStringLiteral("ch-2"));
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-2"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+             QString::number(channel.number()) + QStringLiteral("  ") + QString::fromStdString(channel.name()));
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
+             QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
+    auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
+    QCOMPARE(health->text(), QStringLiteral("Having problems"));
+    QCOMPARE(health->tone(), CorvaneTone::Warning);
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-since"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+    QCOMPARE(sheet->picture()->frame(), TileFrame::Orange);
+
+    // Reporting replaces the button and the note with the form.
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+    QVERIFY(sheet->reportForm() && sheet->reportForm()->isVisible());
+    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+
+    QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
+    QTRY_COMPARE(sheet->picture()->frame(), TileFrame::Red);
+    QCOMPARE(health->text(), QStringLiteral("Off air"));
+
+    s.server.update([](devserver::PortalData &data) {
+        std::erase_if(data.channels, [](const care::Channel &c) { return c.id() == "ch-2"; });
+    });
+    s.reload();
+    QVERIFY(sheet->isGone());
+    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(), QStringLiteral("Channel"));
+    auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
+    QVERIFY(gone->isVisible());
+    QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
+    QTRY_COMPARE(sheet->width(), ui::ChannelSheet::kGoneWidth);
+
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")), Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+}
+
+void tst_Mosaic::followingTheTicketClosesTheSheet()
+{
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
+             QStringLiteral("T-1001, Corvane is on it"));
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")), Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+    QCOMPARE(_shared->navigation.section(), Section::Tickets);
+    QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
+    _shared->navigation.reset();
+}
+
+void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
+{
+    QTest::addColumn<care::TicketState>("state");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("connection ticket waits for the tenant")
+        << care::TICKET_STATE_WAITING_FOR_TENANT
+        << "A ticket is already open (T-1003). Your report was added to it. You can follow it in Tickets.";
+    QTest::newRow("only a resolved connection ticket")
+        << care::TICKET_STATE_RESOLVED << "Ticket T-1003 created. You can follow it in Tickets.";
+}
+
+void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
+{
+    QFETCH(care::TicketState, state);
+    // The service answers with ticket T-1003: the development server numbers its next ticket so.
+    Session s(24, 4, [state](devserver::PortalData &data) {
+        data.ticket("T-1003")->set_state(state);
+        data.nextTicketNumber = 1003;
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    int hostCalls = 0;
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION, nullptr,
+                                    [&] { ++hostCalls; });
+    Window w(form, {480, 400});
+    QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-choice-Some receivers are not working")),
+                      Qt::LeftButton);
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    QVERIFY(form->isBusy());
+    auto *done = w.find<CorvaneBanner>(QStringLiteral("report-done"));
+    QTRY_VERIFY(done->isVisible());
+    QTEST(done->text(), "done");
+    QCOMPARE(done->tone(), CorvaneTone::Success);
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "Some receivers are not working");
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
+    QCOMPARE(hostCalls, 1);
+    QCOMPARE(s.navigation.section(), Section::Tickets);
+}
+
+void tst_Mosaic::channelReportSendsTrimmedDetails_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("only spaces") << "     " << "";
+    QTest::newRow("surrounding spaces") << "  frozen at 8  " << "frozen at 8";
+}
+
+void tst_Mosaic::channelReportSendsTrimmedDetails()
+{
+    QFETCH(QString, typed);
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-1"));
+    QVERIFY(sheet);
+    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+    auto *field = sheet->findChild<CorvaneTextField *>(QStringLiteral("report-text"));
+    QTest::keyClicks(field->editor(), typed);
+    QCOMPARE(field->text(), typed);
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-send")), Qt::LeftButton);
+    QVERIFY(!field->isEnabled());
+    auto *done = sheet->findChild<CorvaneBanner *>(QStringLiteral("report-done"));
+    QTRY_VERIFY(done->isVisible());
+    QVERIFY(done->text().endsWith(QStringLiteral(" created. You can follow it in Tickets.")));
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    const auto *request = calls[0].requestAs<care::CreateTicketRequest>();
+    QTEST(QString::fromStdString(request->description()), "sent");
+    QCOMPARE(request->subject(), "No picture");
+    QCOMPARE(request->channel_id(), "ch-1");
+    QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
+
+    // "Open Tickets" closes the sheet, then shows the Tickets section.
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+    QCOMPARE(s.navigation.section(), Section::Tickets);
+    QVERIFY(!s.navigation.ticketId());
+}
+
+void tst_Mosaic::failedReportKeepsTheDetails()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    s.server.setFault("CreateTicket", devserver::Fault{9, "Reports are paused for maintenance.", 0});
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION, nullptr);
+    Window w(form, {480, 400});
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
+    QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    auto *error = w.find<CorvaneBanner>(QStringLiteral("report-error"));
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("Reports are paused for maintenance."));
+    QVERIFY(!form->isBusy());
+    QVERIFY(field->isEnabled());
+    QCOMPARE(field->text(), QStringLiteral("all dark"));
+    QVERIFY(!form->done());
+}
+
+// Writes the page, each kind of tile, the sheet and the form in both appearances to
+// $MOSAIC_SHOTS (a folder), for a person to look at.
+void tst_Mosaic::screenshots()
+{
+    const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
+    QDir().mkpath(folder);
+    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
+        CorvaneTheme::setBrightnessOverride(brightness);
+        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+        Window w(page, {1100, 760});
+        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+        w.window.setAutoFillBackground(true);
+        const auto tiles = page->grid()->liveTiles();
+        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->stillView()->hasPicture(); }));
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix + QStringLiteral(".png")));
+        for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
+            auto *tile = page->grid()->tileFor(QLatin1String(id));
+            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-' + suffix
+                                      + QStringLiteral(".png")));
+        }
+        _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix + QStringLiteral(".png")));
+        _shared->navigation.reset();
+
+        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
+        QTest::qWait(300);   // the opening animation
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix + QStringLiteral(".png")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix + QStringLiteral(".png")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")), Qt::LeftButton);
+        QTest::qWait(300);
+
+        auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
+                                        _shared->portal->channelById(QStringLiteral("ch-1")));
+        Window f(form, {480, 330});
+        f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+        f.window.setAutoFillBackground(true);
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix + QStringLiteral(".png")));
+        QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+        QTRY_VERIFY(form->done());
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix + QStringLiteral(".png")));
+    }
+    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
+}
+
+QTEST_MAIN(tst_Mosaic)
+#include "tst_mosaic.moc"
