@@ -72,10 +72,12 @@ public:
     void await_suspend(std::coroutine_handle<> waiter)
     {
         QObject *home = threadContext();
+        // The call (and with its context, possibly the last reference to the channel) goes back
+        // to the calling thread: a channel must not be destroyed on one of gRPC's own threads.
         _stub->UnaryCall(&_call->context, _method, grpc::StubOptions(), &_call->request, &_call->response,
-                         [call = _call, waiter, home](grpc::Status status) {
+                         [call = _call, waiter, home](grpc::Status status) mutable {
                              call->status = std::move(status);
-                             postTo(home, [waiter] { waiter.resume(); });
+                             postTo(home, [waiter, call = std::move(call)] { waiter.resume(); });
                          });
     }
     void await_resume() const noexcept {}
@@ -125,7 +127,10 @@ public:
         std::optional<ApiError> error;
         if (!status.ok())
             error = ApiError::from(status);
-        postTo(_home, [stream = _stream, error = std::move(error)] { stream->finish(error); });
+        // The context may hold the last reference to the channel: release it on the stream's thread.
+        postTo(_home, [stream = _stream, error = std::move(error), context = std::move(_context)] {
+            stream->finish(error);
+        });
         delete this;
     }
 
@@ -201,7 +206,9 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method, std::unique
     prepare(call->context, session->token);
     call->request = serialize(*request);
 
-    co_await UnaryAwaiter(_c.get(), methodPath(method), call);
+    // Named, not a temporary inside the co_await: GCC 12 can destroy such temporaries twice.
+    UnaryAwaiter completion(_c.get(), methodPath(method), call);
+    co_await completion;
 
     if (!call->status.ok()) {
         ApiError error = ApiError::from(call->status);
@@ -243,7 +250,8 @@ QCoro::Task<Shared<care::ListChannelsResponse>> GrpcCareApi::listChannels()
 
 QCoro::Task<SharedList<care::Bundle>> GrpcCareApi::listBundles()
 {
-    auto reply = co_await _call<care::ListBundlesResponse>("ListBundles", request<care::ListBundlesRequest>());
+    auto call = _call<care::ListBundlesResponse>("ListBundles", request<care::ListBundlesRequest>());
+    auto reply = co_await std::move(call);
     co_return splitList<care::Bundle>({reply, &reply->bundles()});
 }
 
@@ -321,7 +329,8 @@ QCoro::Task<SharedList<care::Ticket>> GrpcCareApi::listTickets()
 {
     auto r = request<care::ListTicketsRequest>();
     r->set_open_only(false);
-    auto reply = co_await _call<care::ListTicketsResponse>("ListTickets", std::move(r));
+    auto call = _call<care::ListTicketsResponse>("ListTickets", std::move(r));
+    auto reply = co_await std::move(call);
     co_return splitList<care::Ticket>({reply, &reply->tickets()});
 }
 

@@ -398,7 +398,8 @@ QCoro::Task<Shared<care::Ticket>> Portal::createTicket(care::TicketTopic topic, 
 QCoro::Task<Shared<care::Ticket>> Portal::comment(Shared<care::Ticket> ticket, QString text)
 {
     QPointer<Portal> self(this);
-    auto reply = co_await _api->commentTicket(QString::fromStdString(ticket->id()), text, ticket->version());
+    const QString id = QString::fromStdString(ticket->id());   // named: see GrpcCareApi::_call
+    auto reply = co_await _api->commentTicket(id, text, ticket->version());
     if (self && !_disposed)
         applyTicket(reply);
     co_return reply;
@@ -407,8 +408,8 @@ QCoro::Task<Shared<care::Ticket>> Portal::comment(Shared<care::Ticket> ticket, Q
 QCoro::Task<Shared<care::Ticket>> Portal::confirm(Shared<care::Ticket> ticket, bool confirmed, QString text)
 {
     QPointer<Portal> self(this);
-    auto reply = co_await _api->confirmTicket(QString::fromStdString(ticket->id()), confirmed, text,
-                                              ticket->version());
+    const QString id = QString::fromStdString(ticket->id());
+    auto reply = co_await _api->confirmTicket(id, confirmed, text, ticket->version());
     if (self && !_disposed)
         applyTicket(reply);
     co_return reply;

@@ -1,4 +1,5 @@
 target_sources(App PRIVATE
+    state/navigation.cpp state/navigation.h
     state/one_shot.h
     state/portal.cpp state/portal.h
     state/still_cache.cpp state/still_cache.h

@@ -92,7 +92,9 @@ QCoro::Task<> WatchController::_loop()
         _setPaused(true);
 
         _backoffWait.reset();
-        _backoffTimer.start(Timing::scaled(kBackoff[std::min(attempt, kBackoff.size() - 1)]));
+        const auto delay = Timing::scaled(kBackoff[std::min(attempt, kBackoff.size() - 1)]);
+        _backoffTimer.start(delay);
+        emit reconnectScheduled(delay.count());
         co_await _backoffWait.wait();
         if (!self || _stopped)
             co_return;

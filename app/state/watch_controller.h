@@ -50,6 +50,8 @@ public:
 signals:
     void statusChanged(corvane::state::WatchStatus status);
     void pausedChanged(bool paused);
+    // A reconnection waits this long (already scaled) before the next stream opens.
+    void reconnectScheduled(qint64 delayMs);
 
 private:
     QCoro::Task<> _loop();

@@ -73,6 +73,8 @@ std::optional<ApiError> failureOf(QCoro::Task<T> task)
 class tst_Api : public QObject {
     Q_OBJECT
 
+    void everyOperationFillsItsRequestImpl();
+
 private slots:
     void isLoopback_data();
     void isLoopback();
@@ -281,9 +283,9 @@ void tst_Api::sixExpiredCallsReportSixTimes()
 {
     Server server;
     Client client(server.endpoint(), QStringLiteral("not-a-session"));
-    QList<QCoro::Task<api::Shared<care::Overview>>> calls;
+    std::vector<QCoro::Task<api::Shared<care::Overview>>> calls;
     for (int i = 0; i < 6; ++i)
-        calls.append(client.api.getOverview());
+        calls.push_back(client.api.getOverview());   // all six in flight together
     int failures = 0;
     for (auto &call : calls)
         failures += failureOf(std::move(call)).has_value();
@@ -356,11 +358,20 @@ void tst_Api::clientsUseSeparateChannels()
 
 void tst_Api::everyOperationFillsItsRequest()
 {
+    try {
+        everyOperationFillsItsRequestImpl();
+    } catch (const ApiError &error) {
+        QFAIL(qPrintable(QStringLiteral("%1: %2").arg(error.code).arg(error.message)));
+    }
+}
+
+void tst_Api::everyOperationFillsItsRequestImpl()
+{
     Server server;
     Client client(server.endpoint());
     auto &api = client.api;
     const auto data = server.server.data();
-    const QString channelId = QString::fromStdString(data.channels.at(0).id());
+    const QString channelId = QString::fromStdString(data.channels.at(1).id());   // not must-carry
     const QString bundleId = QString::fromStdString(data.bundles.at(0).id());
     const auto &ticket = *std::find_if(data.tickets.begin(), data.tickets.end(), [](const care::Ticket &t) {
         return t.state() != care::TICKET_STATE_RESOLVED && t.state() != care::TICKET_STATE_NOT_RESOLVED;
@@ -377,8 +388,7 @@ void tst_Api::everyOperationFillsItsRequest()
     QCOMPARE(last("ListChannels")->ByteSizeLong(), size_t(0));   // bundleId ""
     corvane::testing::wait(api.listTickets());
     QCOMPARE(last("ListTickets")->ByteSizeLong(), size_t(0));    // openOnly false
-    for (auto task : {api.getOverview(), api.getOverview()})
-        corvane::testing::wait(std::move(task));
+    corvane::testing::wait(api.getOverview());
     corvane::testing::wait(api.listBundles());
     corvane::testing::wait(api.getConfiguration());
     corvane::testing::wait(api.getConnection());
@@ -478,7 +488,8 @@ void tst_Api::everyOperationFillsItsRequest()
 
     // Every call names this app.
     for (const auto &call : server.server.calls()) {
-        QVERIFY2(call.header("user-agent").starts_with("Corvane Network 1.0.0 macOS"), call.method.c_str());
+        // gRPC puts its own product tokens around ours.
+        QVERIFY2(call.header("user-agent").find("Corvane Network 1.0.0 macOS") != std::string::npos, (call.method + ": " + call.header("user-agent")).c_str());
         QCOMPARE(call.header("authorization"), ("Bearer " + kDevToken).toStdString());
     }
 }
@@ -503,5 +514,5 @@ void tst_Api::largeVersionsTravelUnchanged()
     QCOMPARE(server.server.data().configuration.service_name(), "Exact");
 }
 
-QTEST_GUILESS_MAIN(tst_Api)
+QTEST_MAIN(tst_Api)
 #include "tst_api.moc"

@@ -32,7 +32,8 @@ QCoro::Task<Shared<care::ListChannelsResponse>> FakeCareApi::listChannels()
 }
 QCoro::Task<SharedList<care::Bundle>> FakeCareApi::listBundles()
 {
-    auto all = co_await reply(QStringLiteral("ListBundles"), bundles);
+    auto call = reply(QStringLiteral("ListBundles"), bundles);
+    auto all = co_await std::move(call);
     SharedList<care::Bundle> list;
     for (const auto &bundle : all->bundles())
         list.append(Shared<care::Bundle>(all, &bundle));
@@ -99,7 +100,8 @@ QCoro::Task<Shared<care::Connection>> FakeCareApi::getConnection()
 }
 QCoro::Task<SharedList<care::Ticket>> FakeCareApi::listTickets()
 {
-    auto all = co_await reply(QStringLiteral("ListTickets"), tickets);
+    auto call = reply(QStringLiteral("ListTickets"), tickets);
+    auto all = co_await std::move(call);
     SharedList<care::Ticket> list;
     for (const auto &ticket : all->tickets())
         list.append(Shared<care::Ticket>(all, &ticket));
@@ -170,6 +172,8 @@ api::StreamPtr<care::PortalEvent> FakeCareApi::watch()
     calls.append(QStringLiteral("Watch"));
     auto stream = std::make_shared<api::ServerStream<care::PortalEvent>>();
     watchStreams.append(stream);
+    if (watchFailure)
+        stream->finish(watchFailure);
     return stream;
 }
 api::StreamPtr<care::AskChunk> FakeCareApi::ask(QString, QString)

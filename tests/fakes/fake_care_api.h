@@ -59,7 +59,9 @@ public:
     // GetStill calls wait here until the test resolves them.
     QList<std::shared_ptr<PendingCall<Shared<care::Still>>>> stillCalls;
 
-    // The stream handed out by the last watch(); tests push events into it.
+    // When set, every watch() stream fails with this at once.
+    std::optional<ApiError> watchFailure;
+    // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
 
     QCoro::Task<Shared<care::Overview>> getOverview() override;

@@ -66,4 +66,18 @@ inline void wait(QCoro::Task<> task)
         std::rethrow_exception(error);
 }
 
+// The same for any awaitable, such as the next message of a stream.
+template <typename Awaitable>
+auto asTask(Awaitable awaitable) -> QCoro::Task<decltype(awaitable.await_resume())>
+{
+    co_return co_await awaitable;
+}
+
+template <typename Awaitable>
+    requires requires(Awaitable a) { a.await_resume(); }
+auto wait(Awaitable awaitable)
+{
+    return wait(asTask(std::move(awaitable)));
+}
+
 } // namespace corvane::testing

@@ -499,26 +499,27 @@ void tst_State::resyncReloadsOnlyOnALiveStream()
 
 void tst_State::backoffGrowsAndRepeatsItsLastStep()
 {
+    state::Timing::setFactor(0.01);
     WatchFixture f;
+    f.api.watchFailure = api::ApiError(14, QStringLiteral("down"));   // refused at once, every time
     QSignalSpy paused(&f.watch, &WatchController::pausedChanged);
+    QSignalSpy delays(&f.watch, &WatchController::reconnectScheduled);
     f.watch.start();
-    QList<qint64> delays;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        QTRY_COMPARE(f.api.watchStreams.size(), attempt + 1);
-        f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
-        QTRY_VERIFY(f.watch.pendingDelay().has_value());
-        delays << f.watch.pendingDelay()->count();
-        QCOMPARE(f.watch.status(), WatchStatus::Reconnecting);
-        QVERIFY(f.watch.paused());
-    }
-    QCOMPARE(delays, QList<qint64>({1, 2, 4, 8, 15, 30, 30, 30}));   // seconds, scaled to ms
-    QCOMPARE(paused.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(delays.size() >= 8, 5000);
+    f.watch.dispose();
+    QList<qint64> seconds;
+    for (int i = 0; i < 8; ++i)
+        seconds << delays.at(i).at(0).toLongLong() / 10;   // scaled by 1/100
+    QCOMPARE(seconds, QList<qint64>({1, 2, 4, 8, 15, 30, 30, 30}));
+    QCOMPARE(paused.size(), 1);   // paused from the first failure on
     QCOMPARE(f.loads, 0);
 }
 
 void tst_State::longLiveStreamResetsTheBackoff()
 {
+    state::Timing::setFactor(0.01);   // live after 20 ms, stable after 300 ms
     WatchFixture f;
+    QSignalSpy delays(&f.watch, &WatchController::reconnectScheduled);
     f.watch.start();
     for (int attempt = 0; attempt < 3; ++attempt) {
         QTRY_COMPARE(f.api.watchStreams.size(), attempt + 1);
@@ -526,16 +527,14 @@ void tst_State::longLiveStreamResetsTheBackoff()
     }
     QTRY_COMPARE(f.api.watchStreams.size(), 4);
     f.stream()->push(resync());
-    QTest::qWait(60);   // live for 60 "seconds"
+    QTest::qWait(400);   // live longer than "30 s"
     f.stream()->finish();
-    QTRY_VERIFY(f.watch.pendingDelay().has_value());
-    QCOMPARE(f.watch.pendingDelay()->count(), 1);
+    QCOMPARE(delays.last().at(0).toLongLong(), 10);   // back to "1 s"
 
     QTRY_COMPARE(f.api.watchStreams.size(), 5);
     f.stream()->push(resync());   // live only briefly: the sequence goes on
     f.stream()->finish();
-    QTRY_VERIFY(f.watch.pendingDelay().has_value());
-    QCOMPARE(f.watch.pendingDelay()->count(), 2);
+    QCOMPARE(delays.last().at(0).toLongLong(), 20);
 }
 
 void tst_State::expiryOnTheStreamEndsTheSessionOnce()
