@@ -2,6 +2,7 @@
 
 #include "api/care_api.h"
 #include "api/endpoint.h"
+#include "state/portal.h"
 #include "state/session_store.h"
 
 #include "identity_sign_in.h"

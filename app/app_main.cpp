@@ -1,0 +1,65 @@
+#include "app_main.h"
+
+#include "api/api_error.h"
+#include "api/channels.h"
+#include "api/endpoint.h"
+#include "api/grpc_care_api.h"
+#include "state/session_store.h"
+#include "ui/network_app.h"
+
+#include "identity_sign_in.h"
+#include "updater.h"
+
+#include "theme/corvane_app.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+state::CareApiFactory careApiFactory(QByteArray caPem)
+{
+    return [caPem = std::move(caPem)](const api::Endpoint &endpoint, std::function<void()> onExpired) {
+        return std::unique_ptr<api::CareApi>(std::make_unique<api::GrpcCareApi>(caPem, endpoint, std::move(onExpired)));
+    };
+}
+
+int runApp(QApplication &application, QWidget *window)
+{
+    // 1. The toolkit is up (the host made the application object); the kit configures it.
+    CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));
+
+    // 2. The updater comes first, so that it observes every call on every channel.
+    update::Updater::install();
+
+    // 3. The operator's certificate authority; without it no channel may be made.
+    QByteArray caPem;
+    try {
+        caPem = api::readPilotCa();
+    } catch (const api::ApiError &error) {
+        qCritical("Corvane Network cannot start: %s", qUtf8Printable(error.message));
+        return 1;
+    }
+
+    // 4. The identity client, except against a development server on this machine.
+    std::optional<identity::IdentitySignIn> identity;
+    if (!api::isDevMode())
+        identity = identity::IdentitySignIn::grpc(caPem);
+
+    // 5.-7. The saved-session store, the care-client factory and the session controller.
+    auto *session = new state::SessionController(careApiFactory(caPem), std::move(identity),
+                                                 state::KeychainSessionStore(), window);
+
+    // 8. The root, which restores the saved session when first shown.
+    auto *layout = window->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(ui::NetworkApp::createRoot(session));
+    window->show();
+    return application.exec();
+}
+
+} // namespace corvane

@@ -1,0 +1,125 @@
+#include "ui/network_menu_bar.h"
+
+#include "state/portal.h"   // before the controller, whose inline portal() needs it whole
+#include "state/session_controller.h"
+
+#include "app_identity.h"
+#include "updater.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWindow>
+
+namespace corvane::ui {
+
+namespace {
+
+void forActiveWindow(const std::function<void(QWidget *)> &action)
+{
+    if (QWidget *window = QApplication::activeWindow())
+        action(window);
+}
+
+} // namespace
+
+NetworkMenuBar::NetworkMenuBar(state::SessionController *session, QWidget *parent)
+    : QMenuBar(parent), _session(session)
+{
+    setObjectName(QStringLiteral("network-menu-bar"));
+
+    _appMenu = addMenu(QStringLiteral("Corvane Network"));
+    _appMenu->setObjectName(QStringLiteral("menu-app"));
+
+    _about = new QAction(QStringLiteral("About Corvane Network"), this);
+    _about->setMenuRole(QAction::AboutRole);
+    connect(_about, &QAction::triggered, this, &NetworkMenuBar::about);
+
+    _signOut = new QAction(QStringLiteral("Sign Out"), this);
+    _signOut->setObjectName(QStringLiteral("menu-sign-out"));
+    _signOut->setMenuRole(QAction::ApplicationSpecificRole);
+    connect(_signOut, &QAction::triggered, this, [this] {
+        if (_session)
+            _session->signOut();
+    });
+
+    _quit = new QAction(QStringLiteral("Quit Corvane Network"), this);
+    _quit->setMenuRole(QAction::QuitRole);
+    _quit->setShortcut(QKeySequence::Quit);
+    connect(_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    _windowMenu = addMenu(QStringLiteral("Window"));
+    _windowMenu->setObjectName(QStringLiteral("menu-window"));
+    QAction *minimize = _windowMenu->addAction(QStringLiteral("Minimize"));
+    minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(minimize, &QAction::triggered, this, [] { forActiveWindow([](QWidget *w) { w->showMinimized(); }); });
+    QAction *zoom = _windowMenu->addAction(QStringLiteral("Zoom"));
+    connect(zoom, &QAction::triggered, this, [] {
+        forActiveWindow([](QWidget *w) { w->isMaximized() ? w->showNormal() : w->showMaximized(); });
+    });
+    _windowMenu->addSeparator();
+    QAction *front = _windowMenu->addAction(QStringLiteral("Bring All to Front"));
+    connect(front, &QAction::triggered, this, [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->isMinimized())
+                w->raise();
+        }
+        forActiveWindow([](QWidget *w) { w->activateWindow(); });
+    });
+
+    if (session)
+        connect(session, &state::SessionController::changed, this, &NetworkMenuBar::rebuild);
+    rebuild();
+}
+
+void NetworkMenuBar::rebuild()
+{
+    _appMenu->clear();   // removes the entries; the actions this bar owns stay
+    qDeleteAll(_updateActions);
+    _updateActions.clear();
+
+    // Groups in order; an empty group gets no divider.
+    QList<QList<QAction *>> groups;
+    groups.append({_about});
+    QList<QAction *> updates;
+    for (const update::UpdateMenuItem &item : update::updateMenuItems()) {
+        auto *action = new QAction(item.text, this);
+        action->setMenuRole(QAction::ApplicationSpecificRole);
+        action->setEnabled(item.enabled && item.action);
+        if (item.action)
+            connect(action, &QAction::triggered, this, [run = item.action] { run(); });
+        _updateActions.append(action);
+        updates.append(action);
+    }
+    groups.append(updates);
+    if (_session && _session->portal())
+        groups.append({_signOut});
+    // Services, Hide, Hide Others and Show All: macOS adds its own to the application menu.
+    groups.append({_quit});
+
+    bool first = true;
+    for (const QList<QAction *> &group : std::as_const(groups)) {
+        if (group.isEmpty())
+            continue;
+        if (!std::exchange(first, false))
+            _appMenu->addSeparator();
+        _appMenu->addActions(group);
+    }
+}
+
+QStringList NetworkMenuBar::applicationEntries() const
+{
+    QStringList out;
+    for (const QAction *action : _appMenu->actions())
+        out.append(action->isSeparator() ? QString() : action->text());
+    return out;
+}
+
+void NetworkMenuBar::about()
+{
+    const update::AppIdentity identity = update::AppIdentity::current();
+    QMessageBox::about(window(), QStringLiteral("About Corvane Network"),
+                       QStringLiteral("Corvane Network\n%1").arg(identity.label()));
+}
+
+} // namespace corvane::ui

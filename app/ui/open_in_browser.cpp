@@ -1,0 +1,45 @@
+#include "ui/open_in_browser.h"
+
+#include <QProcess>
+#include <QUrl>
+
+#include <qcoro/qcoroprocess.h>
+
+namespace corvane::ui {
+
+namespace {
+
+QString opener()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("/usr/bin/open");
+#else
+    return QStringLiteral("xdg-open");
+#endif
+}
+
+} // namespace
+
+bool isBrowserUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && !parsed.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+}
+
+QCoro::Task<> openInBrowser(QString url)
+{
+    if (!isBrowserUrl(url))
+        co_return;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // The address is the opener's only argument; no shell sees it.
+    process.start(opener(), {QUrl(url, QUrl::StrictMode).toString(QUrl::FullyEncoded)});
+    if (!co_await qCoro(process).waitForStarted())
+        co_return;
+    co_await qCoro(process).waitForFinished(-1);
+}
+
+} // namespace corvane::ui

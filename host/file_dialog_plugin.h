@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace corvane::host {
+
+// The file-dialog channel's plug-in: the platform's own open panel for one existing file.
+// The library reaches it by name:
+//   QMetaObject::invokeMethod(PluginChannels::plugin(FileDialogPlugin::kName), "openFile",
+//                             Q_RETURN_ARG(QString, path), Q_ARG(QStringList, {"png"}));
+class FileDialogPlugin : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView kName{"corvane/file-dialog"};
+
+    explicit FileDialogPlugin(QObject *parent = nullptr);
+
+    // Registers `plugin` under kName.
+    static void registerWith(FileDialogPlugin *plugin);
+
+    // One file, files only, limited to `extensions` ("png"); the chosen path, or empty when the
+    // person cancels.
+    Q_INVOKABLE QString openFile(const QStringList &extensions) const;
+    // The dialog's name filter for `extensions`: "PNG image (*.png)".
+    static QString filterFor(const QStringList &extensions);
+};
+
+} // namespace corvane::host

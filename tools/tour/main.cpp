@@ -1,0 +1,190 @@
+// corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
+// this process, signs in with the development identity and saves the sign-in screen, the shell on
+// every section, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
+// Runs offscreen (-platform offscreen) or under any display.
+#include "api/grpc_care_api.h"
+#include "state/navigation.h"
+#include "state/portal.h"
+#include "state/session_controller.h"
+#include "state/session_store.h"
+#include "ui/login_screen.h"
+#include "ui/network_app.h"
+#include "ui/network_menu_bar.h"
+#include "ui/shell.h"
+
+#include "dev_server.h"
+
+#include "controls/corvane_button.h"
+#include "theme/corvane_app.h"
+#include "theme/corvane_theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <functional>
+
+namespace api = corvane::api;
+namespace state = corvane::state;
+namespace ui = corvane::ui;
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` have passed; at least `minMs` so that layouts,
+// animations and deferred deletions settle.
+bool settle(const std::function<bool()> &done, int ms = 10000, int minMs = 150)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < minMs || (!done() && clock.elapsed() < ms))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void settle(int ms)
+{
+    settle([] { return false; }, ms, ms);
+}
+
+class Tour {
+public:
+    Tour(QString dir, int port) : _dir(std::move(dir)), _port(port) {}
+
+    bool run(CorvaneBrightness brightness)
+    {
+        CorvaneTheme::setBrightnessOverride(brightness);
+        _suffix = brightness == CorvaneBrightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+        auto factory = [](const api::Endpoint &endpoint, std::function<void()> onExpired) {
+            return std::unique_ptr<api::CareApi>(
+                std::make_unique<api::GrpcCareApi>(QByteArray(), endpoint, std::move(onExpired)));
+        };
+        state::SessionController session(factory, std::nullopt, state::KeychainSessionStore());
+        session.setEndpoint({QStringLiteral("127.0.0.1"), _port, QStringLiteral("localhost")});
+        std::unique_ptr<CorvaneApp> window(ui::NetworkApp::createRoot(&session));
+        auto *root = window->findChild<ui::NetworkApp *>();
+        window->resize(1320, 820);
+        window->show();
+        window->activateWindow();
+        _window = window.get();
+
+        bool ok = settle([root] { return qobject_cast<ui::LoginScreen *>(root->screen()); });
+        ok &= save(QStringLiteral("signin"));
+
+        click(root->screen()->findChild<CorvaneButton *>(QStringLiteral("login-submit")));
+        ok &= settle([root] {
+            auto *shell = qobject_cast<ui::Shell *>(root->screen());
+            return shell && shell->portal()->loaded();
+        });
+        settle(400);
+        for (const state::Section section : ui::Shell::sections()) {
+            root->navigation()->go(section);
+            settle(section == state::Section::Mosaic ? 1200 : 250);   // the mosaic fetches its stills
+            ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
+        }
+
+        auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
+        ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
+        ok &= saveMenu(menuBar->windowMenu(), QStringLiteral("menu-window"));
+
+        // Live updates pause while the stream is away.
+        _server->setFault("Watch", {14, "away", 0});
+        _server->dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
+        settle(600);
+        ok &= save(QStringLiteral("shell-paused"));
+        _server->clearFault("Watch");
+
+        // The session ends on the server's word: the notice above the form.
+        settle([this] { return _server->openWatchCount() > 0; }, 5000, 300);
+        _server->dropWatches(grpc::StatusCode::UNAUTHENTICATED, "expired");
+        ok &= settle([root] { return qobject_cast<ui::LoginScreen *>(root->screen()); });
+        ok &= save(QStringLiteral("signin-session-ended"));
+
+        _window = nullptr;
+        window.reset();
+        settle(100);
+        return ok;
+    }
+
+    corvane::devserver::DevServer *_server = nullptr;
+
+private:
+    bool save(const QString &name)
+    {
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
+        const bool ok = _window->grab().save(path);
+        qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
+        return ok;
+    }
+
+    bool saveMenu(QMenu *menu, const QString &name)
+    {
+        menu->popup(_window->mapToGlobal(QPoint(8, 8)));
+        settle(200);
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
+        const bool ok = menu->grab().save(path);
+        qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
+        menu->hide();
+        settle(50);
+        return ok;
+    }
+
+    static void click(QWidget *widget)
+    {
+        if (!widget)
+            return;
+        const QPointF at = QRectF(widget->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+
+    QString _dir;
+    int _port;
+    QString _suffix;
+    QWidget *_window = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Screenshots of Corvane Network against the development server."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("Folder for the PNGs."));
+    QCommandLineOption channels(QStringLiteral("channels"), QStringLiteral("Channels of the sample tenant."),
+                                QStringLiteral("N"), QStringLiteral("24"));
+    parser.addOption(channels);
+    parser.process(application);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const QString dir = QDir(parser.positionalArguments().first()).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        qCritical("Cannot make %s", qUtf8Printable(dir));
+        return 1;
+    }
+
+    corvane::devserver::DevServerOptions options;
+    options.port = 0;
+    options.channels = parser.value(channels).toInt();
+    corvane::devserver::DevServer server(options);
+    const int port = server.start();
+
+    Tour tour(dir, port);
+    tour._server = &server;
+    bool ok = true;
+    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark})
+        ok &= tour.run(brightness);
+    server.stop();
+    return ok ? 0 : 1;
+}
