@@ -1,0 +1,143 @@
+// The portal and its live watch against the development server's real services.
+#include "fakes/wait.h"
+
+#include "api/grpc_care_api.h"
+#include "state/portal.h"
+#include "state/timing.h"
+#include "state/watch_controller.h"
+
+#include "dev_server.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace api = corvane::api;
+namespace care = corvane::care::v1;
+namespace devserver = corvane::devserver;
+using corvane::state::Portal;
+using corvane::state::Timing;
+using corvane::state::WatchController;
+using corvane::state::WatchStatus;
+
+namespace {
+
+const QString kDevToken = QStringLiteral("dev:Nell Ostrand:network-owner@demo-b");
+
+devserver::DevServerOptions options(int firstEventMs)
+{
+    devserver::DevServerOptions o;
+    o.port = 0;
+    o.watchFirstEventMs = firstEventMs;
+    return o;
+}
+
+struct Session {
+    int expired = 0;
+    std::unique_ptr<Portal> portal;
+
+    Session(int port, const QString &token = kDevToken)
+    {
+        auto client = std::make_unique<api::GrpcCareApi>(QByteArray(), api::Endpoint{QStringLiteral("127.0.0.1"), port, {}},
+                                                         [this] { ++expired; });
+        client->setToken(token);
+        portal = std::make_unique<Portal>(std::move(client), [this] { ++expired; });
+        portal->start();
+    }
+    WatchController *watch() const { return portal->watcher(); }
+};
+
+size_t loads(const devserver::DevServer &server)
+{
+    return server.calls("GetOverview").size();
+}
+
+} // namespace
+
+class tst_Live : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Timing::setFactor(1.0); }
+
+    void quietStreamGoesLiveAfterTheDelayAndLoadsOnce();
+    void firstEventMakesTheStreamLiveAtOnce();
+    void resyncOnALiveStreamLoadsAgain();
+    void serverRestartReconnectsAndLosesNothing();
+    void expiredTokenOnTheStreamEndsTheSessionOnce();
+};
+
+void tst_Live::quietStreamGoesLiveAfterTheDelayAndLoadsOnce()
+{
+    Timing::setFactor(0.05);   // live after 100 ms
+    devserver::DevServer server(options(-1));
+    Session session(server.start());
+    QCOMPARE(session.watch()->status(), WatchStatus::Connecting);
+    QTRY_VERIFY(session.portal->loaded());
+    QCOMPARE(session.watch()->status(), WatchStatus::Live);
+    QTest::qWait(300);
+    QCOMPARE(loads(server), size_t(1));
+    QVERIFY(session.portal->channels().size() > 0);
+}
+
+void tst_Live::firstEventMakesTheStreamLiveAtOnce()
+{
+    Timing::setFactor(100);   // the live timer is minutes away: only the event can make it live
+    devserver::DevServer server(options(250));
+    Session session(server.start());
+    QTRY_COMPARE(session.watch()->status(), WatchStatus::Live);
+    QTRY_VERIFY(session.portal->loaded());
+    QTest::qWait(300);
+    QCOMPARE(loads(server), size_t(1));   // the resync that arrived first adds no load of its own
+}
+
+void tst_Live::resyncOnALiveStreamLoadsAgain()
+{
+    Timing::setFactor(0.05);
+    devserver::DevServer server(options(-1));
+    Session session(server.start());
+    QTRY_VERIFY(session.portal->loaded());
+    care::PortalEvent resync;
+    resync.set_resync(true);
+    server.pushEvent(resync);
+    QTRY_COMPARE(loads(server), size_t(2));
+    QTest::qWait(200);
+    QCOMPARE(loads(server), size_t(2));
+}
+
+void tst_Live::serverRestartReconnectsAndLosesNothing()
+{
+    Timing::setFactor(0.05);   // reconnection delays of 50, 100, 200 ... ms
+    devserver::DevServer server(options(-1));
+    Session session(server.start());
+    QTRY_VERIFY(session.portal->loaded());
+    QSignalSpy status(session.watch(), &WatchController::statusChanged);
+
+    server.stop();
+    QTRY_COMPARE(session.watch()->status(), WatchStatus::Reconnecting);
+    QVERIFY(session.watch()->paused());
+    // Changed while the stream was down: no event carries it.
+    const std::string id = server.data().channels.at(1).id();
+    server.update([&](devserver::PortalData &data) { data.channel(id)->set_name("Renamed While Away"); });
+    server.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(session.watch()->status() == WatchStatus::Live, 15000);
+    QVERIFY(!session.watch()->paused());
+    QTRY_COMPARE(session.portal->channelById(QString::fromStdString(id))->name(), "Renamed While Away");
+    QCOMPARE(session.expired, 0);
+}
+
+void tst_Live::expiredTokenOnTheStreamEndsTheSessionOnce()
+{
+    Timing::setFactor(0.05);
+    devserver::DevServer server(options(-1));
+    Session session(server.start(), QStringLiteral("not-a-session"));
+    QTRY_COMPARE(session.expired, 1);
+    QCOMPARE(session.watch()->status(), WatchStatus::Stopped);
+    QTest::qWait(400);   // several backoff steps: nothing more is opened
+    QCOMPARE(server.calls("Watch").size(), size_t(1));
+    QCOMPARE(session.expired, 1);
+    QVERIFY(!session.portal->loaded());
+}
+
+QTEST_MAIN(tst_Live)
+#include "tst_live.moc"
