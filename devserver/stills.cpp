@@ -106,20 +106,16 @@ std::string stillJpeg(const corvane::care::v1::Channel &channel)
     base = base.lighter(90 + static_cast<int>(channel.still_version() % 5) * 6);
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(base);
-    for (int y = height - 44; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, base.darker(160).rgb());
 
+    // The app lays its own caption over the bottom and its chips over the top: keep both clear.
     const std::string number = std::to_string(channel.number());
     const int big = 8;
-    drawText(image, number, (width - textWidth(number, big)) / 2, 36, big, qRgb(255, 255, 255));
+    drawText(image, number, (width - textWidth(number, big)) / 2, 34, big, qRgb(255, 255, 255));
     std::string name = channel.name();
     if (name.size() > 24)
         name.resize(24);
     const int small = 2;
-    drawText(image, name, (width - textWidth(name, small)) / 2, height - 29, small, qRgb(240, 240, 240));
-    if (channel.health() == corvane::care::v1::HEALTH_OFF_AIR)
-        drawText(image, "OFF AIR", 8, 8, 2, qRgb(255, 120, 120));
+    drawText(image, name, (width - textWidth(name, small)) / 2, 102, small, qRgb(240, 240, 240));
     return encode(image, "JPG", 80);
 }
 

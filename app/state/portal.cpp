@@ -3,6 +3,7 @@
 #include "state/still_cache.h"
 #include "state/watch_controller.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include <algorithm>
@@ -127,32 +128,33 @@ SharedList<care::Channel> Portal::channelsOf(const QString &bundleId) const
     const auto byNumber = [](const Shared<care::Channel> &a, const Shared<care::Channel> &b) {
         return a->number() < b->number();
     };
-    const auto inBundle = [this](const std::string &id) {
+    if (!bundleId.isEmpty()) {
+        const std::string id = bundleId.toStdString();
         SharedList<care::Channel> list;
         for (const auto &channel : _channels) {
             if (channel->bundle_id() == id)
                 list.append(channel);
         }
-        return list;
-    };
-    if (!bundleId.isEmpty()) {
-        auto list = inBundle(bundleId.toStdString());
         std::sort(list.begin(), list.end(), byNumber);
         return list;
+    }
+    // One pass to group, then each bundle in bundle order; channels of no known bundle last.
+    std::unordered_map<std::string, SharedList<care::Channel>> groups;
+    for (const auto &bundle : _bundles)
+        groups.try_emplace(bundle->id());
+    SharedList<care::Channel> strays;
+    for (const auto &channel : _channels) {
+        const auto group = groups.find(channel->bundle_id());
+        (group == groups.end() ? strays : group->second).append(channel);
     }
     SharedList<care::Channel> all;
     all.reserve(_channels.size());
-    std::unordered_set<std::string> known;
     for (const auto &bundle : _bundles) {
-        known.insert(bundle->id());
-        auto list = inBundle(bundle->id());
-        std::sort(list.begin(), list.end(), byNumber);
-        all.append(list);
+        auto &group = groups[bundle->id()];
+        std::sort(group.begin(), group.end(), byNumber);
+        all.append(std::exchange(group, {}));   // a bundle listed twice shows its channels once
     }
-    for (const auto &channel : _channels) {
-        if (!known.contains(channel->bundle_id()))
-            all.append(channel);
-    }
+    all.append(strays);
     return all;
 }
 

@@ -295,7 +295,9 @@ void tst_Update::noUpdaterNoLayerNoMenu()
     Updater *installed = Updater::install(std::move(options));
     QCOMPARE(Updater::current(), installed);
     QVERIFY(UpdateChannel::hasReceiver());
-    QVERIFY(installed->checking());   // the launch check started at once
+    QSignalSpy changed(installed, &Updater::changed);
+    QVERIFY(!installed->checking());   // the launch check starts once the event loop runs ...
+    QTRY_VERIFY(!changed.isEmpty());   // ... and then at once
     QTRY_VERIFY(!installed->checking());
 
     const auto items = updateMenuItems();

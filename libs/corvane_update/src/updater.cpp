@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -51,7 +52,9 @@ Updater *Updater::install(Options options)
     auto *updater = new Updater(std::move(options), qApp);
     installedUpdater = updater;
     UpdateChannel::setReceiver(updater);
-    updater->checkAtLaunch();   // not awaited: it catches its own failures
+    // Not awaited: it catches its own failures. Started from the event loop, so that setting up
+    // HTTPS (tens of milliseconds) does not hold back the first frame of the window.
+    QTimer::singleShot(0, updater, [updater] { updater->checkAtLaunch(); });
     return updater;
 }
 
