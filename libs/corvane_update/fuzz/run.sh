@@ -6,6 +6,8 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../../build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)   # the targets run from inside it
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
