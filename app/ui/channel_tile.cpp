@@ -5,7 +5,6 @@
 #include "theme/corvane_theme.h"
 #include "ui/still_view.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
@@ -123,41 +122,27 @@ void DashedBorderPainter::paint(QPainter &painter, const QSizeF &size) const
 
 // ---- TileChip
 
-TileChip::TileChip(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+TileChip::TileChip(QObject *parent) : QObject(parent) {}
 
 void TileChip::setText(const QString &text)
 {
-    if (_text == text)
-        return;
     _text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
 }
 
 void TileChip::setColor(const QColor &color)
 {
-    if (!_role && _color == color)
-        return;
     _role.reset();
     _color = color;
-    update();
 }
 
 void TileChip::setRole(CorvaneRole role)
 {
-    if (_role == role)
-        return;
     _role = role;
-    update();
 }
 
 QColor TileChip::color() const
 {
-    return _role ? CorvaneTheme::of(this).role(*_role) : _color;
+    return _role ? CorvaneTheme::palette().role(*_role) : _color;
 }
 
 QSize TileChip::sizeHint() const
@@ -166,20 +151,77 @@ QSize TileChip::sizeHint() const
     return {metrics.horizontalAdvance(_text) + 2 * kChipPadX + 1, metrics.height() + 2 * kChipPadY};
 }
 
-void TileChip::paintEvent(QPaintEvent *)
+void TileChip::paint(QPainter &painter) const
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color());
-    const qreal radius = std::min<qreal>(kChipRadius, height() / 2.0);
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    const qreal radius = std::min<qreal>(kChipRadius, _geometry.height() / 2.0);
+    painter.drawRoundedRect(QRectF(_geometry), radius, radius);
     const QFont font = CorvaneText::caption(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QRect box = rect().adjusted(kChipPadX, 0, -kChipPadX, 0);
+    const QRect box = _geometry.adjusted(kChipPadX, 0, -kChipPadX, 0);
     painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(_text, Qt::ElideRight, box.width()));
+    painter.restore();
+}
+
+// ---- TileFramePainter
+
+namespace {
+
+void strokeFrame(QPainter &painter, const QSizeF &size, const QColor &color, qreal width)
+{
+    const qreal inset = width / 2;
+    const qreal r = TileFrameBox::kRadius - inset;
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), r, r);
+}
+
+} // namespace
+
+void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame frame, const QColor &backdrop,
+                             const CorvanePalette &palette)
+{
+    const QRectF box(QPointF(0, 0), size);
+    if (size != _size || _corners.isEmpty()) {
+        _size = size;
+        _dashes = {};
+        QPainterPath all;
+        all.addRect(box);
+        QPainterPath inside;
+        inside.addRoundedRect(box, TileFrameBox::kRadius, TileFrameBox::kRadius);
+        _corners = all.subtracted(inside);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(_corners, backdrop);
+    switch (frame) {
+    case TileFrame::None:
+        strokeFrame(painter, size, palette.separator, kOutlineWidth);
+        break;
+    case TileFrame::Orange:
+        strokeFrame(painter, size, palette.warning, kAlarmWidth);
+        break;
+    case TileFrame::Red:
+        strokeFrame(painter, size, palette.danger, kAlarmWidth);
+        break;
+    case TileFrame::GreyDashed: {
+        const DashedBorderPainter dashed{palette.tertiaryLabel, TileFrameBox::kRadius, kDashedWidth};
+        if (_dashes.isEmpty())
+            _dashes = DashedBorderPainter::dashes(dashed.outline(size));
+        QPen pen(dashed.color, dashed.width);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawPath(_dashes);
+        break;
+    }
+    }
+    painter.restore();
 }
 
 // ---- TileFrameBox
@@ -193,68 +235,16 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        _dashes = {};
-        // Path subtraction is costly; the corners change only with the size.
-        const QRectF box(rect());
-        QPainterPath all;
-        all.addRect(box);
-        QPainterPath inside;
-        inside.addRoundedRect(box, TileFrameBox::kRadius, TileFrameBox::kRadius);
-        _corners = all.subtracted(inside);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         const CorvanePalette &palette = CorvaneTheme::of(this);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        const qreal r = TileFrameBox::kRadius;
-
-        painter.fillPath(_corners, palette.*(_box->_backdrop));
-
-        switch (_box->_frame) {
-        case TileFrame::None:
-            stroke(painter, palette.separator, kOutlineWidth);
-            break;
-        case TileFrame::Orange:
-            stroke(painter, palette.warning, kAlarmWidth);
-            break;
-        case TileFrame::Red:
-            stroke(painter, palette.danger, kAlarmWidth);
-            break;
-        case TileFrame::GreyDashed: {
-            const DashedBorderPainter dashed{palette.tertiaryLabel, r, kDashedWidth};
-            if (_dashes.isEmpty() || _dashedWidth != dashed.width) {
-                _dashes = DashedBorderPainter::dashes(dashed.outline(box.size()));
-                _dashedWidth = dashed.width;
-            }
-            QPen pen(dashed.color, dashed.width);
-            pen.setJoinStyle(Qt::RoundJoin);
-            pen.setCapStyle(Qt::FlatCap);
-            painter.setPen(pen);
-            painter.drawPath(_dashes);
-            break;
-        }
-        }
+        _painter.paint(painter, QSizeF(size()), _box->_frame, palette.*(_box->_backdrop), palette);
     }
 
 private:
-    void stroke(QPainter &painter, const QColor &color, qreal width)
-    {
-        const qreal inset = width / 2;
-        const qreal r = TileFrameBox::kRadius - inset;
-        painter.setPen(QPen(color, width));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
-    }
-
     TileFrameBox *_box;
-    QPainterPath _corners;  // kept while the size stays
-    QPainterPath _dashes;
-    qreal _dashedWidth = 0;
+    TileFramePainter _painter;
 };
 
 TileFrameBox::TileFrameBox(QWidget *content, QWidget *parent) : QWidget(parent), _content(content)
@@ -290,62 +280,38 @@ void TileFrameBox::resizeEvent(QResizeEvent *)
 
 namespace {
 
+int captionHeight()
+{
+    return QFontMetrics(CorvaneText::body(QFont::DemiBold)).height() + kCaptionPadTop + kCaptionPadBottom;
+}
+
 // Number and name along the bottom of the tile, white on a gradient that darkens downwards.
-class TileCaption : public QWidget {
-public:
-    explicit TileCaption(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-    void setText(const QString &text)
-    {
-        if (_text == text)
-            return;
-        _text = text;
-        update();
-    }
-
-    static int heightFor()
-    {
-        return QFontMetrics(CorvaneText::body(QFont::DemiBold)).height() + kCaptionPadTop + kCaptionPadBottom;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QLinearGradient shade(0, 0, 0, height());
-        shade.setColorAt(0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1, QColor(0, 0, 0, int(std::lround(255 * kCaptionShade))));
-        painter.fillRect(rect(), shade);
-        const QFont font = CorvaneText::body(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        const QRect box = rect().adjusted(kCaptionPadX, kCaptionPadTop, -kCaptionPadX, -kCaptionPadBottom);
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(font).elidedText(_text, Qt::ElideRight, box.width()));
-    }
-
-private:
-    QString _text;
-};
+void paintCaption(QPainter &painter, const QRect &area, const QString &text)
+{
+    painter.save();
+    QLinearGradient shade(0, area.top(), 0, area.bottom() + 1);
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, int(std::lround(255 * kCaptionShade))));
+    painter.fillRect(area, shade);
+    const QFont font = CorvaneText::body(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect box = area.adjusted(kCaptionPadX, kCaptionPadTop, -kCaptionPadX, -kCaptionPadBottom);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+    painter.restore();
+}
 
 } // namespace
 
 ChannelTile::ChannelTile(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
-    : QAbstractButton(parent), _portal(portal)
+    : QAbstractButton(parent), _portal(portal), _still(new StillPicture(portal, this)), _status(new TileChip(this)),
+      _ticket(new TileChip(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    _face = new QWidget;
-    _face->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _box = new TileFrameBox(_face, this);
-    _box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _still = new StillView(portal, nullptr, _face);
-    _still->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _caption = new TileCaption(_face);
-    _status = new TileChip(_face);
-    _status->hide();
-    _ticket = new TileChip(_face);
-    _ticket->hide();
+    // Every pixel is drawn from the cache; the corners carry the backdrop colour.
+    connect(_still, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_channel)
             emit opened(channelId());
@@ -358,24 +324,19 @@ QString ChannelTile::channelId() const
     return _channel ? idOf(*_channel) : QString();
 }
 
-TileFrame ChannelTile::frame() const
-{
-    return _box->frame();
-}
-
 void ChannelTile::setChannel(api::Shared<care::Channel> channel)
 {
     if (!channel || channel == _channel)
         return;
+    const Look before = look();
     _channel = std::move(channel);
     const care::Channel &c = *_channel;
     const QString id = idOf(c);
     setObjectName(QStringLiteral("tile-") + id);
     _still->setChannel(_channel);
-    _box->setFrame(tileFrameFor(c));
+    _frame = tileFrameFor(c);
 
     _captionText = QString::number(c.number()) + QStringLiteral("  ") + QString::fromStdString(c.name());
-    static_cast<TileCaption *>(_caption)->setText(_captionText);
     setAccessibleName(_captionText);
 
     QString statusKey;
@@ -403,53 +364,109 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     }
     _ticket->setVisible(ticket);
 
-    setDimmed(!c.active());
-    placeChildren();
+    // The chips are drawn, not widgets; their texts go with the tile for assistive technology.
+    QStringList chips;
+    for (const TileChip *chip : {_status, _ticket})
+        if (chip->isVisible())
+            chips.append(chip->text());
+    setAccessibleDescription(chips.join(QStringLiteral(", ")));
+
+    _dimmed = !c.active();
+    placeChips();
+    if (look() != before)
+        update();
 }
 
-void ChannelTile::setDimmed(bool dimmed)
+ChannelTile::Look ChannelTile::look() const
 {
-    if (_dimmed == dimmed)
-        return;
-    _dimmed = dimmed;
-    if (dimmed) {
-        auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(kOffOpacity);
-        setGraphicsEffect(effect);
-    } else {
-        setGraphicsEffect(nullptr);
+    Look look;
+    look.frame = _frame;
+    look.caption = _captionText;
+    if (_status->isVisible()) {
+        look.status = _status->text();
+        look.statusColor = _status->color();
     }
+    if (_ticket->isVisible()) {
+        look.ticket = _ticket->text();
+        look.ticketColor = _ticket->color();
+    }
+    look.dimmed = _dimmed;
+    look.picture = _still->version();
+    look.size = size();
+    look.dpr = devicePixelRatioF();
+    look.dark = CorvaneTheme::brightness() == CorvaneBrightness::Dark;
+    return look;
+}
+
+void ChannelTile::draw(const Look &look)
+{
+    const QSize pixels(int(std::ceil(look.size.width() * look.dpr)), int(std::ceil(look.size.height() * look.dpr)));
+    QPixmap layer(pixels);
+    layer.setDevicePixelRatio(look.dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        const QRect area(QPoint(0, 0), look.size);
+        _still->paint(painter, QRectF(area), look.dark);
+        const int shade = captionHeight();
+        paintCaption(painter, QRect(0, area.height() - shade, area.width(), shade), _captionText);
+        for (const TileChip *chip : {_status, _ticket})
+            if (chip->isVisible())
+                chip->paint(painter);
+        const CorvanePalette &palette = CorvaneTheme::of(this);
+        _framePainter.paint(painter, QSizeF(look.size), _frame, palette.contentBackground, palette);
+    }
+    if (!look.dimmed) {
+        _cache = std::move(layer);
+        return;
+    }
+    // The whole tile, frame included, fades.
+    QPixmap faded(pixels);
+    faded.setDevicePixelRatio(look.dpr);
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(kOffOpacity);
+    painter.drawPixmap(0, 0, layer);
+    painter.end();
+    _cache = std::move(faded);
 }
 
 void ChannelTile::resizeEvent(QResizeEvent *)
 {
-    _box->setGeometry(rect());
-    placeChildren();
+    _still->setPlace(size(), devicePixelRatioF());
+    placeChips();
 }
 
-void ChannelTile::placeChildren()
+void ChannelTile::hideEvent(QHideEvent *)
+{
+    // Only what is on screen keeps a drawn copy.
+    _cache = QPixmap();
+}
+
+void ChannelTile::placeChips()
 {
     const QRect area = rect();
-    _still->setGeometry(area);
-    const int captionHeight = TileCaption::heightFor();
-    _caption->setGeometry(0, area.height() - captionHeight, area.width(), captionHeight);
-
-    if (_status->isVisibleTo(_face)) {
+    if (_status->isVisible()) {
         const QSize hint = _status->sizeHint();
-        _status->setGeometry(kChipInset, kChipInset, std::min(hint.width(), area.width() - 2 * kChipInset),
-                             hint.height());
+        _status->setGeometry(
+            QRect(kChipInset, kChipInset, std::min(hint.width(), area.width() - 2 * kChipInset), hint.height()));
     }
-    if (_ticket->isVisibleTo(_face)) {
+    if (_ticket->isVisible()) {
         const QSize hint = _ticket->sizeHint();
         const int room = std::max(0, area.width() - kTicketChipLeftReserve - kChipInset);
         const int width = std::min(hint.width(), room);
-        _ticket->setGeometry(area.width() - kChipInset - width, kChipInset, width, hint.height());
+        _ticket->setGeometry(QRect(area.width() - kChipInset - width, kChipInset, width, hint.height()));
     }
 }
 
 void ChannelTile::paintEvent(QPaintEvent *)
 {
-    // The frame box and the face draw everything.
+    const Look now = look();
+    if (_cache.isNull() || now != _cached) {
+        draw(now);
+        _cached = now;
+    }
+    QPainter(this).drawPixmap(0, 0, _cache);
 }
 
 } // namespace corvane::ui

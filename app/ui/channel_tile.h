@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class Portal;
 
 namespace corvane::ui {
 
-class StillView;
+class StillPicture;
 
 enum class TileFrame { None, Orange, Red, GreyDashed };
 
@@ -49,24 +50,45 @@ struct DashedBorderPainter {
 };
 
 // A short white caption on a coloured rounded box, cut with an ellipsis when it runs out of room.
-class TileChip : public QWidget {
+// The tile draws its chips into its own picture, so a chip is no widget: it carries the text,
+// colour, place and key of what is drawn.
+class TileChip : public QObject {
     Q_OBJECT
 public:
-    explicit TileChip(QWidget *parent = nullptr);
+    explicit TileChip(QObject *parent = nullptr);
     void setText(const QString &text);
     void setColor(const QColor &color);    // fixed
     void setRole(CorvaneRole role);        // follows the appearance
+    void setVisible(bool visible) { _visible = visible; }
+    void setGeometry(const QRect &geometry) { _geometry = geometry; }
     QString text() const { return _text; }
     QColor color() const;
-    QSize sizeHint() const override;
+    bool isVisible() const { return _visible; }   // drawn on its tile
+    QRect geometry() const { return _geometry; }  // in the tile
+    QSize sizeHint() const;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paint(QPainter &painter) const;
 
 private:
     QString _text;
     QColor _color;
     std::optional<CorvaneRole> _role;
+    bool _visible = false;
+    QRect _geometry;
+};
+
+// Draws a tile frame over content that fills `size`: the corners outside the rounded rectangle
+// in the backdrop colour, then the outline. Keeps the paths while the size stays, as path
+// subtraction is costly.
+class TileFramePainter {
+public:
+    void paint(QPainter &painter, const QSizeF &size, TileFrame frame, const QColor &backdrop,
+               const CorvanePalette &palette);
+
+private:
+    QSizeF _size;
+    QPainterPath _corners;
+    QPainterPath _dashes;
 };
 
 // Its content clipped to a rectangle with rounded corners (radius 8), with the frame's outline
@@ -97,6 +119,8 @@ private:
 
 // A tile of the mosaic. It can be handed another channel's record when the grid reuses it for
 // another place; a newer record of the same channel changes only what differs.
+// It has no child widgets: frame, picture, caption, chips and dimming are drawn once into a
+// cached pixmap, drawn again only when something they show changes.
 class ChannelTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -109,11 +133,11 @@ public:
     const api::Shared<care::Channel> &channel() const { return _channel; }
     QString channelId() const;
 
-    TileFrame frame() const;
+    TileFrame frame() const { return _frame; }
     QString caption() const { return _captionText; }
     TileChip *statusChip() const { return _status; }
     TileChip *ticketChip() const { return _ticket; }
-    StillView *stillView() const { return _still; }
+    StillPicture *stillView() const { return _still; }
     bool isDimmed() const { return _dimmed; }
 
 signals:
@@ -122,21 +146,40 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    void placeChildren();
-    void setDimmed(bool dimmed);
+    // Everything the cached pixmap shows; a different look means drawing it again.
+    struct Look {
+        TileFrame frame = TileFrame::None;
+        QString caption;
+        QString status;       // empty: no status chip
+        QColor statusColor;
+        QString ticket;       // empty: no ticket chip
+        QColor ticketColor;
+        bool dimmed = false;
+        quint64 picture = 0;
+        QSize size;
+        qreal dpr = 1;
+        bool dark = false;
+        bool operator==(const Look &) const = default;
+    };
+
+    Look look() const;
+    void draw(const Look &look);
+    void placeChips();
 
     QPointer<state::Portal> _portal;
     api::Shared<care::Channel> _channel;
-    TileFrameBox *_box;
-    QWidget *_face;
-    StillView *_still;
-    QWidget *_caption;
-    QString _captionText;
+    StillPicture *_still;
     TileChip *_status;
     TileChip *_ticket;
+    TileFrame _frame = TileFrame::None;
+    QString _captionText;
     bool _dimmed = false;
+    TileFramePainter _framePainter;
+    QPixmap _cache;
+    Look _cached;
 };
 
 } // namespace corvane::ui

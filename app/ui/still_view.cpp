@@ -9,8 +9,13 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <cmath>
+
 namespace corvane::ui {
 namespace {
+
+const QColor kPlaceholderDark(0xFF3A3A3C);
+const QColor kPlaceholderLight(0xFFD1D1D6);
 
 // Reads the JPEG at the smallest size that still covers `target`; JPEG decoders scale while
 // decoding, so a thumbnail never costs a full-size image.
@@ -28,13 +33,11 @@ QImage decodeCovering(const QByteArray &jpeg, const QSize &target)
 
 } // namespace
 
-StillView::StillView(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
-    : QWidget(parent), _portal(portal)
-{
-    setChannel(std::move(channel));
-}
+// ---- StillPicture
 
-void StillView::setChannel(api::Shared<care::Channel> channel)
+StillPicture::StillPicture(state::Portal *portal, QObject *parent) : QObject(parent), _portal(portal) {}
+
+void StillPicture::setChannel(api::Shared<care::Channel> channel)
 {
     const bool sameChannel = _channel && channel && _channel->id() == channel->id();
     _channel = std::move(channel);
@@ -46,25 +49,40 @@ void StillView::setChannel(api::Shared<care::Channel> channel)
     _portal->stills()->ensure(id, _channel->still_version());
 }
 
-void StillView::listenTo(const QString &channelId)
+void StillPicture::setPlace(const QSize &size, qreal devicePixelRatio)
+{
+    const bool outgrown = size.width() > _decodedFor.width() || size.height() > _decodedFor.height();
+    const bool sharper = devicePixelRatio > _dpr;
+    _size = size;
+    _dpr = devicePixelRatio;
+    // Shrinking just crops more.
+    if (outgrown || sharper)
+        decode();
+}
+
+void StillPicture::listenTo(const QString &channelId)
 {
     if (_slot)
         disconnect(_slot, nullptr, this, nullptr);
     _slot = _portal->stills()->listenable(channelId);
-    connect(_slot, &state::StillSlot::changed, this, &StillView::decode);
-    _image = QImage();
-    _undecodable = false;
+    connect(_slot, &state::StillSlot::changed, this, &StillPicture::decode);
+    if (!_image.isNull() || _undecodable) {
+        _image = QImage();
+        _undecodable = false;
+        ++_version;
+        emit changed();
+    }
     decode();
 }
 
-void StillView::decode()
+void StillPicture::decode()
 {
-    if (!_slot || _slot->jpeg().isEmpty() || size().isEmpty())
+    if (!_slot || _slot->jpeg().isEmpty() || _size.isEmpty())
         return;
     const int generation = ++_generation;
-    const QSize target = size() * devicePixelRatio();
-    _decodedFor = size();
-    QPointer<StillView> self(this);
+    const QSize target = _size * _dpr;
+    _decodedFor = _size;
+    QPointer<StillPicture> self(this);
     QThreadPool::globalInstance()->start([self, generation, target, jpeg = _slot->jpeg()] {
         QImage image = decodeCovering(jpeg, target);
         QMetaObject::invokeMethod(
@@ -77,45 +95,58 @@ void StillView::decode()
     });
 }
 
-void StillView::showDecoded(int generation, QImage image)
+void StillPicture::showDecoded(int generation, QImage image)
 {
     if (generation != _generation)
         return;
     _undecodable = image.isNull();
     if (!image.isNull()) {
-        image.setDevicePixelRatio(devicePixelRatio());
+        image.setDevicePixelRatio(_dpr);
         _image = std::move(image);
     }
-    update();
+    ++_version;
+    emit changed();
+}
+
+void StillPicture::paint(QPainter &painter, const QRectF &box, bool dark) const
+{
+    if (_image.isNull()) {
+        if (!_undecodable)
+            painter.fillRect(box, dark ? kPlaceholderDark : kPlaceholderLight);
+        return;
+    }
+    // Cover: scale to fill, crop what does not fit, centred.
+    const QSizeF source = _image.deviceIndependentSize();
+    const QSizeF covering = source.scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    const qreal scale = covering.width() / source.width();
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    const QRectF sourceRect(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
+                            shown);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal dpr = _image.devicePixelRatio();
+    painter.drawImage(box, _image, QRectF(sourceRect.topLeft() * dpr, sourceRect.size() * dpr));
+    painter.restore();
+}
+
+// ---- StillView
+
+StillView::StillView(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
+    : QWidget(parent), _picture(new StillPicture(portal, this))
+{
+    connect(_picture, &StillPicture::changed, this, qOverload<>(&QWidget::update));
+    _picture->setChannel(std::move(channel));
 }
 
 void StillView::resizeEvent(QResizeEvent *)
 {
-    // Decode again only when the view outgrew the picture; shrinking just crops more.
-    if (width() > _decodedFor.width() || height() > _decodedFor.height())
-        decode();
+    _picture->setPlace(size(), devicePixelRatio());
 }
 
 void StillView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = CorvaneTheme::brightness() == CorvaneBrightness::Dark;
-    if (_image.isNull()) {
-        if (!_undecodable)
-            painter.fillRect(rect(), dark ? QColor(0xFF3A3A3C) : QColor(0xFFD1D1D6));
-        return;
-    }
-    // Cover: scale to fill, crop what does not fit, centred.
-    const QSizeF source = _image.deviceIndependentSize();
-    const QSizeF covering = source.scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const qreal scale = covering.width() / source.width();
-    const QSizeF shown(width() / scale, height() / scale);
-    const QRectF sourceRect(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
-                            shown);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal dpr = _image.devicePixelRatio();
-    painter.drawImage(QRectF(rect()), _image,
-                      QRectF(sourceRect.topLeft() * dpr, sourceRect.size() * dpr));
+    _picture->paint(painter, QRectF(rect()), CorvaneTheme::brightness() == CorvaneBrightness::Dark);
 }
 
 } // namespace corvane::ui
