@@ -1,10 +1,12 @@
 #include "ui/channel_tile.h"
 
 #include "state/portal.h"
+#include "controls/corvane_paint.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 #include "ui/still_view.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
@@ -309,7 +311,7 @@ ChannelTile::ChannelTile(state::Portal *portal, api::Shared<care::Channel> chann
       _ticket(new TileChip(this))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);   // Tab walks the tiles; Space, Return or Enter opens one
     // Every pixel is drawn from the cache; the corners carry the backdrop colour.
     connect(_still, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -466,7 +468,27 @@ void ChannelTile::paintEvent(QPaintEvent *)
         draw(now);
         _cached = now;
     }
-    QPainter(this).drawPixmap(0, 0, _cache);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, _cache);
+    if (focusVisible(this)) {   // drawn over the cache: focus does not change the tile's look
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(painter, QRectF(rect()), TileFrameBox::kRadius);
+    }
+}
+
+void ChannelTile::focusInEvent(QFocusEvent *event)
+{
+    rememberFocusReason(this, event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void ChannelTile::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace corvane::ui

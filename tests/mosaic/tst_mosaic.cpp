@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -267,6 +268,11 @@ void tst_Mosaic::tilesFollowTheRules()
     if (ticket)
         QCOMPARE(ticket->text(), ticketText);
     QVERIFY(tile->cursor().shape() == Qt::PointingHandCursor);
+    QSignalSpy opened(tile, &ui::ChannelTile::opened);   // the keyboard opens it too
+    tile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tile, Qt::Key_Return);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.at(0).at(0).toString(), id);
     QVERIFY(tile->width() <= ui::MosaicGrid::kMaxTileWidth);
     QVERIFY(qAbs(tile->width() * 9.0 / 16.0 - tile->height()) <= 1.0);
 }
