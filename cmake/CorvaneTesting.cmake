@@ -7,7 +7,7 @@ function(corvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-      CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      CORVANE_MAKE_CERTIFICATES="${CMAKE_SOURCE_DIR}/scripts/make-certificates.sh"
       CORVANE_TEST_CERTS_DIR="${CORVANE_CERTS_DIR}")
   add_dependencies(${name} dev_certificates)
   if(TARGET corvane-devserver)

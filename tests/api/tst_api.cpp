@@ -189,10 +189,10 @@ devserver::DevServerOptions tlsOptions(const corvane::testing::TestCertificates 
 
 void tst_Api::tlsAcceptsTheServerNameReachedByAddress()
 {
-    corvane::testing::TestCertificates certs({QStringLiteral("care.corvane.test")});
-    QVERIFY(certs.ok);
+    const auto certs = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
+    QVERIFY(!certs.caPem.isEmpty());
     Server tls(tlsOptions(certs));
-    Client client({QStringLiteral("127.0.0.2"), tls.port, QStringLiteral("care.corvane.test")}, kDevToken, certs.ca());
+    Client client({QStringLiteral("127.0.0.2"), tls.port, QStringLiteral("care.corvane.test")}, kDevToken, certs.caPem);
     const auto overview = corvane::testing::wait(client.api.getOverview());
     QVERIFY(!overview->tenant_name().empty());
 }
@@ -209,12 +209,12 @@ void tst_Api::tlsRefusesWrongAuthorityOrName()
 {
     QFETCH(bool, otherAuthority);
     QFETCH(QString, serverName);
-    corvane::testing::TestCertificates certs({QStringLiteral("care.corvane.test")});
-    corvane::testing::TestCertificates stranger({QStringLiteral("care.corvane.test")});
-    QVERIFY(certs.ok && stranger.ok);
+    const auto certs = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
+    const auto stranger = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
+    QVERIFY(!certs.caPem.isEmpty() && !stranger.caPem.isEmpty());
     Server tls(tlsOptions(certs));
     Client client({QStringLiteral("127.0.0.2"), tls.port, serverName}, kDevToken,
-                  otherAuthority ? stranger.ca() : certs.ca());
+                  otherAuthority ? stranger.caPem : certs.caPem);
     const auto error = failureOf(client.api.getOverview());
     QVERIFY(error);
     QCOMPARE(error->code, 14);
@@ -224,16 +224,16 @@ void tst_Api::tlsRefusesWrongAuthorityOrName()
 
 void tst_Api::loopbackCareEndpointNeverUsesTls()
 {
-    corvane::testing::TestCertificates certs({QStringLiteral("localhost")});
-    QVERIFY(certs.ok);
+    const auto certs = corvane::testing::TestCertificates::make({QStringLiteral("localhost")});
+    QVERIFY(!certs.caPem.isEmpty());
     Server plain;
-    Client client(plain.endpoint(), kDevToken, certs.ca());
+    Client client(plain.endpoint(), kDevToken, certs.caPem);
     QVERIFY(corvane::testing::wait(client.api.getOverview()));
 
     auto options = tlsOptions(certs);
     options.host = "127.0.0.1";
     Server tls(options);
-    Client toTls({QStringLiteral("localhost"), tls.port, QStringLiteral("localhost")}, kDevToken, certs.ca());
+    Client toTls({QStringLiteral("localhost"), tls.port, QStringLiteral("localhost")}, kDevToken, certs.caPem);
     const auto error = failureOf(toTls.api.getOverview());   // plaintext meets a TLS server
     QVERIFY(error);
     QCOMPARE(error->code, 14);

@@ -1,6 +1,6 @@
 // The identity sign-in client against the development server's identity service over real TLS,
 // with a certificate authority made for this run.
-#include "identity/test_certificates.h"
+#include "fakes/test_certificates.h"
 
 #include "corvane/care/v1/care.grpc.pb.h"
 #include "dev_server.h"

@@ -2,7 +2,7 @@
 // and identity services (TLS, with a certificate authority made for this run). Only the keychain
 // is in memory: this machine has none.
 #include "fakes/fake_keychain.h"
-#include "identity/test_certificates.h"
+#include "fakes/test_certificates.h"
 
 #include "api/api_error.h"
 #include "api/grpc_care_api.h"
