@@ -36,7 +36,7 @@ int runApp(QApplication &application, QWidget *window)
     // 3. The operator's certificate authority; without it no channel may be made.
     QByteArray caPem;
     try {
-        caPem = api::readPilotCa();
+        caPem = api::loadPilotCa();
     } catch (const api::ApiError &error) {
         qCritical("Corvane Network cannot start: %s", qUtf8Printable(error.message));
         return 1;

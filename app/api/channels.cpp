@@ -10,7 +10,7 @@ namespace corvane::api {
 
 using corvane::update::UpdateChannel;
 
-QByteArray readPilotCa()
+QByteArray loadPilotCa()
 {
     QFile file(QStringLiteral(":/assets/corvane-ca.crt"));
     if (!file.open(QIODevice::ReadOnly))
@@ -19,11 +19,6 @@ QByteArray readPilotCa()
     if (bytes.trimmed().isEmpty())
         throw ApiError(2, QStringLiteral("The certificate authority of this app is empty."));
     return bytes;
-}
-
-QCoro::Task<QByteArray> loadPilotCa()
-{
-    co_return readPilotCa();
 }
 
 std::shared_ptr<grpc::Channel> createCareChannel(const Endpoint &endpoint, const QByteArray &caPem)

@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 
-#include <qcoro/qcorotask.h>
-
 #include <grpcpp/channel.h>
 
 #include <memory>
@@ -14,8 +12,8 @@ namespace corvane::api {
 
 // The operator's certificate authority shipped with the app (assets/corvane-ca.crt). Throws
 // ApiError when the asset is missing or empty: no channel may fall back to the system's roots.
-QCoro::Task<QByteArray> loadPilotCa();
-QByteArray readPilotCa();   // the same, for callers outside a coroutine
+// The asset is compiled into App, so reading it never waits.
+QByteArray loadPilotCa();
 
 // A new channel to the care service; plaintext only for a loopback endpoint, otherwise TLS with
 // `caPem` as the only trusted roots and the endpoint's server name as the expected name.

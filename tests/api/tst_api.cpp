@@ -244,7 +244,7 @@ void tst_Api::emptyCertificateAuthorityIsRefused()
     QVERIFY_THROWS_EXCEPTION(ApiError, api::createCareChannel({QStringLiteral("care.example.com"), 9600,
                                                                QStringLiteral("care.example.com")},
                                                               QByteArray(" \n")));
-    QVERIFY(!api::readPilotCa().isEmpty());   // the shipped authority is there
+    QVERIFY(!api::loadPilotCa().isEmpty());   // the shipped authority is there
 }
 
 void tst_Api::unreachableServerReadsAsCannotReach()
