@@ -20,9 +20,11 @@ namespace corvane {
 
 state::CareApiFactory careApiFactory(QByteArray caPem)
 {
-    return [caPem = std::move(caPem)](const api::Endpoint &endpoint, std::function<void()> onExpired) {
-        return std::unique_ptr<api::CareApi>(std::make_unique<api::GrpcCareApi>(caPem, endpoint, std::move(onExpired)));
-    };
+    return
+        [caPem = std::move(caPem)](const api::Endpoint &endpoint, std::function<void()> onExpired) {
+            return std::unique_ptr<api::CareApi>(
+                std::make_unique<api::GrpcCareApi>(caPem, endpoint, std::move(onExpired)));
+        };
 }
 
 int runApp(QApplication &application, QWidget *window)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/portal.h"   // before the controller, whose inline portal() needs it whole
+#include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/session_controller.h"
 
 #include <QByteArray>

@@ -19,7 +19,9 @@ bool sameSecret(const std::string &a, const std::string &b)
 
 std::int64_t secondsNow()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -38,12 +40,16 @@ std::vector<Account> defaultAccounts()
     };
 }
 
-AuthService::AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens, Scheduler &scheduler)
-    : _accounts(std::move(accounts)), _hooks(hooks), _tokens(tokens), _scheduler(scheduler)
-{
-}
+AuthService::AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens,
+                         Scheduler &scheduler)
+    : _accounts(std::move(accounts))
+    , _hooks(hooks)
+    , _tokens(tokens)
+    , _scheduler(scheduler)
+{}
 
-grpc::ServerUnaryReactor *AuthService::unary(grpc::CallbackServerContext *context, const char *method,
+grpc::ServerUnaryReactor *AuthService::unary(grpc::CallbackServerContext *context,
+                                             const char *method,
                                              const google::protobuf::Message &request,
                                              std::function<grpc::Status()> handler)
 {
@@ -64,10 +70,12 @@ grpc::ServerUnaryReactor *AuthService::unary(grpc::CallbackServerContext *contex
     return reactor;
 }
 
-grpc::ServerUnaryReactor *AuthService::Login(grpc::CallbackServerContext *context, const identity::LoginRequest *request,
+grpc::ServerUnaryReactor *AuthService::Login(grpc::CallbackServerContext *context,
+                                             const identity::LoginRequest *request,
                                              identity::LoginResponse *response)
 {
-    return unary(context, "Login", *request, [this, request, response] { return login(*request, *response); });
+    return unary(context, "Login", *request,
+                 [this, request, response] { return login(*request, *response); });
 }
 
 grpc::Status AuthService::login(const identity::LoginRequest &request, identity::LoginResponse &out)
@@ -80,9 +88,11 @@ grpc::Status AuthService::login(const identity::LoginRequest &request, identity:
         return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, kWrongPassword);
     if (!account->secondFactorCode.empty()) {
         if (request.totp().empty())
-            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "A second factor code is required.");
+            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                "A second factor code is required.");
         if (!sameSecret(account->secondFactorCode, request.totp()))
-            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "The second factor code is not correct.");
+            return grpc::Status(grpc::StatusCode::UNAUTHENTICATED,
+                                "The second factor code is not correct.");
     }
 
     Caller caller;
@@ -110,13 +120,15 @@ grpc::Status AuthService::login(const identity::LoginRequest &request, identity:
     return grpc::Status::OK;
 }
 
-grpc::ServerUnaryReactor *AuthService::Logout(grpc::CallbackServerContext *context, const identity::LogoutRequest *request,
+grpc::ServerUnaryReactor *AuthService::Logout(grpc::CallbackServerContext *context,
+                                              const identity::LogoutRequest *request,
                                               identity::LogoutResponse *)
 {
     const auto &metadata = context->client_metadata();
     const auto found = metadata.find("authorization");
-    const std::string header = found == metadata.end() ? std::string()
-                                                       : std::string(found->second.data(), found->second.size());
+    const std::string header = found == metadata.end()
+                                   ? std::string()
+                                   : std::string(found->second.data(), found->second.size());
     return unary(context, "Logout", *request, [this, header] {
         // Signing out a token the service no longer knows is not an error.
         if (const auto token = TokenBook::bearer(header))

@@ -17,15 +17,19 @@ namespace identity = corvane::identity::v1;
 // until they are signed out.
 class AuthService final : public identity::AuthService::CallbackService {
 public:
-    AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens, Scheduler &scheduler);
+    AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens,
+                Scheduler &scheduler);
 
-    grpc::ServerUnaryReactor *Login(grpc::CallbackServerContext *, const identity::LoginRequest *, identity::LoginResponse *) override;
-    grpc::ServerUnaryReactor *Logout(grpc::CallbackServerContext *, const identity::LogoutRequest *, identity::LogoutResponse *) override;
+    grpc::ServerUnaryReactor *Login(grpc::CallbackServerContext *, const identity::LoginRequest *,
+                                    identity::LoginResponse *) override;
+    grpc::ServerUnaryReactor *Logout(grpc::CallbackServerContext *, const identity::LogoutRequest *,
+                                     identity::LogoutResponse *) override;
 
 private:
     grpc::Status login(const identity::LoginRequest &request, identity::LoginResponse &out);
     grpc::ServerUnaryReactor *unary(grpc::CallbackServerContext *context, const char *method,
-                                    const google::protobuf::Message &request, std::function<grpc::Status()> handler);
+                                    const google::protobuf::Message &request,
+                                    std::function<grpc::Status()> handler);
 
     std::vector<Account> _accounts;
     CallHooks &_hooks;

@@ -43,7 +43,9 @@ std::string hostPort(const std::string &host, int port)
 
 std::int64_t secondsNow()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void applyServerSettings(grpc::ServerBuilder &builder)
@@ -61,19 +63,20 @@ void applyServerSettings(grpc::ServerBuilder &builder)
 class Runtime {
 public:
     explicit Runtime(DevServerOptions options)
-        : options(std::move(options)), hooks(this->options),
-          hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs, this->options.watchFailAfterMs,
-               this->options.watchFailCode}),
-          model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
+        : options(std::move(options))
+        , hooks(this->options)
+        , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
+               this->options.watchFailAfterMs, this->options.watchFailCode})
+        , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
                                 this->options.now ? this->options.now : secondsNow()}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
-    {
-    }
+    {}
 
     std::shared_ptr<grpc::ServerCredentials> tlsCredentials() const
     {
         grpc::SslServerCredentialsOptions ssl;
-        ssl.pem_key_cert_pairs.push_back({pemOrFile(options.tlsKey, "TLS key"), pemOrFile(options.tlsCert, "TLS certificate")});
+        ssl.pem_key_cert_pairs.push_back(
+            {pemOrFile(options.tlsKey, "TLS key"), pemOrFile(options.tlsCert, "TLS certificate")});
         return grpc::SslServerCredentials(ssl);
     }
 
@@ -108,7 +111,9 @@ public:
     int boundIdentityPort = -1;
 };
 
-DevServer::DevServer(DevServerOptions options) : _runtime(std::make_unique<Runtime>(std::move(options))) {}
+DevServer::DevServer(DevServerOptions options)
+    : _runtime(std::make_unique<Runtime>(std::move(options)))
+{}
 
 DevServer::~DevServer()
 {
@@ -129,7 +134,8 @@ int DevServer::start()
     const auto credentials = tls ? r.tlsCredentials() : grpc::InsecureServerCredentials();
 
     r.scheduler.resume();
-    r.portal = std::make_unique<PortalService>(r.model, r.hooks, r.tokens, r.hub, r.scheduler, r.options.askChunkDelayMs);
+    r.portal = std::make_unique<PortalService>(r.model, r.hooks, r.tokens, r.hub, r.scheduler,
+                                               r.options.askChunkDelayMs);
     r.auth = std::make_unique<AuthService>(r.options.accounts, r.hooks, r.tokens, r.scheduler);
     int carePort = r.carePort ? r.carePort : r.options.port;
     auto careServer = r.build(*r.portal, carePort, credentials);
@@ -239,7 +245,8 @@ void DevServer::pushEvent(const care::PortalEvent &event)
     _runtime->model.publish(event);
 }
 
-bool DevServer::setChannelHealth(const std::string &channelId, care::Health health, const std::string &reason)
+bool DevServer::setChannelHealth(const std::string &channelId, care::Health health,
+                                 const std::string &reason)
 {
     return _runtime->model.setChannelHealth(channelId, health, reason);
 }

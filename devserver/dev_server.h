@@ -18,19 +18,23 @@ namespace corvane::devserver {
 
 // A refusal or slow reply injected for one method ("GetOverview", "Watch", "Login", ...).
 struct Fault {
-    int code = 0;            // gRPC status code; 0 answers normally (after the delay)
+    int code = 0; // gRPC status code; 0 answers normally (after the delay)
     std::string message;
     int delayMs = 0;
 };
 
 // One call as the server received it.
 struct ReceivedCall {
-    std::string method;                                      // e.g. "SetChannelNumbers"
+    std::string method; // e.g. "SetChannelNumbers"
     std::shared_ptr<const google::protobuf::Message> request;
-    std::multimap<std::string, std::string> metadata;        // request headers, lower-case names
+    std::multimap<std::string, std::string> metadata; // request headers, lower-case names
 
-    template <typename T> const T *requestAs() const { return dynamic_cast<const T *>(request.get()); }
-    std::string header(const std::string &name) const;       // first value or empty
+    template<typename T>
+    const T *requestAs() const
+    {
+        return dynamic_cast<const T *>(request.get());
+    }
+    std::string header(const std::string &name) const; // first value or empty
 };
 
 // An account of the identity service.
@@ -38,9 +42,9 @@ struct Account {
     std::string username;
     std::string password;
     std::string displayName;
-    std::string roles;                 // comma-separated, as in development tokens
+    std::string roles; // comma-separated, as in development tokens
     std::string tenant;
-    std::string secondFactorCode;      // empty: none asked
+    std::string secondFactorCode; // empty: none asked
     bool mustChangePassword = false;
     bool needsEnrolment = false;
 };
@@ -49,25 +53,25 @@ std::vector<Account> defaultAccounts();
 
 struct DevServerOptions {
     std::string host = "127.0.0.1";
-    int port = 9600;                   // 0: any free port (start() returns it)
-    std::string tlsCert;               // PEM text or a file path; empty: plaintext care service
+    int port = 9600;     // 0: any free port (start() returns it)
+    std::string tlsCert; // PEM text or a file path; empty: plaintext care service
     std::string tlsKey;
-    int identityPort = -1;             // -1: no identity service; 0: any free port. Needs TLS.
+    int identityPort = -1; // -1: no identity service; 0: any free port. Needs TLS.
 
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0;              // sample data time (seconds since the epoch); 0: now
+    std::int64_t now = 0; // sample data time (seconds since the epoch); 0: now
 
     std::map<std::string, Fault> faults;
-    int watchFirstEventMs = 0;         // a resync event this long after a Watch opens; -1: none
-    int watchDropAfterMs = 0;          // end every Watch with status 14 after this long; 0: never
-    int watchFailAfterMs = 0;          // end every Watch with watchFailCode after this long; 0: never
+    int watchFirstEventMs = 0; // a resync event this long after a Watch opens; -1: none
+    int watchDropAfterMs = 0;  // end every Watch with status 14 after this long; 0: never
+    int watchFailAfterMs = 0;  // end every Watch with watchFailCode after this long; 0: never
     int watchFailCode = 14;
-    int askChunkDelayMs = 40;          // pause between the chunks of an Ask answer
-    std::string updateLatest;          // "x-corvane-app-latest" on every reply when set
-    std::string updateMinimum;         // "x-corvane-app-minimum" on every reply when set
-    std::string refuseBuild;           // when set, every call fails: 9 "app-update-required: " + text
+    int askChunkDelayMs = 40;  // pause between the chunks of an Ask answer
+    std::string updateLatest;  // "x-corvane-app-latest" on every reply when set
+    std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
+    std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
     std::vector<Account> accounts = defaultAccounts();
 };
 
@@ -88,9 +92,9 @@ public:
     void stop();
     bool running() const;
 
-    int port() const;                  // bound care port (0 before the first start)
-    int identityPort() const;          // bound identity port, or -1
-    std::string address() const;       // "host:port" of the care service
+    int port() const;            // bound care port (0 before the first start)
+    int identityPort() const;    // bound identity port, or -1
+    std::string address() const; // "host:port" of the care service
 
     // Calls received so far, oldest first (all or of one method).
     std::vector<ReceivedCall> calls() const;
@@ -101,13 +105,14 @@ public:
     void clearFault(const std::string &method);
     void clearFaults();
     void setUpdateHints(const std::string &latest, const std::string &minimum);
-    void setRefuseBuild(const std::string &text);    // empty: accept every build
+    void setRefuseBuild(const std::string &text); // empty: accept every build
 
     // Live events.
     void pushEvent(const care::PortalEvent &event);
-    bool setChannelHealth(const std::string &channelId, care::Health health, const std::string &reason);
+    bool setChannelHealth(const std::string &channelId, care::Health health,
+                          const std::string &reason);
     void dropWatches(grpc::StatusCode code, const std::string &message);
-    void setWatchFirstEvent(int delayMs);            // -1: send no first event
+    void setWatchFirstEvent(int delayMs); // -1: send no first event
     void setWatchDropAfter(int ms);
     void setWatchFailAfter(int ms, int code);
     int openWatchCount() const;

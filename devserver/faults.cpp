@@ -23,9 +23,10 @@ std::optional<int> parseInt(const std::string &digits)
 }
 
 const std::array<const char *, 17> kCodeNames = {
-    "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
-    "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED",
-    "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS", "UNAUTHENTICATED"};
+    "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
+    "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+    "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
+    "DATA_LOSS", "UNAUTHENTICATED"};
 
 } // namespace
 
@@ -36,10 +37,11 @@ std::string ReceivedCall::header(const std::string &name) const
 }
 
 CallHooks::CallHooks(const DevServerOptions &options)
-    : _faults(options.faults), _latest(options.updateLatest), _minimum(options.updateMinimum),
-      _refuseBuild(options.refuseBuild)
-{
-}
+    : _faults(options.faults)
+    , _latest(options.updateLatest)
+    , _minimum(options.updateMinimum)
+    , _refuseBuild(options.refuseBuild)
+{}
 
 void CallHooks::record(const std::string &method, const google::protobuf::Message &request,
                        const std::multimap<grpc::string_ref, grpc::string_ref> &metadata)
@@ -102,7 +104,8 @@ std::optional<grpc::Status> CallHooks::refusal(const std::string &method) const
 {
     std::lock_guard lock(_mutex);
     if (!_refuseBuild.empty())
-        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "app-update-required: " + _refuseBuild);
+        return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
+                            "app-update-required: " + _refuseBuild);
     const auto found = _faults.find(method);
     if (found == _faults.end() || found->second.code == 0)
         return std::nullopt;

@@ -80,7 +80,8 @@ DevServerOptions parse(int argc, char **argv)
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
         std::optional<std::string> inlineValue;
-        if (const auto equals = flag.find('='); flag.rfind("--", 0) == 0 && equals != std::string::npos) {
+        if (const auto equals = flag.find('=');
+            flag.rfind("--", 0) == 0 && equals != std::string::npos) {
             inlineValue = flag.substr(equals + 1);
             flag = flag.substr(0, equals);
         }
@@ -137,8 +138,9 @@ DevServerOptions parse(int argc, char **argv)
         } else if (flag == "--watch-fail-after") {
             const std::string text = value();
             const auto colon = text.find(':');
-            const auto code = colon == std::string::npos ? std::nullopt
-                                                         : corvane::devserver::parseStatusCode(text.substr(colon + 1));
+            const auto code = colon == std::string::npos
+                                  ? std::nullopt
+                                  : corvane::devserver::parseStatusCode(text.substr(colon + 1));
             if (!code || *code == 0)
                 usageError("--watch-fail-after needs MILLISECONDS:CODE");
             options.watchFailAfterMs = number(flag, text.substr(0, colon));
@@ -182,7 +184,8 @@ int main(int argc, char **argv)
         std::cerr << "corvane-devserver: " << e.what() << '\n';
         return 1;
     }
-    if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "[::1]" && options.host != "localhost")
+    if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "[::1]"
+        && options.host != "localhost")
         std::cerr << "corvane-devserver: warning: anyone who reaches " << options.host
                   << " can sign in with a development token\n";
     std::cout << "listening on " << server.address() << std::endl;

@@ -13,8 +13,10 @@ namespace corvane::devserver {
 namespace {
 
 const char *const kReadOnly = "Your account can look but not change anything.";
-const char *const kLineupConflict = "The line-up was changed by someone else. Reload and try again.";
-const char *const kSettingsConflict = "The settings were changed by someone else. Reload and try again.";
+const char *const kLineupConflict
+    = "The line-up was changed by someone else. Reload and try again.";
+const char *const kSettingsConflict
+    = "The settings were changed by someone else. Reload and try again.";
 const char *const kTicketConflict = "The ticket was changed by someone else. Reload and try again.";
 
 grpc::Status fail(grpc::StatusCode code, std::string message)
@@ -37,13 +39,15 @@ std::string trimmed(const std::string &text)
 
 std::string lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 bool isOpen(const care::Ticket &ticket)
 {
-    return ticket.state() != care::TICKET_STATE_RESOLVED && ticket.state() != care::TICKET_STATE_NOT_RESOLVED;
+    return ticket.state() != care::TICKET_STATE_RESOLVED
+           && ticket.state() != care::TICKET_STATE_NOT_RESOLVED;
 }
 
 bool isPng(const std::string &bytes)
@@ -59,7 +63,9 @@ std::string kbText(std::int64_t bytes)
 
 } // namespace
 
-PortalModel::PortalModel(PortalData data, EventSink sink) : _data(std::move(data)), _sink(std::move(sink))
+PortalModel::PortalModel(PortalData data, EventSink sink)
+    : _data(std::move(data))
+    , _sink(std::move(sink))
 {
     refreshConnectionCounts();
 }
@@ -67,7 +73,8 @@ PortalModel::PortalModel(PortalData data, EventSink sink) : _data(std::move(data
 std::int64_t PortalModel::now() const
 {
     // Writes are stamped on the sample data's clock, which runs on from when it was made.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - _started);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - _started);
     return _data.now + elapsed.count();
 }
 
@@ -85,7 +92,8 @@ grpc::Status PortalModel::overview(const Caller &caller, care::Overview &out) co
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::listChannels(const care::ListChannelsRequest &request, care::ListChannelsResponse &out) const
+grpc::Status PortalModel::listChannels(const care::ListChannelsRequest &request,
+                                       care::ListChannelsResponse &out) const
 {
     std::lock_guard lock(_mutex);
     if (!request.bundle_id().empty() && !_data.bundle(request.bundle_id()))
@@ -105,7 +113,8 @@ care::Bundle PortalModel::bundleWithChannels(const care::Bundle &bundle) const
     for (const auto &channel : _data.channels)
         if (channel.bundle_id() == bundle.id())
             own.push_back(&channel);
-    std::stable_sort(own.begin(), own.end(), [](auto *a, auto *b) { return a->number() < b->number(); });
+    std::stable_sort(own.begin(), own.end(),
+                     [](auto *a, auto *b) { return a->number() < b->number(); });
     for (const auto *channel : own)
         *out.add_channels() = *channel;
     return out;
@@ -119,7 +128,8 @@ grpc::Status PortalModel::listBundles(care::ListBundlesResponse &out) const
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::setChannelNumbers(const Caller &caller, const care::SetChannelNumbersRequest &request,
+grpc::Status PortalModel::setChannelNumbers(const Caller &caller,
+                                            const care::SetChannelNumbersRequest &request,
                                             care::Bundle &out)
 {
     if (!caller.canChange())
@@ -139,21 +149,24 @@ grpc::Status PortalModel::setChannelNumbers(const Caller &caller, const care::Se
     std::set<std::string> named;
     for (const auto &entry : request.numbers()) {
         if (!numbers.count(entry.channel_id()))
-            return fail(grpc::StatusCode::INVALID_ARGUMENT,
-                        "The channel \"" + entry.channel_id() + "\" is not in the bundle " + bundle->name() + ".");
+            return fail(grpc::StatusCode::INVALID_ARGUMENT, "The channel \"" + entry.channel_id()
+                                                                + "\" is not in the bundle "
+                                                                + bundle->name() + ".");
         if (!named.insert(entry.channel_id()).second)
             return fail(grpc::StatusCode::INVALID_ARGUMENT,
                         "The channel \"" + entry.channel_id() + "\" is named twice.");
         if (entry.number() < bundle->range_start() || entry.number() > bundle->range_end())
             return fail(grpc::StatusCode::INVALID_ARGUMENT,
                         "Number " + std::to_string(entry.number()) + " is outside this bundle ("
-                            + std::to_string(bundle->range_start()) + " to " + std::to_string(bundle->range_end()) + ").");
+                            + std::to_string(bundle->range_start()) + " to "
+                            + std::to_string(bundle->range_end()) + ").");
         numbers[entry.channel_id()] = entry.number();
     }
     std::set<int> used;
     for (const auto &[id, number] : numbers)
         if (!used.insert(number).second)
-            return fail(grpc::StatusCode::INVALID_ARGUMENT, "Number " + std::to_string(number) + " is used twice.");
+            return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                        "Number " + std::to_string(number) + " is used twice.");
 
     bool customised = false;
     std::vector<care::Channel *> changed;
@@ -170,7 +183,7 @@ grpc::Status PortalModel::setChannelNumbers(const Caller &caller, const care::Se
     bundle->set_customised(customised);
     bundle->set_version(bundle->version() + 1);
     ++_data.lineupVersion;
-    _data.configuration.set_version(_data.configuration.version() + 1);    // waits for the next publish
+    _data.configuration.set_version(_data.configuration.version() + 1); // waits for the next publish
     for (auto *channel : changed)
         emitChannel(*channel);
     emitConfiguration();
@@ -178,7 +191,8 @@ grpc::Status PortalModel::setChannelNumbers(const Caller &caller, const care::Se
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::resetChannelNumbers(const Caller &caller, const care::ResetChannelNumbersRequest &request,
+grpc::Status PortalModel::resetChannelNumbers(const Caller &caller,
+                                              const care::ResetChannelNumbersRequest &request,
                                               care::Bundle &out)
 {
     if (!caller.canChange())
@@ -213,7 +227,8 @@ grpc::Status PortalModel::configuration(care::Configuration &out) const
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::setChannelActive(const Caller &caller, const care::SetChannelActiveRequest &request,
+grpc::Status PortalModel::setChannelActive(const Caller &caller,
+                                           const care::SetChannelActiveRequest &request,
                                            care::Configuration &out)
 {
     if (!caller.canChange())
@@ -242,7 +257,8 @@ grpc::Status PortalModel::setChannelActive(const Caller &caller, const care::Set
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::setServiceName(const Caller &caller, const care::SetServiceNameRequest &request,
+grpc::Status PortalModel::setServiceName(const Caller &caller,
+                                         const care::SetServiceNameRequest &request,
                                          care::Configuration &out)
 {
     if (!caller.canChange())
@@ -255,7 +271,8 @@ grpc::Status PortalModel::setServiceName(const Caller &caller, const care::SetSe
     if (name.empty())
         return fail(grpc::StatusCode::INVALID_ARGUMENT, "The service name cannot be empty.");
     if (name.size() > 60)
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "The service name can be at most 60 characters long.");
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "The service name can be at most 60 characters long.");
     configuration.set_service_name(name);
     configuration.set_version(configuration.version() + 1);
     emitConfiguration();
@@ -263,7 +280,8 @@ grpc::Status PortalModel::setServiceName(const Caller &caller, const care::SetSe
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::setLogo(const Caller &caller, const care::SetLogoRequest &request, care::Configuration &out)
+grpc::Status PortalModel::setLogo(const Caller &caller, const care::SetLogoRequest &request,
+                                  care::Configuration &out)
 {
     if (!caller.canChange())
         return fail(grpc::StatusCode::PERMISSION_DENIED, kReadOnly);
@@ -274,8 +292,9 @@ grpc::Status PortalModel::setLogo(const Caller &caller, const care::SetLogoReque
     if (!isPng(request.png()))
         return fail(grpc::StatusCode::INVALID_ARGUMENT, "The logo must be a PNG picture.");
     if (request.png().size() > static_cast<std::size_t>(configuration.logo_limit_bytes()))
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "The file is " + kbText(request.png().size())
-                                                            + ". The limit is " + kbText(configuration.logo_limit_bytes()) + ".");
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "The file is " + kbText(request.png().size()) + ". The limit is "
+                        + kbText(configuration.logo_limit_bytes()) + ".");
     _data.logoPng = request.png();
     configuration.set_logo_sha256(sha256Hex(_data.logoPng));
     configuration.set_logo_bytes(static_cast<int>(_data.logoPng.size()));
@@ -329,7 +348,8 @@ grpc::Status PortalModel::connection(care::Connection &out) const
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::listTickets(const care::ListTicketsRequest &request, care::ListTicketsResponse &out) const
+grpc::Status PortalModel::listTickets(const care::ListTicketsRequest &request,
+                                      care::ListTicketsResponse &out) const
 {
     std::lock_guard lock(_mutex);
     for (const auto &ticket : _data.tickets)
@@ -348,11 +368,13 @@ grpc::Status PortalModel::ticket(const care::GetTicketRequest &request, care::Ti
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::createTicket(const Caller &caller, const care::CreateTicketRequest &request, care::Ticket &out)
+grpc::Status PortalModel::createTicket(const Caller &caller,
+                                       const care::CreateTicketRequest &request, care::Ticket &out)
 {
     if (!caller.canChange())
         return fail(grpc::StatusCode::PERMISSION_DENIED, kReadOnly);
-    if (!care::TicketTopic_IsValid(request.topic()) || request.topic() == care::TICKET_TOPIC_UNSPECIFIED)
+    if (!care::TicketTopic_IsValid(request.topic())
+        || request.topic() == care::TICKET_TOPIC_UNSPECIFIED)
         return fail(grpc::StatusCode::INVALID_ARGUMENT, "Choose what the problem is about.");
     const std::string subject = trimmed(request.subject());
     if (subject.empty())
@@ -361,7 +383,8 @@ grpc::Status PortalModel::createTicket(const Caller &caller, const care::CreateT
     care::Channel *channel = nullptr;
     if (request.topic() == care::TICKET_TOPIC_CHANNEL) {
         if (request.channel_id().empty())
-            return fail(grpc::StatusCode::INVALID_ARGUMENT, "Choose the channel the problem is about.");
+            return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                        "Choose the channel the problem is about.");
         channel = _data.channel(request.channel_id());
         if (!channel)
             return notFound("channel", request.channel_id());
@@ -404,7 +427,9 @@ grpc::Status PortalModel::createTicket(const Caller &caller, const care::CreateT
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::commentTicket(const Caller &caller, const care::CommentTicketRequest &request, care::Ticket &out)
+grpc::Status PortalModel::commentTicket(const Caller &caller,
+                                        const care::CommentTicketRequest &request,
+                                        care::Ticket &out)
 {
     if (!caller.canChange())
         return fail(grpc::StatusCode::PERMISSION_DENIED, kReadOnly);
@@ -418,7 +443,8 @@ grpc::Status PortalModel::commentTicket(const Caller &caller, const care::Commen
     if (text.empty())
         return fail(grpc::StatusCode::INVALID_ARGUMENT, "Write a note first.");
     if (ticket->state() == care::TICKET_STATE_NOT_RESOLVED)
-        return fail(grpc::StatusCode::FAILED_PRECONDITION, "This ticket is closed. Report the problem again.");
+        return fail(grpc::StatusCode::FAILED_PRECONDITION,
+                    "This ticket is closed. Report the problem again.");
     const std::int64_t at = now();
     // An answer to a question puts the ticket back in Corvane's hands.
     if (ticket->state() == care::TICKET_STATE_WAITING_FOR_TENANT)
@@ -435,7 +461,9 @@ grpc::Status PortalModel::commentTicket(const Caller &caller, const care::Commen
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::confirmTicket(const Caller &caller, const care::ConfirmTicketRequest &request, care::Ticket &out)
+grpc::Status PortalModel::confirmTicket(const Caller &caller,
+                                        const care::ConfirmTicketRequest &request,
+                                        care::Ticket &out)
 {
     if (!caller.canChange())
         return fail(grpc::StatusCode::PERMISSION_DENIED, kReadOnly);
@@ -446,14 +474,16 @@ grpc::Status PortalModel::confirmTicket(const Caller &caller, const care::Confir
     if (request.expected_version() != ticket->version())
         return fail(grpc::StatusCode::ABORTED, kTicketConflict);
     if (ticket->state() != care::TICKET_STATE_RESOLVED)
-        return fail(grpc::StatusCode::FAILED_PRECONDITION, "This ticket is not waiting for your confirmation.");
+        return fail(grpc::StatusCode::FAILED_PRECONDITION,
+                    "This ticket is not waiting for your confirmation.");
     const std::int64_t at = now();
     const std::string text = trimmed(request.text());
     auto *event = ticket->add_events();
     *event->mutable_at() = timestamp(at);
     event->set_author(caller.displayName);
     if (request.confirmed()) {
-        event->set_text(text.empty() ? "Confirmed: it is fixed." : "Confirmed: it is fixed. " + text);
+        event->set_text(text.empty() ? "Confirmed: it is fixed."
+                                     : "Confirmed: it is fixed. " + text);
     } else {
         // Still a problem: the ticket opens again.
         ticket->set_state(care::TICKET_STATE_IN_PROGRESS);
@@ -468,12 +498,15 @@ grpc::Status PortalModel::confirmTicket(const Caller &caller, const care::Confir
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::activations(const care::GetActivationsRequest &request, care::Activations &out) const
+grpc::Status PortalModel::activations(const care::GetActivationsRequest &request,
+                                      care::Activations &out) const
 {
     if (!care::ActivationsPeriod_IsValid(request.period()))
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "Unknown period " + std::to_string(request.period()) + ".");
-    const int period = request.period() == care::ACTIVATIONS_PERIOD_UNSPECIFIED ? care::ACTIVATIONS_PERIOD_DAYS_30
-                                                                                : request.period();
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "Unknown period " + std::to_string(request.period()) + ".");
+    const int period = request.period() == care::ACTIVATIONS_PERIOD_UNSPECIFIED
+                           ? care::ACTIVATIONS_PERIOD_DAYS_30
+                           : request.period();
     std::lock_guard lock(_mutex);
     const auto found = _data.activations.find(period);
     if (found == _data.activations.end())
@@ -482,24 +515,32 @@ grpc::Status PortalModel::activations(const care::GetActivationsRequest &request
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::analytics(const care::GetAnalyticsRequest &request, care::Analytics &out) const
+grpc::Status PortalModel::analytics(const care::GetAnalyticsRequest &request,
+                                    care::Analytics &out) const
 {
     if (!care::AnalyticsPeriod_IsValid(request.period()))
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "Unknown period " + std::to_string(request.period()) + ".");
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "Unknown period " + std::to_string(request.period()) + ".");
     if (!care::AnalyticsGroup_IsValid(request.group()))
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "Unknown grouping " + std::to_string(request.group()) + ".");
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "Unknown grouping " + std::to_string(request.group()) + ".");
     std::lock_guard lock(_mutex);
     if (!request.bundle_id().empty() && !_data.bundle(request.bundle_id()))
         return notFound("bundle", request.bundle_id());
     if (!request.channel_id().empty() && !_data.channel(request.channel_id()))
         return notFound("channel", request.channel_id());
-    const auto period = request.period() == care::ANALYTICS_PERIOD_UNSPECIFIED ? care::ANALYTICS_PERIOD_WEEK : request.period();
-    const auto group = request.group() == care::ANALYTICS_GROUP_UNSPECIFIED ? care::ANALYTICS_GROUP_CHANNEL : request.group();
+    const auto period = request.period() == care::ANALYTICS_PERIOD_UNSPECIFIED
+                            ? care::ANALYTICS_PERIOD_WEEK
+                            : request.period();
+    const auto group = request.group() == care::ANALYTICS_GROUP_UNSPECIFIED
+                           ? care::ANALYTICS_GROUP_CHANNEL
+                           : request.group();
     out = makeAnalytics(_data, period, group, request.bundle_id(), request.channel_id());
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::benchmarks(const care::GetBenchmarksRequest &request, care::Benchmarks &out) const
+grpc::Status PortalModel::benchmarks(const care::GetBenchmarksRequest &request,
+                                     care::Benchmarks &out) const
 {
     std::lock_guard lock(_mutex);
     out = _data.benchmarks;
@@ -509,7 +550,8 @@ grpc::Status PortalModel::benchmarks(const care::GetBenchmarksRequest &request, 
     out.clear_unavailable();
     for (const auto &metric : request.metrics()) {
         const auto &rows = _data.benchmarks.rows();
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto &row) { return row.metric() == metric; });
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&](const auto &row) { return row.metric() == metric; });
         if (found != rows.end())
             *out.add_rows() = *found;
         else
@@ -518,7 +560,8 @@ grpc::Status PortalModel::benchmarks(const care::GetBenchmarksRequest &request, 
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::channelValue(const care::GetChannelValueRequest &request, care::ChannelValueReport &out) const
+grpc::Status PortalModel::channelValue(const care::GetChannelValueRequest &request,
+                                       care::ChannelValueReport &out) const
 {
     std::lock_guard lock(_mutex);
     if (!request.bundle_id().empty() && !_data.bundle(request.bundle_id()))
@@ -536,18 +579,23 @@ grpc::Status PortalModel::channelValue(const care::GetChannelValueRequest &reque
 grpc::Status PortalModel::listNews(const care::ListNewsRequest &request, care::NewsList &out) const
 {
     if (!care::NewsPeriod_IsValid(request.period()))
-        return fail(grpc::StatusCode::INVALID_ARGUMENT, "Unknown period " + std::to_string(request.period()) + ".");
+        return fail(grpc::StatusCode::INVALID_ARGUMENT,
+                    "Unknown period " + std::to_string(request.period()) + ".");
     std::lock_guard lock(_mutex);
-    const std::int64_t since = request.period() == care::NEWS_PERIOD_TODAY ? _data.now - _data.now % 86400
-                                                                            : _data.now - 7 * 86400;
+    const std::int64_t since = request.period() == care::NEWS_PERIOD_TODAY
+                                   ? _data.now - _data.now % 86400
+                                   : _data.now - 7 * 86400;
     const std::string query = lower(trimmed(request.query()));
     for (const auto &item : _data.news) {
         if (item.published_at().seconds() < since)
             continue;
         if (!request.topics().empty()) {
-            const bool any = std::any_of(request.topics().begin(), request.topics().end(), [&](const std::string &topic) {
-                return std::find(item.topics().begin(), item.topics().end(), topic) != item.topics().end();
-            });
+            const bool any = std::any_of(request.topics().begin(), request.topics().end(),
+                                         [&](const std::string &topic) {
+                                             return std::find(item.topics().begin(),
+                                                              item.topics().end(), topic)
+                                                    != item.topics().end();
+                                         });
             if (!any)
                 continue;
         }
@@ -564,7 +612,8 @@ grpc::Status PortalModel::listNews(const care::ListNewsRequest &request, care::N
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::weeklySummary(const care::GetWeeklySummaryRequest &request, care::WeeklySummary &out) const
+grpc::Status PortalModel::weeklySummary(const care::GetWeeklySummaryRequest &request,
+                                        care::WeeklySummary &out) const
 {
     std::lock_guard lock(_mutex);
     out = _data.weeklySummary;
@@ -606,7 +655,8 @@ grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<ca
                 break;
             }
     }
-    auto chunk = [&](std::string text, std::string tool = {}, bool done = false, std::string error = {}) {
+    auto chunk = [&](std::string text, std::string tool = {}, bool done = false,
+                     std::string error = {}) {
         care::AskChunk c;
         c.set_conversation_id(conversation);
         c.set_text(std::move(text));
@@ -634,7 +684,8 @@ grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<ca
     return grpc::Status::OK;
 }
 
-bool PortalModel::setChannelHealth(const std::string &channelId, care::Health health, const std::string &reason)
+bool PortalModel::setChannelHealth(const std::string &channelId, care::Health health,
+                                   const std::string &reason)
 {
     std::lock_guard lock(_mutex);
     care::Channel *channel = _data.channel(channelId);
@@ -682,10 +733,12 @@ void PortalModel::refreshConnectionCounts()
     connection.set_channels_degraded(degraded);
     connection.set_channels_off_air(offAir);
     connection.set_health(offAir + degraded == 0 ? care::HEALTH_OK : care::HEALTH_DEGRADED);
-    std::string summary = "The relay is up and " + std::to_string(connection.receivers_up()) + " of "
-                          + std::to_string(connection.receivers_known()) + " receivers are connected.";
+    std::string summary = "The relay is up and " + std::to_string(connection.receivers_up())
+                          + " of " + std::to_string(connection.receivers_known())
+                          + " receivers are connected.";
     if (offAir + degraded > 0)
-        summary += " " + std::to_string(offAir) + " off air, " + std::to_string(degraded) + " having problems.";
+        summary += " " + std::to_string(offAir) + " off air, " + std::to_string(degraded)
+                   + " having problems.";
     connection.set_summary(summary);
 }
 

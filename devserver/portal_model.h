@@ -23,32 +23,49 @@ public:
     PortalModel(PortalData data, EventSink sink);
 
     grpc::Status overview(const Caller &caller, care::Overview &out) const;
-    grpc::Status listChannels(const care::ListChannelsRequest &request, care::ListChannelsResponse &out) const;
+    grpc::Status listChannels(const care::ListChannelsRequest &request,
+                              care::ListChannelsResponse &out) const;
     grpc::Status listBundles(care::ListBundlesResponse &out) const;
-    grpc::Status setChannelNumbers(const Caller &caller, const care::SetChannelNumbersRequest &request, care::Bundle &out);
-    grpc::Status resetChannelNumbers(const Caller &caller, const care::ResetChannelNumbersRequest &request, care::Bundle &out);
+    grpc::Status setChannelNumbers(const Caller &caller,
+                                   const care::SetChannelNumbersRequest &request,
+                                   care::Bundle &out);
+    grpc::Status resetChannelNumbers(const Caller &caller,
+                                     const care::ResetChannelNumbersRequest &request,
+                                     care::Bundle &out);
     grpc::Status configuration(care::Configuration &out) const;
-    grpc::Status setChannelActive(const Caller &caller, const care::SetChannelActiveRequest &request, care::Configuration &out);
-    grpc::Status setServiceName(const Caller &caller, const care::SetServiceNameRequest &request, care::Configuration &out);
-    grpc::Status setLogo(const Caller &caller, const care::SetLogoRequest &request, care::Configuration &out);
+    grpc::Status setChannelActive(const Caller &caller,
+                                  const care::SetChannelActiveRequest &request,
+                                  care::Configuration &out);
+    grpc::Status setServiceName(const Caller &caller, const care::SetServiceNameRequest &request,
+                                care::Configuration &out);
+    grpc::Status setLogo(const Caller &caller, const care::SetLogoRequest &request,
+                         care::Configuration &out);
     grpc::Status logo(care::Logo &out) const;
     grpc::Status still(const care::GetStillRequest &request, care::Still &out) const;
     grpc::Status connection(care::Connection &out) const;
-    grpc::Status listTickets(const care::ListTicketsRequest &request, care::ListTicketsResponse &out) const;
+    grpc::Status listTickets(const care::ListTicketsRequest &request,
+                             care::ListTicketsResponse &out) const;
     grpc::Status ticket(const care::GetTicketRequest &request, care::Ticket &out) const;
-    grpc::Status createTicket(const Caller &caller, const care::CreateTicketRequest &request, care::Ticket &out);
-    grpc::Status commentTicket(const Caller &caller, const care::CommentTicketRequest &request, care::Ticket &out);
-    grpc::Status confirmTicket(const Caller &caller, const care::ConfirmTicketRequest &request, care::Ticket &out);
-    grpc::Status activations(const care::GetActivationsRequest &request, care::Activations &out) const;
+    grpc::Status createTicket(const Caller &caller, const care::CreateTicketRequest &request,
+                              care::Ticket &out);
+    grpc::Status commentTicket(const Caller &caller, const care::CommentTicketRequest &request,
+                               care::Ticket &out);
+    grpc::Status confirmTicket(const Caller &caller, const care::ConfirmTicketRequest &request,
+                               care::Ticket &out);
+    grpc::Status activations(const care::GetActivationsRequest &request,
+                             care::Activations &out) const;
     grpc::Status analytics(const care::GetAnalyticsRequest &request, care::Analytics &out) const;
     grpc::Status benchmarks(const care::GetBenchmarksRequest &request, care::Benchmarks &out) const;
-    grpc::Status channelValue(const care::GetChannelValueRequest &request, care::ChannelValueReport &out) const;
+    grpc::Status channelValue(const care::GetChannelValueRequest &request,
+                              care::ChannelValueReport &out) const;
     grpc::Status listNews(const care::ListNewsRequest &request, care::NewsList &out) const;
-    grpc::Status weeklySummary(const care::GetWeeklySummaryRequest &request, care::WeeklySummary &out) const;
+    grpc::Status weeklySummary(const care::GetWeeklySummaryRequest &request,
+                               care::WeeklySummary &out) const;
     grpc::Status assistant(care::Assistant &out) const;
     grpc::Status answer(const care::AskRequest &request, std::vector<care::AskChunk> &out);
 
-    bool setChannelHealth(const std::string &channelId, care::Health health, const std::string &reason);
+    bool setChannelHealth(const std::string &channelId, care::Health health,
+                          const std::string &reason);
     void publish(const care::PortalEvent &event);
 
     PortalData data() const;

@@ -13,7 +13,8 @@ std::string authorization(const grpc::CallbackServerContext *context)
 {
     const auto &metadata = context->client_metadata();
     const auto found = metadata.find("authorization");
-    return found == metadata.end() ? std::string() : std::string(found->second.data(), found->second.size());
+    return found == metadata.end() ? std::string()
+                                   : std::string(found->second.data(), found->second.size());
 }
 
 } // namespace
@@ -27,7 +28,8 @@ void WatchHub::add(const std::shared_ptr<WatchStream> &stream)
 void WatchHub::remove(WatchStream *stream)
 {
     std::lock_guard lock(_mutex);
-    _streams.erase(std::remove_if(_streams.begin(), _streams.end(), [&](const auto &s) { return s.get() == stream; }),
+    _streams.erase(std::remove_if(_streams.begin(), _streams.end(),
+                                  [&](const auto &s) { return s.get() == stream; }),
                    _streams.end());
 }
 
@@ -73,13 +75,16 @@ void WatchHub::setTiming(Timing timing)
 
 PortalService::PortalService(PortalModel &model, CallHooks &hooks, TokenBook &tokens, WatchHub &hub,
                              Scheduler &scheduler, int askChunkDelayMs)
-    : _model(model), _hooks(hooks), _tokens(tokens), _hub(hub), _scheduler(scheduler),
-      _askChunkDelayMs(askChunkDelayMs)
-{
-}
+    : _model(model)
+    , _hooks(hooks)
+    , _tokens(tokens)
+    , _hub(hub)
+    , _scheduler(scheduler)
+    , _askChunkDelayMs(askChunkDelayMs)
+{}
 
-std::optional<grpc::Status> PortalService::admit(grpc::CallbackServerContext *context, const std::string &method,
-                                                 Caller &caller)
+std::optional<grpc::Status> PortalService::admit(grpc::CallbackServerContext *context,
+                                                 const std::string &method, Caller &caller)
 {
     if (auto refusal = _hooks.refusal(method))
         return refusal;
@@ -93,8 +98,10 @@ std::optional<grpc::Status> PortalService::admit(grpc::CallbackServerContext *co
     return std::nullopt;
 }
 
-grpc::ServerUnaryReactor *PortalService::unary(grpc::CallbackServerContext *context, const char *method,
-                                               const google::protobuf::Message &request, Handler handler)
+grpc::ServerUnaryReactor *PortalService::unary(grpc::CallbackServerContext *context,
+                                               const char *method,
+                                               const google::protobuf::Message &request,
+                                               Handler handler)
 {
     auto *reactor = context->DefaultReactor();
     _hooks.record(method, request, context->client_metadata());
@@ -115,128 +122,191 @@ grpc::ServerUnaryReactor *PortalService::unary(grpc::CallbackServerContext *cont
     return reactor;
 }
 
-grpc::ServerUnaryReactor *PortalService::GetOverview(grpc::CallbackServerContext *c, const care::GetOverviewRequest *q, care::Overview *r)
+grpc::ServerUnaryReactor *PortalService::GetOverview(grpc::CallbackServerContext *c,
+                                                     const care::GetOverviewRequest *q,
+                                                     care::Overview *r)
 {
-    return unary(c, "GetOverview", *q, [this, r](const Caller &who) { return _model.overview(who, *r); });
+    return unary(c, "GetOverview", *q,
+                 [this, r](const Caller &who) { return _model.overview(who, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ListChannels(grpc::CallbackServerContext *c, const care::ListChannelsRequest *q, care::ListChannelsResponse *r)
+grpc::ServerUnaryReactor *PortalService::ListChannels(grpc::CallbackServerContext *c,
+                                                      const care::ListChannelsRequest *q,
+                                                      care::ListChannelsResponse *r)
 {
-    return unary(c, "ListChannels", *q, [this, q, r](const Caller &) { return _model.listChannels(*q, *r); });
+    return unary(c, "ListChannels", *q,
+                 [this, q, r](const Caller &) { return _model.listChannels(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ListBundles(grpc::CallbackServerContext *c, const care::ListBundlesRequest *q, care::ListBundlesResponse *r)
+grpc::ServerUnaryReactor *PortalService::ListBundles(grpc::CallbackServerContext *c,
+                                                     const care::ListBundlesRequest *q,
+                                                     care::ListBundlesResponse *r)
 {
     return unary(c, "ListBundles", *q, [this, r](const Caller &) { return _model.listBundles(*r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::SetChannelNumbers(grpc::CallbackServerContext *c, const care::SetChannelNumbersRequest *q, care::Bundle *r)
+grpc::ServerUnaryReactor *PortalService::SetChannelNumbers(grpc::CallbackServerContext *c,
+                                                           const care::SetChannelNumbersRequest *q,
+                                                           care::Bundle *r)
 {
-    return unary(c, "SetChannelNumbers", *q, [this, q, r](const Caller &who) { return _model.setChannelNumbers(who, *q, *r); });
+    return unary(c, "SetChannelNumbers", *q,
+                 [this, q, r](const Caller &who) { return _model.setChannelNumbers(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ResetChannelNumbers(grpc::CallbackServerContext *c, const care::ResetChannelNumbersRequest *q, care::Bundle *r)
+grpc::ServerUnaryReactor *PortalService::ResetChannelNumbers(
+    grpc::CallbackServerContext *c, const care::ResetChannelNumbersRequest *q, care::Bundle *r)
 {
-    return unary(c, "ResetChannelNumbers", *q, [this, q, r](const Caller &who) { return _model.resetChannelNumbers(who, *q, *r); });
+    return unary(c, "ResetChannelNumbers", *q, [this, q, r](const Caller &who) {
+        return _model.resetChannelNumbers(who, *q, *r);
+    });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetConfiguration(grpc::CallbackServerContext *c, const care::GetConfigurationRequest *q, care::Configuration *r)
+grpc::ServerUnaryReactor *PortalService::GetConfiguration(grpc::CallbackServerContext *c,
+                                                          const care::GetConfigurationRequest *q,
+                                                          care::Configuration *r)
 {
-    return unary(c, "GetConfiguration", *q, [this, r](const Caller &) { return _model.configuration(*r); });
+    return unary(c, "GetConfiguration", *q,
+                 [this, r](const Caller &) { return _model.configuration(*r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::SetChannelActive(grpc::CallbackServerContext *c, const care::SetChannelActiveRequest *q, care::Configuration *r)
+grpc::ServerUnaryReactor *PortalService::SetChannelActive(grpc::CallbackServerContext *c,
+                                                          const care::SetChannelActiveRequest *q,
+                                                          care::Configuration *r)
 {
-    return unary(c, "SetChannelActive", *q, [this, q, r](const Caller &who) { return _model.setChannelActive(who, *q, *r); });
+    return unary(c, "SetChannelActive", *q,
+                 [this, q, r](const Caller &who) { return _model.setChannelActive(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::SetServiceName(grpc::CallbackServerContext *c, const care::SetServiceNameRequest *q, care::Configuration *r)
+grpc::ServerUnaryReactor *PortalService::SetServiceName(grpc::CallbackServerContext *c,
+                                                        const care::SetServiceNameRequest *q,
+                                                        care::Configuration *r)
 {
-    return unary(c, "SetServiceName", *q, [this, q, r](const Caller &who) { return _model.setServiceName(who, *q, *r); });
+    return unary(c, "SetServiceName", *q,
+                 [this, q, r](const Caller &who) { return _model.setServiceName(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::SetLogo(grpc::CallbackServerContext *c, const care::SetLogoRequest *q, care::Configuration *r)
+grpc::ServerUnaryReactor *PortalService::SetLogo(grpc::CallbackServerContext *c,
+                                                 const care::SetLogoRequest *q,
+                                                 care::Configuration *r)
 {
-    return unary(c, "SetLogo", *q, [this, q, r](const Caller &who) { return _model.setLogo(who, *q, *r); });
+    return unary(c, "SetLogo", *q,
+                 [this, q, r](const Caller &who) { return _model.setLogo(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetLogo(grpc::CallbackServerContext *c, const care::GetLogoRequest *q, care::Logo *r)
+grpc::ServerUnaryReactor *PortalService::GetLogo(grpc::CallbackServerContext *c,
+                                                 const care::GetLogoRequest *q, care::Logo *r)
 {
     return unary(c, "GetLogo", *q, [this, r](const Caller &) { return _model.logo(*r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetStill(grpc::CallbackServerContext *c, const care::GetStillRequest *q, care::Still *r)
+grpc::ServerUnaryReactor *PortalService::GetStill(grpc::CallbackServerContext *c,
+                                                  const care::GetStillRequest *q, care::Still *r)
 {
     return unary(c, "GetStill", *q, [this, q, r](const Caller &) { return _model.still(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetConnection(grpc::CallbackServerContext *c, const care::GetConnectionRequest *q, care::Connection *r)
+grpc::ServerUnaryReactor *PortalService::GetConnection(grpc::CallbackServerContext *c,
+                                                       const care::GetConnectionRequest *q,
+                                                       care::Connection *r)
 {
-    return unary(c, "GetConnection", *q, [this, r](const Caller &) { return _model.connection(*r); });
+    return unary(c, "GetConnection", *q,
+                 [this, r](const Caller &) { return _model.connection(*r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ListTickets(grpc::CallbackServerContext *c, const care::ListTicketsRequest *q, care::ListTicketsResponse *r)
+grpc::ServerUnaryReactor *PortalService::ListTickets(grpc::CallbackServerContext *c,
+                                                     const care::ListTicketsRequest *q,
+                                                     care::ListTicketsResponse *r)
 {
-    return unary(c, "ListTickets", *q, [this, q, r](const Caller &) { return _model.listTickets(*q, *r); });
+    return unary(c, "ListTickets", *q,
+                 [this, q, r](const Caller &) { return _model.listTickets(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetTicket(grpc::CallbackServerContext *c, const care::GetTicketRequest *q, care::Ticket *r)
+grpc::ServerUnaryReactor *PortalService::GetTicket(grpc::CallbackServerContext *c,
+                                                   const care::GetTicketRequest *q, care::Ticket *r)
 {
     return unary(c, "GetTicket", *q, [this, q, r](const Caller &) { return _model.ticket(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::CreateTicket(grpc::CallbackServerContext *c, const care::CreateTicketRequest *q, care::Ticket *r)
+grpc::ServerUnaryReactor *PortalService::CreateTicket(grpc::CallbackServerContext *c,
+                                                      const care::CreateTicketRequest *q,
+                                                      care::Ticket *r)
 {
-    return unary(c, "CreateTicket", *q, [this, q, r](const Caller &who) { return _model.createTicket(who, *q, *r); });
+    return unary(c, "CreateTicket", *q,
+                 [this, q, r](const Caller &who) { return _model.createTicket(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::CommentTicket(grpc::CallbackServerContext *c, const care::CommentTicketRequest *q, care::Ticket *r)
+grpc::ServerUnaryReactor *PortalService::CommentTicket(grpc::CallbackServerContext *c,
+                                                       const care::CommentTicketRequest *q,
+                                                       care::Ticket *r)
 {
-    return unary(c, "CommentTicket", *q, [this, q, r](const Caller &who) { return _model.commentTicket(who, *q, *r); });
+    return unary(c, "CommentTicket", *q,
+                 [this, q, r](const Caller &who) { return _model.commentTicket(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ConfirmTicket(grpc::CallbackServerContext *c, const care::ConfirmTicketRequest *q, care::Ticket *r)
+grpc::ServerUnaryReactor *PortalService::ConfirmTicket(grpc::CallbackServerContext *c,
+                                                       const care::ConfirmTicketRequest *q,
+                                                       care::Ticket *r)
 {
-    return unary(c, "ConfirmTicket", *q, [this, q, r](const Caller &who) { return _model.confirmTicket(who, *q, *r); });
+    return unary(c, "ConfirmTicket", *q,
+                 [this, q, r](const Caller &who) { return _model.confirmTicket(who, *q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetActivations(grpc::CallbackServerContext *c, const care::GetActivationsRequest *q, care::Activations *r)
+grpc::ServerUnaryReactor *PortalService::GetActivations(grpc::CallbackServerContext *c,
+                                                        const care::GetActivationsRequest *q,
+                                                        care::Activations *r)
 {
-    return unary(c, "GetActivations", *q, [this, q, r](const Caller &) { return _model.activations(*q, *r); });
+    return unary(c, "GetActivations", *q,
+                 [this, q, r](const Caller &) { return _model.activations(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetAnalytics(grpc::CallbackServerContext *c, const care::GetAnalyticsRequest *q, care::Analytics *r)
+grpc::ServerUnaryReactor *PortalService::GetAnalytics(grpc::CallbackServerContext *c,
+                                                      const care::GetAnalyticsRequest *q,
+                                                      care::Analytics *r)
 {
-    return unary(c, "GetAnalytics", *q, [this, q, r](const Caller &) { return _model.analytics(*q, *r); });
+    return unary(c, "GetAnalytics", *q,
+                 [this, q, r](const Caller &) { return _model.analytics(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetBenchmarks(grpc::CallbackServerContext *c, const care::GetBenchmarksRequest *q, care::Benchmarks *r)
+grpc::ServerUnaryReactor *PortalService::GetBenchmarks(grpc::CallbackServerContext *c,
+                                                       const care::GetBenchmarksRequest *q,
+                                                       care::Benchmarks *r)
 {
-    return unary(c, "GetBenchmarks", *q, [this, q, r](const Caller &) { return _model.benchmarks(*q, *r); });
+    return unary(c, "GetBenchmarks", *q,
+                 [this, q, r](const Caller &) { return _model.benchmarks(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetChannelValue(grpc::CallbackServerContext *c, const care::GetChannelValueRequest *q, care::ChannelValueReport *r)
+grpc::ServerUnaryReactor *PortalService::GetChannelValue(grpc::CallbackServerContext *c,
+                                                         const care::GetChannelValueRequest *q,
+                                                         care::ChannelValueReport *r)
 {
-    return unary(c, "GetChannelValue", *q, [this, q, r](const Caller &) { return _model.channelValue(*q, *r); });
+    return unary(c, "GetChannelValue", *q,
+                 [this, q, r](const Caller &) { return _model.channelValue(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::ListNews(grpc::CallbackServerContext *c, const care::ListNewsRequest *q, care::NewsList *r)
+grpc::ServerUnaryReactor *PortalService::ListNews(grpc::CallbackServerContext *c,
+                                                  const care::ListNewsRequest *q, care::NewsList *r)
 {
-    return unary(c, "ListNews", *q, [this, q, r](const Caller &) { return _model.listNews(*q, *r); });
+    return unary(c, "ListNews", *q,
+                 [this, q, r](const Caller &) { return _model.listNews(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetWeeklySummary(grpc::CallbackServerContext *c, const care::GetWeeklySummaryRequest *q, care::WeeklySummary *r)
+grpc::ServerUnaryReactor *PortalService::GetWeeklySummary(grpc::CallbackServerContext *c,
+                                                          const care::GetWeeklySummaryRequest *q,
+                                                          care::WeeklySummary *r)
 {
-    return unary(c, "GetWeeklySummary", *q, [this, q, r](const Caller &) { return _model.weeklySummary(*q, *r); });
+    return unary(c, "GetWeeklySummary", *q,
+                 [this, q, r](const Caller &) { return _model.weeklySummary(*q, *r); });
 }
 
-grpc::ServerUnaryReactor *PortalService::GetAssistant(grpc::CallbackServerContext *c, const care::GetAssistantRequest *q, care::Assistant *r)
+grpc::ServerUnaryReactor *PortalService::GetAssistant(grpc::CallbackServerContext *c,
+                                                      const care::GetAssistantRequest *q,
+                                                      care::Assistant *r)
 {
     return unary(c, "GetAssistant", *q, [this, r](const Caller &) { return _model.assistant(*r); });
 }
 
-grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(grpc::CallbackServerContext *context,
-                                                                  const care::WatchRequest *request)
+grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(
+    grpc::CallbackServerContext *context, const care::WatchRequest *request)
 {
     _hooks.record("Watch", *request, context->client_metadata());
     _hooks.addReplyMetadata(*context);
@@ -273,11 +343,14 @@ grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(grpc::Callback
         }
         if (timing.dropAfterMs > 0)
             later(timing.dropAfterMs, [](WatchStream &s) {
-                s.end(grpc::Status(grpc::StatusCode::UNAVAILABLE, "The server dropped the event stream."));
+                s.end(grpc::Status(grpc::StatusCode::UNAVAILABLE,
+                                   "The server dropped the event stream."));
             });
         if (timing.failAfterMs > 0) {
             const auto code = static_cast<grpc::StatusCode>(timing.failCode);
-            later(timing.failAfterMs, [code](WatchStream &s) { s.end(grpc::Status(code, "The event stream failed.")); });
+            later(timing.failAfterMs, [code](WatchStream &s) {
+                s.end(grpc::Status(code, "The event stream failed."));
+            });
         }
     };
     if (delay > 0)
@@ -288,7 +361,7 @@ grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(grpc::Callback
 }
 
 grpc::ServerWriteReactor<care::AskChunk> *PortalService::Ask(grpc::CallbackServerContext *context,
-                                                              const care::AskRequest *request)
+                                                             const care::AskRequest *request)
 {
     _hooks.record("Ask", *request, context->client_metadata());
     _hooks.addReplyMetadata(*context);
@@ -305,7 +378,8 @@ grpc::ServerWriteReactor<care::AskChunk> *PortalService::Ask(grpc::CallbackServe
     const int delay = _hooks.delayMs("Ask");
     // The chunks go out one by one, a little apart, as a real answer is written.
     auto weak = std::weak_ptr<StreamWriter<care::AskChunk>>(stream);
-    auto send = [weak, refusal, chunks = std::move(chunks), pause = _askChunkDelayMs, this](auto &self, std::size_t next) -> void {
+    auto send = [weak, refusal, chunks = std::move(chunks), pause = _askChunkDelayMs,
+                 this](auto &self, std::size_t next) -> void {
         auto s = weak.lock();
         if (!s || s->ended())
             return;

@@ -14,18 +14,20 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kHour = 3600;
 
-const std::array<const char *, 8> kBundleNames = {"Basic", "Family", "Sport", "Cinema",
-                                                   "News & Docs", "Kids", "Music", "World"};
+const std::array<const char *, 8> kBundleNames = {"Basic",       "Family", "Sport", "Cinema",
+                                                  "News & Docs", "Kids",   "Music", "World"};
 
-const std::array<const char *, 48> kChannelNames = {
-    "Corvane One", "City News", "Sport One", "Movie Max", "Kids Planet", "Nature HD", "Music Box",
-    "History Now", "Travel Time", "Comedy Central Plus", "Drama House", "Science Lab", "Food Channel",
-    "World News 24", "Sport Two", "Cinema Classic", "Cartoon Corner", "Home & Garden", "Auto Motor",
-    "Fashion TV", "Tennis Live", "Golf Channel", "Racing Plus", "Cinema Action", "Family Films",
-    "Teen Zone", "Jazz Radio", "Pop Hits", "Country Roads", "Documentary One", "Business Today",
-    "Weather Live", "Regional East", "Regional West", "Parliament TV", "Shopping Plus", "Quiz Time",
-    "Retro TV", "Crime Files", "Wild Life", "Ocean View", "Space Channel", "Arts Live", "Opera House",
-    "Classic Rock", "Football Plus", "Cycling TV", "Winter Sports"};
+const std::array<const char *, 48> kChannelNames
+    = {"Corvane One",    "City News",      "Sport One",     "Movie Max",     "Kids Planet",
+       "Nature HD",      "Music Box",      "History Now",   "Travel Time",   "Comedy Central Plus",
+       "Drama House",    "Science Lab",    "Food Channel",  "World News 24", "Sport Two",
+       "Cinema Classic", "Cartoon Corner", "Home & Garden", "Auto Motor",    "Fashion TV",
+       "Tennis Live",    "Golf Channel",   "Racing Plus",   "Cinema Action", "Family Films",
+       "Teen Zone",      "Jazz Radio",     "Pop Hits",      "Country Roads", "Documentary One",
+       "Business Today", "Weather Live",   "Regional East", "Regional West", "Parliament TV",
+       "Shopping Plus",  "Quiz Time",      "Retro TV",      "Crime Files",   "Wild Life",
+       "Ocean View",     "Space Channel",  "Arts Live",     "Opera House",   "Classic Rock",
+       "Football Plus",  "Cycling TV",     "Winter Sports"};
 
 std::string channelId(int index)
 {
@@ -63,8 +65,9 @@ void buildLineup(PortalData &data, const SampleOptions &options, SampleRandom &r
     for (int b = 0; b < bundles; ++b) {
         care::Bundle bundle;
         bundle.set_id("bundle-" + std::to_string(b + 1));
-        bundle.set_name(b < static_cast<int>(kBundleNames.size()) ? kBundleNames[b]
-                                                                    : "Bundle " + std::to_string(b + 1));
+        bundle.set_name(b < static_cast<int>(kBundleNames.size())
+                            ? kBundleNames[b]
+                            : "Bundle " + std::to_string(b + 1));
         bundle.set_range_start((b + 1) * width);
         bundle.set_range_end((b + 1) * width + width - 1);
         bundle.set_version(1 + b);
@@ -157,7 +160,8 @@ void buildConnection(PortalData &data)
     care::Announcement maintenance;
     maintenance.set_id("an-1");
     maintenance.set_title("Planned maintenance");
-    maintenance.set_text("The relay is updated on Sunday night. Channels may stop for up to 10 minutes.");
+    maintenance.set_text(
+        "The relay is updated on Sunday night. Channels may stop for up to 10 minutes.");
     *maintenance.mutable_starts_at() = timestamp(data.now + 2 * kDay);
     *maintenance.mutable_ends_at() = timestamp(data.now + 2 * kDay + 3 * kHour);
     maintenance.set_maintenance(true);
@@ -175,10 +179,13 @@ void buildConnection(PortalData &data)
 void buildTickets(PortalData &data)
 {
     const auto &channels = data.channels;
-    auto channelAt = [&](std::size_t i) -> const care::Channel * { return i < channels.size() ? &channels[i] : nullptr; };
+    auto channelAt = [&](std::size_t i) -> const care::Channel * {
+        return i < channels.size() ? &channels[i] : nullptr;
+    };
     auto make = [&](const std::string &id, care::TicketTopic topic, care::TicketSource source,
-                    const care::Channel *channel, const std::string &subject, const std::string &description,
-                    care::TicketState state, std::int64_t openedAgo, std::int64_t version) {
+                    const care::Channel *channel, const std::string &subject,
+                    const std::string &description, care::TicketState state, std::int64_t openedAgo,
+                    std::int64_t version) {
         care::Ticket ticket;
         ticket.set_id(id);
         ticket.set_tenant_id(data.tenantId);
@@ -195,65 +202,81 @@ void buildTickets(PortalData &data)
         ticket.set_state(state);
         ticket.set_group("Network care");
         ticket.set_assignee(state == care::TICKET_STATE_NEW ? "" : "Ines Varga");
-        ticket.set_opened_by(source == care::TICKET_SOURCE_DOCTOR ? "Corvane monitoring" : "Nell Ostrand");
+        ticket.set_opened_by(source == care::TICKET_SOURCE_DOCTOR ? "Corvane monitoring"
+                                                                  : "Nell Ostrand");
         *ticket.mutable_opened_at() = timestamp(data.now - openedAgo);
         *ticket.mutable_updated_at() = timestamp(data.now - openedAgo / 3);
         ticket.set_version(version);
         *ticket.add_events() = ticketEvent(data.now - openedAgo, ticket.opened_by(),
-                                           description.empty() ? subject : description, care::TICKET_STATE_NEW);
+                                           description.empty() ? subject : description,
+                                           care::TICKET_STATE_NEW);
         return ticket;
     };
 
-    auto offAir = make("T-1001", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_DOCTOR, channelAt(2), "No picture",
-                       "Our monitoring lost the signal of this channel.", care::TICKET_STATE_IN_PROGRESS,
-                       6 * kHour, 4);
+    auto offAir = make("T-1001", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_DOCTOR,
+                       channelAt(2), "No picture",
+                       "Our monitoring lost the signal of this channel.",
+                       care::TICKET_STATE_IN_PROGRESS, 6 * kHour, 4);
     offAir.set_incident_key("INC-7731");
-    *offAir.add_events() = ticketEvent(data.now - 5 * kHour, "Ines Varga", "We are talking to the broadcaster.",
+    *offAir.add_events() = ticketEvent(data.now - 5 * kHour, "Ines Varga",
+                                       "We are talking to the broadcaster.",
                                        care::TICKET_STATE_ACKNOWLEDGED);
-    *offAir.add_events() = ticketEvent(data.now - 4 * kHour, "Ines Varga", "The broadcaster is replacing an encoder.",
+    *offAir.add_events() = ticketEvent(data.now - 4 * kHour, "Ines Varga",
+                                       "The broadcaster is replacing an encoder.",
                                        care::TICKET_STATE_IN_PROGRESS);
-    *offAir.add_events() = ticketEvent(data.now - 4 * kHour, "Ines Varga", "Escalated to the feed team.",
+    *offAir.add_events() = ticketEvent(data.now - 4 * kHour, "Ines Varga",
+                                       "Escalated to the feed team.",
                                        care::TICKET_STATE_IN_PROGRESS, true);
 
-    auto degraded = make("T-1002", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_TENANT, channelAt(1),
-                         "Picture freezes or breaks up", "Several homes report a frozen picture in the evening.",
+    auto degraded = make("T-1002", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_TENANT,
+                         channelAt(1), "Picture freezes or breaks up",
+                         "Several homes report a frozen picture in the evening.",
                          care::TICKET_STATE_NEW, 2 * kHour, 1);
 
-    auto connection = make("T-1003", care::TICKET_TOPIC_CONNECTION, care::TICKET_SOURCE_TENANT, nullptr,
-                           "Some receivers are not working", "About 40 receivers in the north lost the connection.",
+    auto connection = make("T-1003", care::TICKET_TOPIC_CONNECTION, care::TICKET_SOURCE_TENANT,
+                           nullptr, "Some receivers are not working",
+                           "About 40 receivers in the north lost the connection.",
                            care::TICKET_STATE_ACKNOWLEDGED, 26 * kHour, 2);
-    *connection.add_events() = ticketEvent(data.now - 20 * kHour, "Ines Varga", "We are looking at it.",
+    *connection.add_events() = ticketEvent(data.now - 20 * kHour, "Ines Varga",
+                                           "We are looking at it.",
                                            care::TICKET_STATE_ACKNOWLEDGED);
 
-    auto waiting = make("T-1004", care::TICKET_TOPIC_OTHER, care::TICKET_SOURCE_TENANT, nullptr, "Invoice question",
-                        "The last invoice counts one bundle twice.", care::TICKET_STATE_WAITING_FOR_TENANT,
-                        4 * kDay, 3);
+    auto waiting = make("T-1004", care::TICKET_TOPIC_OTHER, care::TICKET_SOURCE_TENANT, nullptr,
+                        "Invoice question", "The last invoice counts one bundle twice.",
+                        care::TICKET_STATE_WAITING_FOR_TENANT, 4 * kDay, 3);
     *waiting.add_events() = ticketEvent(data.now - 2 * kDay, "Ines Varga",
-                                        "Which invoice number do you mean?", care::TICKET_STATE_WAITING_FOR_TENANT);
+                                        "Which invoice number do you mean?",
+                                        care::TICKET_STATE_WAITING_FOR_TENANT);
 
-    auto resolved = make("T-1005", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_TENANT, channelAt(4), "No sound",
-                         "No sound since this morning.", care::TICKET_STATE_RESOLVED, 3 * kDay, 5);
+    auto resolved = make("T-1005", care::TICKET_TOPIC_CHANNEL, care::TICKET_SOURCE_TENANT,
+                         channelAt(4), "No sound", "No sound since this morning.",
+                         care::TICKET_STATE_RESOLVED, 3 * kDay, 5);
     resolved.set_resolution("The broadcaster fixed its audio encoder.");
     *resolved.mutable_resolved_at() = timestamp(data.now - kDay);
-    *resolved.add_events() = ticketEvent(data.now - kDay, "Ines Varga", "Fixed at the source. Can you confirm?",
+    *resolved.add_events() = ticketEvent(data.now - kDay, "Ines Varga",
+                                         "Fixed at the source. Can you confirm?",
                                          care::TICKET_STATE_RESOLVED);
 
-    auto notResolved = make("T-1006", care::TICKET_TOPIC_CONNECTION, care::TICKET_SOURCE_DOCTOR, nullptr,
-                            "No picture on any channel", "The relay stopped answering for 12 minutes.",
+    auto notResolved = make("T-1006", care::TICKET_TOPIC_CONNECTION, care::TICKET_SOURCE_DOCTOR,
+                            nullptr, "No picture on any channel",
+                            "The relay stopped answering for 12 minutes.",
                             care::TICKET_STATE_NOT_RESOLVED, 20 * kDay, 6);
     notResolved.set_resolution("The cause could not be found. The relay has been stable since.");
     *notResolved.mutable_resolved_at() = timestamp(data.now - 15 * kDay);
-    *notResolved.add_events() = ticketEvent(data.now - 15 * kDay, "Ines Varga", "Closed without a cause.",
+    *notResolved.add_events() = ticketEvent(data.now - 15 * kDay, "Ines Varga",
+                                            "Closed without a cause.",
                                             care::TICKET_STATE_NOT_RESOLVED);
 
-    auto closed = make("T-1007", care::TICKET_TOPIC_OTHER, care::TICKET_SOURCE_TENANT, nullptr, "New logo",
-                       "Please check that our new logo looks right.", care::TICKET_STATE_RESOLVED, 40 * kDay, 3);
+    auto closed = make("T-1007", care::TICKET_TOPIC_OTHER, care::TICKET_SOURCE_TENANT, nullptr,
+                       "New logo", "Please check that our new logo looks right.",
+                       care::TICKET_STATE_RESOLVED, 40 * kDay, 3);
     closed.set_resolution("The logo is shown correctly on every receiver.");
     *closed.mutable_resolved_at() = timestamp(data.now - 38 * kDay);
-    *closed.add_events() = ticketEvent(data.now - 38 * kDay, "Nell Ostrand", "Confirmed: it is fixed.",
-                                       care::TICKET_STATE_RESOLVED);
+    *closed.add_events() = ticketEvent(data.now - 38 * kDay, "Nell Ostrand",
+                                       "Confirmed: it is fixed.", care::TICKET_STATE_RESOLVED);
 
-    for (auto *ticket : {&offAir, &degraded, &connection, &waiting, &resolved, &notResolved, &closed})
+    for (auto *ticket :
+         {&offAir, &degraded, &connection, &waiting, &resolved, &notResolved, &closed})
         data.tickets.push_back(*ticket);
     data.nextTicketNumber = 1008;
 
@@ -285,7 +308,9 @@ void buildActivations(PortalData &data, SampleRandom &random)
         days[i] = {active, added, removed};
     }
     const std::int64_t today = data.now - data.now % kDay;
-    auto dayStart = [&](int i) { return today - static_cast<std::int64_t>(kHistory - 1 - i) * kDay; };
+    auto dayStart = [&](int i) {
+        return today - static_cast<std::int64_t>(kHistory - 1 - i) * kDay;
+    };
 
     struct PeriodShape {
         care::ActivationsPeriod period;
@@ -312,7 +337,8 @@ void buildActivations(PortalData &data, SampleRandom &random)
         a.set_history_known(true);
         a.set_series_active_known(true);
         a.set_start_known(true);
-        const int atStart = first > 0 ? days[first - 1].active : days[0].active - days[0].added + days[0].removed;
+        const int atStart = first > 0 ? days[first - 1].active
+                                      : days[0].active - days[0].added + days[0].removed;
         a.set_active_at_start(atStart);
         int added = 0, removed = 0;
         for (int b = 0; b < shape.buckets; ++b) {
@@ -373,7 +399,8 @@ void buildActivations(PortalData &data, SampleRandom &random)
                 auto *p = trend->add_projection_points();
                 const int days_ahead = step * shape.bucketDays * (shape.bucketDays == 1 ? 5 : 1);
                 *p->mutable_at() = timestamp(today + days_ahead * kDay);
-                const int value = days.back().active + static_cast<int>(std::lround(perDay * days_ahead));
+                const int value = days.back().active
+                                  + static_cast<int>(std::lround(perDay * days_ahead));
                 const int spread = static_cast<int>(std::lround(days_ahead * 1.5 + 10));
                 p->set_active(value);
                 p->set_low(value - spread);
@@ -383,7 +410,10 @@ void buildActivations(PortalData &data, SampleRandom &random)
             trend->set_projection_note("If the last 30 days go on like this.");
         }
 
-        const char *packages[][2] = {{"basic", "Basic"}, {"family", "Family"}, {"sport", "Sport"}, {"cinema", "Cinema"}};
+        const char *packages[][2] = {{"basic", "Basic"},
+                                     {"family", "Family"},
+                                     {"sport", "Sport"},
+                                     {"cinema", "Cinema"}};
         const double shares[] = {0.52, 0.27, 0.14, 0.07};
         for (int p = 0; p < 4; ++p) {
             auto *row = a.add_by_package();
@@ -393,12 +423,14 @@ void buildActivations(PortalData &data, SampleRandom &random)
             row->set_added(static_cast<int>(added * shares[p]));
             row->set_removed(static_cast<int>(removed * shares[p]));
             row->set_added_known(true);
-            row->set_removed_known(p != 3);     // one package has no removal figures
+            row->set_removed_known(p != 3); // one package has no removal figures
         }
         a.set_by_package_known(true);
         if (shape.period != care::ACTIVATIONS_PERIOD_ALL) {
-            const char *reasons[][2] = {{"moved", "Moved away"}, {"price", "Too expensive"},
-                                        {"competitor", "Went to another provider"}, {"unknown", "No reason given"}};
+            const char *reasons[][2] = {{"moved", "Moved away"},
+                                        {"price", "Too expensive"},
+                                        {"competitor", "Went to another provider"},
+                                        {"unknown", "No reason given"}};
             const double split[] = {0.34, 0.27, 0.22, 0.17};
             for (int r = 0; r < 4; ++r) {
                 auto *row = a.add_removal_reasons();
@@ -408,7 +440,7 @@ void buildActivations(PortalData &data, SampleRandom &random)
             }
             a.set_reasons_known(true);
         } else {
-            a.set_reasons_known(false);     // reasons were not asked for before last year
+            a.set_reasons_known(false); // reasons were not asked for before last year
         }
         a.set_sample(true);
         a.set_note("Sample figures for the demo network.");
@@ -465,12 +497,17 @@ void buildChannelValues(PortalData &data, SampleRandom &random)
         value.set_trend(std::round(random.between(-0.3, 0.3) * 100) / 100);
         value.set_cross_tenant_known(random.range(0, 4) != 0);
         value.set_cross_tenant_percentile(value.cross_tenant_known() ? random.range(5, 95) : 0);
-        value.set_score(std::round((value.reach_pct() * 0.6 + value.depth_hours_per_week() * 6) * 10) / 10);
-        value.set_label(value.score() >= 45 ? "Core" : value.score() >= 25 ? "Solid" : value.score() >= 12 ? "Niche" : "Little used");
+        value.set_score(
+            std::round((value.reach_pct() * 0.6 + value.depth_hours_per_week() * 6) * 10) / 10);
+        value.set_label(value.score() >= 45   ? "Core"
+                        : value.score() >= 25 ? "Solid"
+                        : value.score() >= 12 ? "Niche"
+                                              : "Little used");
         value.set_must_carry(channel.must_carry());
-        value.set_why(value.must_carry() ? "Required by regulation: it stays whatever its use."
-                                         : "Reach " + std::to_string(static_cast<int>(value.reach_pct()))
-                                               + "% of homes in the last 4 weeks.");
+        value.set_why(value.must_carry()
+                          ? "Required by regulation: it stays whatever its use."
+                          : "Reach " + std::to_string(static_cast<int>(value.reach_pct()))
+                                + "% of homes in the last 4 weeks.");
         data.channelValues.push_back(value);
     }
 }
@@ -487,26 +524,96 @@ void buildNews(PortalData &data)
         const char *why;
     };
     const std::vector<Item> items = {
-        {"Sport rights for the coming season settled", "The league sold its rights for three more years; carriage fees rise by 4%.",
-         "Broadband Weekly", 3, {"carriage", "sport"}, "National", 92, true, "You carry Sport One and Sport Two."},
-        {"Regulator proposes a new must-carry list", "Two regional channels would join the list from next year.",
-         "Media Law Review", 7, {"regulation"}, "National", 88, true, "Must-carry channels cannot be switched off."},
-        {"Streaming boxes outsell cable receivers", "For the first time more homes bought a streaming box than a receiver.",
-         "Tech Today", 20, {"technology", "market"}, "Europe", 61, false, ""},
-        {"Children's channel changes its name", "Kids Planet becomes Planet Kids on the first of next month.",
-         "Channel News", 30, {"carriage"}, "National", 70, true, "Kids Planet is in your Family bundle."},
-        {"Energy prices push up data-centre costs", "Operators expect higher hosting costs next year.",
-         "Network Business", 52, {"market"}, "Europe", 40, false, ""},
-        {"New rules for emergency broadcasts", "Networks must pass on warnings within five minutes.",
-         "Media Law Review", 75, {"regulation"}, "National", 81, true, "The rule applies to every network."},
-        {"Film channel merger approved", "Movie Max and Cinema Classic will be run by one company.",
-         "Channel News", 98, {"carriage", "market"}, "National", 66, true, "Both channels are in your Cinema bundle."},
-        {"HDR broadcasts start for football", "Football Plus sends its top matches in HDR from next month.",
-         "Tech Today", 120, {"technology", "sport"}, "National", 57, false, ""},
-        {"Local news channel looks for carriers", "City News offers its channel free to small networks.",
-         "Broadband Weekly", 140, {"carriage"}, "Regional", 49, false, ""},
-        {"Fibre roll-out reaches rural areas", "Another 40,000 homes can be connected this year.",
-         "Network Business", 160, {"market", "technology"}, "National", 35, false, ""},
+        {"Sport rights for the coming season settled",
+         "The league sold its rights for three more years; carriage fees rise by 4%.",
+         "Broadband Weekly",
+         3,
+         {"carriage", "sport"},
+         "National",
+         92,
+         true,
+         "You carry Sport One and Sport Two."},
+        {"Regulator proposes a new must-carry list",
+         "Two regional channels would join the list from next year.",
+         "Media Law Review",
+         7,
+         {"regulation"},
+         "National",
+         88,
+         true,
+         "Must-carry channels cannot be switched off."},
+        {"Streaming boxes outsell cable receivers",
+         "For the first time more homes bought a streaming box than a receiver.",
+         "Tech Today",
+         20,
+         {"technology", "market"},
+         "Europe",
+         61,
+         false,
+         ""},
+        {"Children's channel changes its name",
+         "Kids Planet becomes Planet Kids on the first of next month.",
+         "Channel News",
+         30,
+         {"carriage"},
+         "National",
+         70,
+         true,
+         "Kids Planet is in your Family bundle."},
+        {"Energy prices push up data-centre costs",
+         "Operators expect higher hosting costs next year.",
+         "Network Business",
+         52,
+         {"market"},
+         "Europe",
+         40,
+         false,
+         ""},
+        {"New rules for emergency broadcasts",
+         "Networks must pass on warnings within five minutes.",
+         "Media Law Review",
+         75,
+         {"regulation"},
+         "National",
+         81,
+         true,
+         "The rule applies to every network."},
+        {"Film channel merger approved",
+         "Movie Max and Cinema Classic will be run by one company.",
+         "Channel News",
+         98,
+         {"carriage", "market"},
+         "National",
+         66,
+         true,
+         "Both channels are in your Cinema bundle."},
+        {"HDR broadcasts start for football",
+         "Football Plus sends its top matches in HDR from next month.",
+         "Tech Today",
+         120,
+         {"technology", "sport"},
+         "National",
+         57,
+         false,
+         ""},
+        {"Local news channel looks for carriers",
+         "City News offers its channel free to small networks.",
+         "Broadband Weekly",
+         140,
+         {"carriage"},
+         "Regional",
+         49,
+         false,
+         ""},
+        {"Fibre roll-out reaches rural areas",
+         "Another 40,000 homes can be connected this year.",
+         "Network Business",
+         160,
+         {"market", "technology"},
+         "National",
+         35,
+         false,
+         ""},
     };
     int n = 1;
     for (const auto &i : items) {
@@ -529,12 +636,14 @@ void buildNews(PortalData &data)
 
     auto &summary = data.weeklySummary;
     const std::int64_t day = data.now - data.now % kDay;
-    const int weekday = static_cast<int>(((day / kDay) + 3) % 7);    // 0 = Monday (1970-01-01 was a Thursday)
+    const int weekday = static_cast<int>(((day / kDay) + 3)
+                                         % 7); // 0 = Monday (1970-01-01 was a Thursday)
     const std::int64_t weekStart = day - weekday * kDay;
     *summary.mutable_week_start() = timestamp(weekStart);
     *summary.mutable_week_end() = timestamp(weekStart + 7 * kDay);
     summary.set_text("A busy week for carriage: the sport rights are settled and fees rise by 4%. "
-                     "The regulator wants two more must-carry channels, and a film channel merger was approved.");
+                     "The regulator wants two more must-carry channels, and a film channel merger "
+                     "was approved.");
     for (int i : {0, 1, 6})
         summary.add_item_ids(data.news[i].id());
     for (int i : {0, 1, 2})
@@ -550,8 +659,9 @@ void buildNews(PortalData &data)
 void buildAssistant(PortalData &data)
 {
     auto &assistant = data.assistant;
-    assistant.set_privacy_notice("Your questions and the figures of your network are sent to Corvane's assistant. "
-                                 "Nothing is shared with other networks.");
+    assistant.set_privacy_notice(
+        "Your questions and the figures of your network are sent to Corvane's assistant. "
+        "Nothing is shared with other networks.");
     const char *starters[][2] = {
         {"Your line-up", "Which channels are watched the least?"},
         {"Your line-up", "Why is Sport One off air?"},
@@ -597,7 +707,7 @@ double SampleRandom::unit()
 
 namespace {
 
-template <typename List>
+template<typename List>
 auto findById(List &list, const std::string &id) -> decltype(&list.front())
 {
     for (auto &item : list)
@@ -608,12 +718,30 @@ auto findById(List &list, const std::string &id) -> decltype(&list.front())
 
 } // namespace
 
-care::Channel *PortalData::channel(const std::string &id) { return findById(channels, id); }
-care::Bundle *PortalData::bundle(const std::string &id) { return findById(bundles, id); }
-care::Ticket *PortalData::ticket(const std::string &id) { return findById(tickets, id); }
-const care::Channel *PortalData::channel(const std::string &id) const { return findById(channels, id); }
-const care::Bundle *PortalData::bundle(const std::string &id) const { return findById(bundles, id); }
-const care::Ticket *PortalData::ticket(const std::string &id) const { return findById(tickets, id); }
+care::Channel *PortalData::channel(const std::string &id)
+{
+    return findById(channels, id);
+}
+care::Bundle *PortalData::bundle(const std::string &id)
+{
+    return findById(bundles, id);
+}
+care::Ticket *PortalData::ticket(const std::string &id)
+{
+    return findById(tickets, id);
+}
+const care::Channel *PortalData::channel(const std::string &id) const
+{
+    return findById(channels, id);
+}
+const care::Bundle *PortalData::bundle(const std::string &id) const
+{
+    return findById(bundles, id);
+}
+const care::Ticket *PortalData::ticket(const std::string &id) const
+{
+    return findById(tickets, id);
+}
 
 PortalData makeSampleData(const SampleOptions &options)
 {
@@ -635,8 +763,9 @@ PortalData makeSampleData(const SampleOptions &options)
     return data;
 }
 
-care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod period, care::AnalyticsGroup group,
-                              const std::string &bundleId, const std::string &channelId)
+care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod period,
+                              care::AnalyticsGroup group, const std::string &bundleId,
+                              const std::string &channelId)
 {
     care::Analytics analytics;
     const bool hourly = period == care::ANALYTICS_PERIOD_DAY;
@@ -650,7 +779,8 @@ care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod peri
     // Viewing by hour of day: low at night, high in the evening.
     auto dayCurve = [](std::int64_t at) {
         const int hour = static_cast<int>((at % kDay) / kHour);
-        return 0.15 + 0.85 * std::exp(-std::pow((hour - 20.5) / 3.5, 2)) + 0.2 * std::exp(-std::pow((hour - 8) / 2.0, 2));
+        return 0.15 + 0.85 * std::exp(-std::pow((hour - 20.5) / 3.5, 2))
+               + 0.2 * std::exp(-std::pow((hour - 8) / 2.0, 2));
     };
     auto weight = [&](const std::string &key) {
         SampleRandom random(data.seed, key);
@@ -689,7 +819,8 @@ care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod peri
         }
     } else {
         for (const auto &channel : data.channels)
-            if ((bundleId.empty() || channel.bundle_id() == bundleId) && (channelId.empty() || channel.id() == channelId))
+            if ((bundleId.empty() || channel.bundle_id() == bundleId)
+                && (channelId.empty() || channel.id() == channelId))
                 keys.push_back({channel.id(), channel.name(), weight(channel.id())});
     }
 

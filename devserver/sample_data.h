@@ -12,25 +12,28 @@ struct SampleOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0;      // seconds since the epoch
+    std::int64_t now = 0; // seconds since the epoch
 };
 
 // The sample tenant: same options, same data.
 PortalData makeSampleData(const SampleOptions &options);
 
 // Analytics are made on request from the channels, the same way each time.
-care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod period, care::AnalyticsGroup group,
-                              const std::string &bundleId, const std::string &channelId);
+care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod period,
+                              care::AnalyticsGroup group, const std::string &bundleId,
+                              const std::string &channelId);
 
 google::protobuf::Timestamp timestamp(std::int64_t seconds);
 
 // A small deterministic generator (std distributions differ between libraries).
 class SampleRandom {
 public:
-    explicit SampleRandom(std::uint64_t seed) : _engine(seed) {}
+    explicit SampleRandom(std::uint64_t seed)
+        : _engine(seed)
+    {}
     SampleRandom(std::uint64_t seed, const std::string &key);
-    int range(int low, int high);          // inclusive
-    double unit();                         // [0, 1)
+    int range(int low, int high); // inclusive
+    double unit();                // [0, 1)
     double between(double low, double high) { return low + (high - low) * unit(); }
 
 private:

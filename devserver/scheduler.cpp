@@ -4,7 +4,9 @@
 
 namespace corvane::devserver {
 
-Scheduler::Scheduler() : _thread([this] { run(); }) {}
+Scheduler::Scheduler()
+    : _thread([this] { run(); })
+{}
 
 Scheduler::~Scheduler()
 {

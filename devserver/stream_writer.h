@@ -13,9 +13,10 @@ namespace corvane::devserver {
 // A server stream that any thread may write to or end. Messages queue while a write is in flight
 // (gRPC allows one at a time); ending waits for that write. It keeps itself alive until gRPC is
 // done with it, so holders keep a shared or weak pointer and never a plain one.
-template <typename Message>
-class StreamWriter : public grpc::ServerWriteReactor<Message>,
-                     public std::enable_shared_from_this<StreamWriter<Message>> {
+template<typename Message>
+class StreamWriter
+    : public grpc::ServerWriteReactor<Message>
+    , public std::enable_shared_from_this<StreamWriter<Message>> {
 public:
     static std::shared_ptr<StreamWriter> create()
     {
@@ -99,14 +100,14 @@ public:
     {
         {
             std::lock_guard lock(_mutex);
-            _queue.clear();     // nobody reads them any more
+            _queue.clear(); // nobody reads them any more
         }
         end(grpc::Status::CANCELLED);
     }
 
     void OnDone() override
     {
-        auto keep = std::move(_self);      // the last owner may be this very line
+        auto keep = std::move(_self); // the last owner may be this very line
         if (_onDone)
             _onDone(this);
     }

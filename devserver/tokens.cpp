@@ -77,7 +77,8 @@ std::optional<Caller> TokenBook::parseDevToken(const std::string &token)
 std::optional<std::string> TokenBook::bearer(const std::string &authorization)
 {
     static const std::string prefix = "Bearer ";
-    if (authorization.size() <= prefix.size() || authorization.compare(0, prefix.size(), prefix) != 0)
+    if (authorization.size() <= prefix.size()
+        || authorization.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
     return authorization.substr(prefix.size());
 }

@@ -12,7 +12,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane Network"));
-    QApplication::setQuitOnLastWindowClosed(true);   // closing the window ends the program
+    QApplication::setQuitOnLastWindowClosed(true); // closing the window ends the program
 
     corvane::host::MainWindow window;
 

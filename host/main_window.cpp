@@ -6,7 +6,8 @@
 
 namespace corvane::host {
 
-MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+MainWindow::MainWindow(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("main-window"));
     auto *layout = new QVBoxLayout(this);

@@ -7,9 +7,10 @@
 namespace corvane::api {
 
 ApiError::ApiError(int code, QString message)
-    : code(code), message(std::move(message)), _what(this->message.toUtf8())
-{
-}
+    : code(code)
+    , message(std::move(message))
+    , _what(this->message.toUtf8())
+{}
 
 bool ApiError::isSecondFactorRequired() const
 {
@@ -19,9 +20,22 @@ bool ApiError::isSecondFactorRequired() const
 QString ApiError::codeName(int code)
 {
     static constexpr std::array<const char *, 17> names = {
-        "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
-        "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
-        "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS",
+        "OK",
+        "CANCELLED",
+        "UNKNOWN",
+        "INVALID_ARGUMENT",
+        "DEADLINE_EXCEEDED",
+        "NOT_FOUND",
+        "ALREADY_EXISTS",
+        "PERMISSION_DENIED",
+        "RESOURCE_EXHAUSTED",
+        "FAILED_PRECONDITION",
+        "ABORTED",
+        "OUT_OF_RANGE",
+        "UNIMPLEMENTED",
+        "INTERNAL",
+        "UNAVAILABLE",
+        "DATA_LOSS",
         "UNAUTHENTICATED",
     };
     if (code < 0 || code >= int(names.size()))
@@ -32,8 +46,9 @@ QString ApiError::codeName(int code)
 ApiError ApiError::from(const grpc::Status &status)
 {
     const int code = int(status.error_code());
-    const QString detail = status.error_message().empty() ? codeName(code)
-                                                           : QString::fromStdString(status.error_message());
+    const QString detail = status.error_message().empty()
+                               ? codeName(code)
+                               : QString::fromStdString(status.error_message());
     if (code == int(grpc::StatusCode::UNAVAILABLE))
         return ApiError(code, QStringLiteral("Cannot reach the server (%1).").arg(detail));
     return ApiError(code, detail);

@@ -27,30 +27,46 @@ public:
     virtual QCoro::Task<Shared<care::ListChannelsResponse>> listChannels() = 0;
     virtual QCoro::Task<SharedList<care::Bundle>> listBundles() = 0;
     virtual QCoro::Task<Shared<care::Configuration>> getConfiguration() = 0;
-    virtual QCoro::Task<Shared<care::Configuration>> setChannelActive(QString channelId, bool active,
-                                                                      qint64 expectedVersion) = 0;
-    virtual QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName, qint64 expectedVersion) = 0;
-    virtual QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png, qint64 expectedVersion) = 0;
+    virtual QCoro::Task<Shared<care::Configuration>> setChannelActive(QString channelId,
+                                                                      bool active,
+                                                                      qint64 expectedVersion)
+        = 0;
+    virtual QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName,
+                                                                    qint64 expectedVersion)
+        = 0;
+    virtual QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png, qint64 expectedVersion)
+        = 0;
     virtual QCoro::Task<Shared<care::Logo>> getLogo() = 0;
-    virtual QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId, ChannelNumbers numbers,
-                                                                qint64 expectedVersion) = 0;
-    virtual QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId, qint64 expectedVersion) = 0;
+    virtual QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId,
+                                                                ChannelNumbers numbers,
+                                                                qint64 expectedVersion)
+        = 0;
+    virtual QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId,
+                                                                  qint64 expectedVersion)
+        = 0;
     virtual QCoro::Task<Shared<care::Still>> getStill(QString channelId) = 0;
     virtual QCoro::Task<Shared<care::Connection>> getConnection() = 0;
     virtual QCoro::Task<SharedList<care::Ticket>> listTickets() = 0;
     virtual QCoro::Task<Shared<care::Ticket>> getTicket(QString ticketId) = 0;
-    virtual QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId,
-                                                           QString description, QString subject) = 0;
+    virtual QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic,
+                                                           QString channelId, QString description,
+                                                           QString subject)
+        = 0;
     virtual QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text,
-                                                            qint64 expectedVersion) = 0;
-    virtual QCoro::Task<Shared<care::Ticket>> confirmTicket(QString ticketId, bool confirmed, QString text,
-                                                            qint64 expectedVersion) = 0;
+                                                            qint64 expectedVersion)
+        = 0;
+    virtual QCoro::Task<Shared<care::Ticket>> confirmTicket(QString ticketId, bool confirmed,
+                                                            QString text, qint64 expectedVersion)
+        = 0;
     virtual QCoro::Task<Shared<care::Activations>> getActivations(care::ActivationsPeriod period) = 0;
     virtual QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period,
-                                                              care::AnalyticsGroup group, QString bundleId) = 0;
+                                                              care::AnalyticsGroup group,
+                                                              QString bundleId)
+        = 0;
     virtual QCoro::Task<Shared<care::Benchmarks>> getBenchmarks() = 0;
     virtual QCoro::Task<Shared<care::ChannelValueReport>> getChannelValue() = 0;
-    virtual QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period, QStringList topics) = 0;
+    virtual QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period, QStringList topics)
+        = 0;
     virtual QCoro::Task<Shared<care::WeeklySummary>> getWeeklySummary() = 0;
     virtual QCoro::Task<Shared<care::Assistant>> getAssistant() = 0;
 

@@ -27,8 +27,8 @@ std::shared_ptr<grpc::Channel> createCareChannel(const Endpoint &endpoint, const
         return UpdateChannel::createPlaintext(endpoint.host.toStdString(), endpoint.port);
     if (caPem.trimmed().isEmpty())
         throw ApiError(2, QStringLiteral("The certificate authority of this app is empty."));
-    return UpdateChannel::createSecure(endpoint.host.toStdString(), endpoint.port, endpoint.serverName.toStdString(),
-                                       caPem.toStdString());
+    return UpdateChannel::createSecure(endpoint.host.toStdString(), endpoint.port,
+                                       endpoint.serverName.toStdString(), caPem.toStdString());
 }
 
 } // namespace corvane::api

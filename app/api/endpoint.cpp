@@ -6,9 +6,10 @@ namespace corvane::api {
 
 bool Endpoint::isLoopback() const
 {
-    static constexpr std::array<QLatin1StringView, 4> loopback = {
-        QLatin1StringView("localhost"), QLatin1StringView("127.0.0.1"), QLatin1StringView("::1"),
-        QLatin1StringView("[::1]")};
+    static constexpr std::array<QLatin1StringView, 4> loopback = {QLatin1StringView("localhost"),
+                                                                  QLatin1StringView("127.0.0.1"),
+                                                                  QLatin1StringView("::1"),
+                                                                  QLatin1StringView("[::1]")};
     for (const auto &name : loopback) {
         if (host == name)
             return true;

@@ -8,7 +8,7 @@ namespace corvane::api {
 struct Endpoint {
     QString host;
     int port = 0;
-    QString serverName;   // checked in place of the host name
+    QString serverName; // checked in place of the host name
 
     // Only these exact strings count; no name is resolved.
     bool isLoopback() const;
@@ -19,6 +19,9 @@ struct Endpoint {
 // The care service of this build. Dev mode is a loopback care endpoint: plaintext care channel,
 // no identity service, development sign-in only, no saved session restored.
 const Endpoint &careEndpoint();
-inline bool isDevMode() { return careEndpoint().isLoopback(); }
+inline bool isDevMode()
+{
+    return careEndpoint().isLoopback();
+}
 
 } // namespace corvane::api

@@ -39,7 +39,8 @@ bool parse(grpc::ByteBuffer &buffer, Message &message)
 
 ApiError undecodable(const char *method)
 {
-    return ApiError(2, QStringLiteral("The reply to %1 could not be read.").arg(QLatin1String(method)));
+    return ApiError(2,
+                    QStringLiteral("The reply to %1 could not be read.").arg(QLatin1String(method)));
 }
 
 ApiError closedClient()
@@ -65,16 +66,18 @@ struct UnaryCall {
 class UnaryAwaiter {
 public:
     UnaryAwaiter(grpc::GenericStub *stub, std::string method, std::shared_ptr<UnaryCall> call)
-        : _stub(stub), _method(std::move(method)), _call(std::move(call))
-    {
-    }
+        : _stub(stub)
+        , _method(std::move(method))
+        , _call(std::move(call))
+    {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter)
     {
         QObject *home = threadContext();
         // The call (and with its context, possibly the last reference to the channel) goes back
         // to the calling thread: a channel must not be destroyed on one of gRPC's own threads.
-        _stub->UnaryCall(&_call->context, _method, grpc::StubOptions(), &_call->request, &_call->response,
+        _stub->UnaryCall(&_call->context, _method, grpc::StubOptions(), &_call->request,
+                         &_call->response,
                          [call = _call, waiter, home](grpc::Status status) mutable {
                              call->status = std::move(status);
                              postTo(home, [waiter, call = std::move(call)] { waiter.resume(); });
@@ -89,15 +92,17 @@ private:
 };
 
 // Reads a server stream on gRPC's threads and feeds the GUI-side ServerStream in order.
-template <typename Response>
+template<typename Response>
 class StreamReactor final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
 public:
-    StreamReactor(std::shared_ptr<grpc::ClientContext> context, StreamPtr<Response> stream, grpc::ByteBuffer request,
-                  const char *method)
-        : _context(std::move(context)), _stream(std::move(stream)), _request(std::move(request)), _method(method),
-          _home(threadContext())
-    {
-    }
+    StreamReactor(std::shared_ptr<grpc::ClientContext> context, StreamPtr<Response> stream,
+                  grpc::ByteBuffer request, const char *method)
+        : _context(std::move(context))
+        , _stream(std::move(stream))
+        , _request(std::move(request))
+        , _method(method)
+        , _home(threadContext())
+    {}
 
     void start()
     {
@@ -109,10 +114,11 @@ public:
     void OnReadDone(bool ok) override
     {
         if (!ok)
-            return;   // the status follows in OnDone
+            return; // the status follows in OnDone
         auto message = std::make_shared<Response>();
         if (!parse(_buffer, *message)) {
-            postTo(_home, [stream = _stream, method = _method] { stream->finish(undecodable(method)); });
+            postTo(_home,
+                   [stream = _stream, method = _method] { stream->finish(undecodable(method)); });
             _context->TryCancel();
             return;
         }
@@ -143,17 +149,17 @@ private:
     QObject *_home;
 };
 
-template <typename T>
+template<typename T>
 SharedList<T> splitList(const std::shared_ptr<const google::protobuf::RepeatedPtrField<T>> &items)
 {
     SharedList<T> list;
     list.reserve(items->size());
     for (const T &item : *items)
-        list.append(Shared<T>(items, &item));   // each shares ownership of the whole reply
+        list.append(Shared<T>(items, &item)); // each shares ownership of the whole reply
     return list;
 }
 
-template <typename T>
+template<typename T>
 std::unique_ptr<T> request()
 {
     return std::make_unique<T>();
@@ -161,16 +167,16 @@ std::unique_ptr<T> request()
 
 } // namespace
 
-GrpcCareApi::GrpcCareApi(const QByteArray &caPem, const Endpoint &endpoint, std::function<void()> onExpired)
+GrpcCareApi::GrpcCareApi(const QByteArray &caPem, const Endpoint &endpoint,
+                         std::function<void()> onExpired)
     : GrpcCareApi(createCareChannel(endpoint, caPem), std::move(onExpired))
-{
-}
+{}
 
 GrpcCareApi::GrpcCareApi(std::shared_ptr<grpc::Channel> channel, std::function<void()> onExpired)
-    : _channel(std::move(channel)),
-      _c(std::make_unique<grpc::GenericStub>(_channel)),
-      _stream(std::make_unique<grpc::GenericStub>(_channel)),
-      _session(std::make_shared<Session>())
+    : _channel(std::move(channel))
+    , _c(std::make_unique<grpc::GenericStub>(_channel))
+    , _stream(std::make_unique<grpc::GenericStub>(_channel))
+    , _session(std::make_shared<Session>())
 {
     _session->onExpired = std::move(onExpired);
 }
@@ -195,10 +201,11 @@ void GrpcCareApi::close()
     _channel.reset();
 }
 
-template <typename Response>
-QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method, std::unique_ptr<Message> request)
+template<typename Response>
+QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
+                                                 std::unique_ptr<Message> request)
 {
-    const auto session = _session;   // the client may be gone by the time the reply arrives
+    const auto session = _session; // the client may be gone by the time the reply arrives
     if (session->closed)
         throw closedClient();
     auto call = std::make_shared<UnaryCall>();
@@ -212,7 +219,8 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method, std::unique
 
     if (!call->status.ok()) {
         ApiError error = ApiError::from(call->status);
-        if (error.code == int(grpc::StatusCode::UNAUTHENTICATED) && session->token && session->onExpired)
+        if (error.code == int(grpc::StatusCode::UNAUTHENTICATED) && session->token
+            && session->onExpired)
             session->onExpired();
         throw error;
     }
@@ -222,10 +230,10 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method, std::unique
     co_return response;
 }
 
-template <typename Response>
+template<typename Response>
 StreamPtr<Response> GrpcCareApi::_wrap(const char *method, std::unique_ptr<Message> request)
 {
-    auto context = std::make_shared<grpc::ClientContext>();   // no deadline: streams stay open
+    auto context = std::make_shared<grpc::ClientContext>(); // no deadline: streams stay open
     auto stream = std::make_shared<ServerStream<Response>>([context] { context->TryCancel(); });
     if (_session->closed) {
         stream->finish(closedClient());
@@ -233,7 +241,8 @@ StreamPtr<Response> GrpcCareApi::_wrap(const char *method, std::unique_ptr<Messa
     }
     prepare(*context, _session->token);
     auto *reactor = new StreamReactor<Response>(context, stream, serialize(*request), method);
-    _stream->PrepareBidiStreamingCall(context.get(), methodPath(method), grpc::StubOptions(), reactor);
+    _stream->PrepareBidiStreamingCall(context.get(), methodPath(method), grpc::StubOptions(),
+                                      reactor);
     reactor->start();
     return stream;
 }
@@ -260,8 +269,9 @@ QCoro::Task<Shared<care::Configuration>> GrpcCareApi::getConfiguration()
     return _call<care::Configuration>("GetConfiguration", request<care::GetConfigurationRequest>());
 }
 
-QCoro::Task<Shared<care::Configuration>> GrpcCareApi::setChannelActive(QString channelId, bool active,
-                                                                      qint64 expectedVersion)
+QCoro::Task<Shared<care::Configuration>> GrpcCareApi::setChannelActive(QString channelId,
+                                                                       bool active,
+                                                                       qint64 expectedVersion)
 {
     auto r = request<care::SetChannelActiveRequest>();
     r->set_channel_id(channelId.toStdString());
@@ -270,7 +280,8 @@ QCoro::Task<Shared<care::Configuration>> GrpcCareApi::setChannelActive(QString c
     return _call<care::Configuration>("SetChannelActive", std::move(r));
 }
 
-QCoro::Task<Shared<care::Configuration>> GrpcCareApi::setServiceName(QString serviceName, qint64 expectedVersion)
+QCoro::Task<Shared<care::Configuration>> GrpcCareApi::setServiceName(QString serviceName,
+                                                                     qint64 expectedVersion)
 {
     auto r = request<care::SetServiceNameRequest>();
     r->set_service_name(serviceName.toStdString());
@@ -291,8 +302,9 @@ QCoro::Task<Shared<care::Logo>> GrpcCareApi::getLogo()
     return _call<care::Logo>("GetLogo", request<care::GetLogoRequest>());
 }
 
-QCoro::Task<Shared<care::Bundle>> GrpcCareApi::setChannelNumbers(QString bundleId, ChannelNumbers numbers,
-                                                                qint64 expectedVersion)
+QCoro::Task<Shared<care::Bundle>> GrpcCareApi::setChannelNumbers(QString bundleId,
+                                                                 ChannelNumbers numbers,
+                                                                 qint64 expectedVersion)
 {
     auto r = request<care::SetChannelNumbersRequest>();
     r->set_bundle_id(bundleId.toStdString());
@@ -305,7 +317,8 @@ QCoro::Task<Shared<care::Bundle>> GrpcCareApi::setChannelNumbers(QString bundleI
     return _call<care::Bundle>("SetChannelNumbers", std::move(r));
 }
 
-QCoro::Task<Shared<care::Bundle>> GrpcCareApi::resetChannelNumbers(QString bundleId, qint64 expectedVersion)
+QCoro::Task<Shared<care::Bundle>> GrpcCareApi::resetChannelNumbers(QString bundleId,
+                                                                   qint64 expectedVersion)
 {
     auto r = request<care::ResetChannelNumbersRequest>();
     r->set_bundle_id(bundleId.toStdString());
@@ -341,8 +354,9 @@ QCoro::Task<Shared<care::Ticket>> GrpcCareApi::getTicket(QString ticketId)
     return _call<care::Ticket>("GetTicket", std::move(r));
 }
 
-QCoro::Task<Shared<care::Ticket>> GrpcCareApi::createTicket(care::TicketTopic topic, QString channelId,
-                                                           QString description, QString subject)
+QCoro::Task<Shared<care::Ticket>> GrpcCareApi::createTicket(care::TicketTopic topic,
+                                                            QString channelId, QString description,
+                                                            QString subject)
 {
     auto r = request<care::CreateTicketRequest>();
     r->set_topic(topic);
@@ -352,7 +366,8 @@ QCoro::Task<Shared<care::Ticket>> GrpcCareApi::createTicket(care::TicketTopic to
     return _call<care::Ticket>("CreateTicket", std::move(r));
 }
 
-QCoro::Task<Shared<care::Ticket>> GrpcCareApi::commentTicket(QString ticketId, QString text, qint64 expectedVersion)
+QCoro::Task<Shared<care::Ticket>> GrpcCareApi::commentTicket(QString ticketId, QString text,
+                                                             qint64 expectedVersion)
 {
     auto r = request<care::CommentTicketRequest>();
     r->set_id(ticketId.toStdString());
@@ -361,8 +376,8 @@ QCoro::Task<Shared<care::Ticket>> GrpcCareApi::commentTicket(QString ticketId, Q
     return _call<care::Ticket>("CommentTicket", std::move(r));
 }
 
-QCoro::Task<Shared<care::Ticket>> GrpcCareApi::confirmTicket(QString ticketId, bool confirmed, QString text,
-                                                            qint64 expectedVersion)
+QCoro::Task<Shared<care::Ticket>> GrpcCareApi::confirmTicket(QString ticketId, bool confirmed,
+                                                             QString text, qint64 expectedVersion)
 {
     auto r = request<care::ConfirmTicketRequest>();
     r->set_id(ticketId.toStdString());
@@ -380,7 +395,8 @@ QCoro::Task<Shared<care::Activations>> GrpcCareApi::getActivations(care::Activat
 }
 
 QCoro::Task<Shared<care::Analytics>> GrpcCareApi::getAnalytics(care::AnalyticsPeriod period,
-                                                              care::AnalyticsGroup group, QString bundleId)
+                                                               care::AnalyticsGroup group,
+                                                               QString bundleId)
 {
     auto r = request<care::GetAnalyticsRequest>();
     r->set_period(period);
@@ -397,10 +413,12 @@ QCoro::Task<Shared<care::Benchmarks>> GrpcCareApi::getBenchmarks()
 
 QCoro::Task<Shared<care::ChannelValueReport>> GrpcCareApi::getChannelValue()
 {
-    return _call<care::ChannelValueReport>("GetChannelValue", request<care::GetChannelValueRequest>());
+    return _call<care::ChannelValueReport>("GetChannelValue",
+                                           request<care::GetChannelValueRequest>());
 }
 
-QCoro::Task<Shared<care::NewsList>> GrpcCareApi::listNews(care::NewsPeriod period, QStringList topics)
+QCoro::Task<Shared<care::NewsList>> GrpcCareApi::listNews(care::NewsPeriod period,
+                                                          QStringList topics)
 {
     auto r = request<care::ListNewsRequest>();
     r->set_period(period);

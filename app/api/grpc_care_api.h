@@ -35,27 +35,33 @@ public:
     QCoro::Task<Shared<care::Configuration>> getConfiguration() override;
     QCoro::Task<Shared<care::Configuration>> setChannelActive(QString channelId, bool active,
                                                               qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName, qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName,
+                                                            qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png,
+                                                     qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Logo>> getLogo() override;
     QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId, ChannelNumbers numbers,
                                                         qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId,
+                                                          qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Still>> getStill(QString channelId) override;
     QCoro::Task<Shared<care::Connection>> getConnection() override;
     QCoro::Task<SharedList<care::Ticket>> listTickets() override;
     QCoro::Task<Shared<care::Ticket>> getTicket(QString ticketId) override;
-    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId, QString description,
-                                                   QString subject) override;
-    QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId,
+                                                   QString description, QString subject) override;
+    QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text,
+                                                    qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Ticket>> confirmTicket(QString ticketId, bool confirmed, QString text,
                                                     qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Activations>> getActivations(care::ActivationsPeriod period) override;
-    QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period, care::AnalyticsGroup group,
+    QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period,
+                                                      care::AnalyticsGroup group,
                                                       QString bundleId) override;
     QCoro::Task<Shared<care::Benchmarks>> getBenchmarks() override;
     QCoro::Task<Shared<care::ChannelValueReport>> getChannelValue() override;
-    QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period, QStringList topics) override;
+    QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period,
+                                                 QStringList topics) override;
     QCoro::Task<Shared<care::WeeklySummary>> getWeeklySummary() override;
     QCoro::Task<Shared<care::Assistant>> getAssistant() override;
 
@@ -69,14 +75,16 @@ public:
     struct Session;
 
 private:
-    template <typename Response>
-    QCoro::Task<Shared<Response>> _call(const char *method, std::unique_ptr<google::protobuf::Message> request);
-    template <typename Response>
-    StreamPtr<Response> _wrap(const char *method, std::unique_ptr<google::protobuf::Message> request);
+    template<typename Response>
+    QCoro::Task<Shared<Response>> _call(const char *method,
+                                        std::unique_ptr<google::protobuf::Message> request);
+    template<typename Response>
+    StreamPtr<Response> _wrap(const char *method,
+                              std::unique_ptr<google::protobuf::Message> request);
 
     std::shared_ptr<grpc::Channel> _channel;
-    std::unique_ptr<grpc::GenericStub> _c;        // unary calls: 20 s deadline, token hook
-    std::unique_ptr<grpc::GenericStub> _stream;   // streams: no deadline, token hook
+    std::unique_ptr<grpc::GenericStub> _c;      // unary calls: 20 s deadline, token hook
+    std::unique_ptr<grpc::GenericStub> _stream; // streams: no deadline, token hook
     std::shared_ptr<Session> _session;
 };
 

@@ -11,11 +11,11 @@ namespace corvane::api {
 // gRPC completes calls on its own threads, and this is how results get back.
 inline QObject *threadContext()
 {
-    static thread_local QObject *context = new QObject;   // lives as long as the thread's loop
+    static thread_local QObject *context = new QObject; // lives as long as the thread's loop
     return context;
 }
 
-template <typename F>
+template<typename F>
 void postTo(QObject *context, F &&work)
 {
     QMetaObject::invokeMethod(context, std::forward<F>(work), Qt::QueuedConnection);

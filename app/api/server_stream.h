@@ -14,20 +14,24 @@ namespace corvane::api {
 // A server stream as the GUI thread sees it: messages in order, then an end or an ApiError.
 //   while (auto event = co_await stream->next()) { ... }   // throws ApiError on failure
 // The producer (the gRPC reactor, or a test) feeds it on the GUI thread.
-template <typename T>
+template<typename T>
 class ServerStream : public std::enable_shared_from_this<ServerStream<T>> {
 public:
-    explicit ServerStream(std::function<void()> cancel = {}) : _cancel(std::move(cancel)) {}
+    explicit ServerStream(std::function<void()> cancel = {})
+        : _cancel(std::move(cancel))
+    {}
 
     class NextAwaiter {
     public:
-        explicit NextAwaiter(std::shared_ptr<ServerStream> stream) : _stream(std::move(stream)) {}
+        explicit NextAwaiter(std::shared_ptr<ServerStream> stream)
+            : _stream(std::move(stream))
+        {}
         bool await_ready() const noexcept { return _stream->ready(); }
         void await_suspend(std::coroutine_handle<> waiter) { _stream->_waiter = waiter; }
         std::optional<Shared<T>> await_resume() { return _stream->take(); }
 
     private:
-        std::shared_ptr<ServerStream> _stream;   // keeps the stream alive while awaited
+        std::shared_ptr<ServerStream> _stream; // keeps the stream alive while awaited
     };
 
     // The next message; nullopt once the stream has ended; throws the ApiError it failed with.
@@ -87,7 +91,7 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
-template <typename T>
+template<typename T>
 using StreamPtr = std::shared_ptr<ServerStream<T>>;
 
 } // namespace corvane::api

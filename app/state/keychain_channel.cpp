@@ -6,7 +6,7 @@ namespace {
 
 QHash<QString, QPointer<QObject>> &registry()
 {
-    static QHash<QString, QPointer<QObject>> plugins;   // used from the GUI thread only
+    static QHash<QString, QPointer<QObject>> plugins; // used from the GUI thread only
     return plugins;
 }
 
@@ -14,7 +14,8 @@ QHash<QString, QPointer<QObject>> &registry()
 // whoever holds it, and the plug-in's own tasks keep what they need in their frames.
 KeychainPlugin *keychainPlugin()
 {
-    auto *plugin = dynamic_cast<KeychainPlugin *>(PluginChannels::plugin(QString(KeychainChannel::kName)));
+    auto *plugin = dynamic_cast<KeychainPlugin *>(
+        PluginChannels::plugin(QString(KeychainChannel::kName)));
     if (!plugin)
         throw KeychainError("no keychain plug-in is registered");
     return plugin;

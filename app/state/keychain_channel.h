@@ -16,18 +16,19 @@ namespace corvane::state {
 // the same name. The registry holds no ownership: a plug-in that is gone is simply not there.
 class PluginChannels {
 public:
-    static void registerPlugin(const QString &name, QObject *plugin);   // null unregisters
+    static void registerPlugin(const QString &name, QObject *plugin); // null unregisters
     static QObject *plugin(const QString &name);
 };
 
 // How one generic-password item is kept.
 struct KeychainItem {
-    QString account;                            // the item's service label
+    QString account; // the item's service label
     QString key;
-    QString accessibility = QStringLiteral("unlocked");   // readable only while the session is unlocked
-    bool synchronizable = false;                // never shared through the user's cloud keychain
+    QString accessibility = QStringLiteral(
+        "unlocked");             // readable only while the session is unlocked
+    bool synchronizable = false; // never shared through the user's cloud keychain
     bool useSecureEnclave = false;
-    bool useDataProtectionKeychain = false;     // the classic login keychain
+    bool useDataProtectionKeychain = false; // the classic login keychain
 
     bool operator==(const KeychainItem &) const = default;
 };
@@ -44,9 +45,9 @@ class KeychainPlugin {
 public:
     virtual ~KeychainPlugin() = default;
 
-    virtual QCoro::Task<std::optional<QString>> read(KeychainItem item) = 0;   // none: no such item
+    virtual QCoro::Task<std::optional<QString>> read(KeychainItem item) = 0; // none: no such item
     virtual QCoro::Task<> write(KeychainItem item, QString value) = 0;
-    virtual QCoro::Task<> remove(KeychainItem item) = 0;                     // a missing item is fine
+    virtual QCoro::Task<> remove(KeychainItem item) = 0; // a missing item is fine
 };
 
 // The library's side of the keychain channel: finds the plug-in the host registered under

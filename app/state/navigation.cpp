@@ -2,7 +2,8 @@
 
 namespace corvane::state {
 
-void Navigation::go(Section section, std::optional<care::Health> health, std::optional<QString> ticketId)
+void Navigation::go(Section section, std::optional<care::Health> health,
+                    std::optional<QString> ticketId)
 {
     _section = section;
     if (section == Section::Mosaic)
@@ -29,15 +30,24 @@ void Navigation::clearHealth()
 QString Navigation::sectionName(Section section)
 {
     switch (section) {
-    case Section::Mosaic: return QStringLiteral("mosaic");
-    case Section::Bundles: return QStringLiteral("bundles");
-    case Section::Analytics: return QStringLiteral("analytics");
-    case Section::Activations: return QStringLiteral("activations");
-    case Section::News: return QStringLiteral("news");
-    case Section::Ai: return QStringLiteral("ai");
-    case Section::Status: return QStringLiteral("status");
-    case Section::Tickets: return QStringLiteral("tickets");
-    case Section::Configuration: return QStringLiteral("configuration");
+    case Section::Mosaic:
+        return QStringLiteral("mosaic");
+    case Section::Bundles:
+        return QStringLiteral("bundles");
+    case Section::Analytics:
+        return QStringLiteral("analytics");
+    case Section::Activations:
+        return QStringLiteral("activations");
+    case Section::News:
+        return QStringLiteral("news");
+    case Section::Ai:
+        return QStringLiteral("ai");
+    case Section::Status:
+        return QStringLiteral("status");
+    case Section::Tickets:
+        return QStringLiteral("tickets");
+    case Section::Configuration:
+        return QStringLiteral("configuration");
     }
     return {};
 }

@@ -11,7 +11,17 @@
 namespace corvane::state {
 
 // The sections of the main window, in sidebar order.
-enum class Section { Mosaic, Bundles, Analytics, Activations, News, Ai, Status, Tickets, Configuration };
+enum class Section {
+    Mosaic,
+    Bundles,
+    Analytics,
+    Activations,
+    News,
+    Ai,
+    Status,
+    Tickets,
+    Configuration
+};
 
 // The selected section and the deep-link arguments pages pass to each other: a health filter
 // for the mosaic and a ticket for the tickets page. One lives as long as the root.
@@ -33,7 +43,7 @@ public:
     // The tickets page takes the ticket once, without anyone being told.
     std::optional<QString> takeTicketId() { return std::exchange(_ticketId, std::nullopt); }
 
-    static QString sectionName(Section section);   // "mosaic", "bundles", ... (item ids)
+    static QString sectionName(Section section); // "mosaic", "bundles", ... (item ids)
 
 signals:
     void changed();

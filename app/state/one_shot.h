@@ -10,7 +10,9 @@ class OneShot {
 public:
     class Awaiter {
     public:
-        explicit Awaiter(OneShot &shot) : _shot(shot) {}
+        explicit Awaiter(OneShot &shot)
+            : _shot(shot)
+        {}
         bool await_ready() const noexcept { return _shot._done; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { _shot._waiter = waiter; }
         void await_resume() const noexcept {}

@@ -19,7 +19,7 @@ struct LoadOutcome {
     std::optional<ApiError> firstFailure;
 };
 
-template <typename T>
+template<typename T>
 QCoro::Task<std::optional<T>> captured(QCoro::Task<T> call, std::shared_ptr<LoadOutcome> outcome)
 {
     try {
@@ -31,14 +31,15 @@ QCoro::Task<std::optional<T>> captured(QCoro::Task<T> call, std::shared_ptr<Load
     }
 }
 
-template <typename T>
+template<typename T>
 qsizetype indexById(const SharedList<T> &list, const std::string &id)
 {
-    const auto it = std::find_if(list.cbegin(), list.cend(), [&](const Shared<T> &item) { return item->id() == id; });
+    const auto it = std::find_if(list.cbegin(), list.cend(),
+                                 [&](const Shared<T> &item) { return item->id() == id; });
     return it == list.cend() ? -1 : qsizetype(it - list.cbegin());
 }
 
-template <typename T>
+template<typename T>
 SharedList<T> replacedOrAppended(SharedList<T> list, Shared<T> item)
 {
     const qsizetype index = indexById(list, item->id());
@@ -51,18 +52,22 @@ SharedList<T> replacedOrAppended(SharedList<T> list, Shared<T> item)
 
 bool isOpen(const care::Ticket &ticket)
 {
-    return ticket.state() != care::TICKET_STATE_RESOLVED && ticket.state() != care::TICKET_STATE_NOT_RESOLVED;
+    return ticket.state() != care::TICKET_STATE_RESOLVED
+           && ticket.state() != care::TICKET_STATE_NOT_RESOLVED;
 }
 
 } // namespace
 
 Portal::Portal(std::unique_ptr<CareApi> api, std::function<void()> onExpired, QObject *parent)
-    : QObject(parent), _api(std::move(api)), _onExpired(std::move(onExpired)),
-      _overview(std::make_shared<const care::Overview>())
+    : QObject(parent)
+    , _api(std::move(api))
+    , _onExpired(std::move(onExpired))
+    , _overview(std::make_shared<const care::Overview>())
 {
     _stills = new StillCache(_api.get(), this);
     _watcher = new WatchController(
-        _api.get(), [this](const care::PortalEvent &event) { _onEvent(event); }, [this] { reload(); },
+        _api.get(), [this](const care::PortalEvent &event) { _onEvent(event); },
+        [this] { reload(); },
         [this] {
             if (_onExpired)
                 _onExpired();
@@ -104,12 +109,13 @@ bool Portal::canChange() const
 QString Portal::serviceName() const
 {
     return QString::fromStdString(_overview->service_name().empty() ? _overview->tenant_name()
-                                                                     : _overview->service_name());
+                                                                    : _overview->service_name());
 }
 
 int Portal::openTicketCount() const
 {
-    return int(std::count_if(_tickets.cbegin(), _tickets.cend(), [](const auto &t) { return isOpen(*t); }));
+    return int(std::count_if(_tickets.cbegin(), _tickets.cend(),
+                             [](const auto &t) { return isOpen(*t); }));
 }
 
 bool Portal::waitingForPublish() const
@@ -152,7 +158,7 @@ SharedList<care::Channel> Portal::channelsOf(const QString &bundleId) const
     for (const auto &bundle : _bundles) {
         auto &group = groups[bundle->id()];
         std::sort(group.begin(), group.end(), byNumber);
-        all.append(std::exchange(group, {}));   // a bundle listed twice shows its channels once
+        all.append(std::exchange(group, {})); // a bundle listed twice shows its channels once
     }
     all.append(strays);
     return all;
@@ -351,7 +357,8 @@ QCoro::Task<> Portal::setLogo(QByteArray png)
     notify();
 }
 
-QCoro::Task<Shared<care::Bundle>> Portal::saveNumbers(QString bundleId, ChannelNumbers numbers, qint64 expectedVersion)
+QCoro::Task<Shared<care::Bundle>> Portal::saveNumbers(QString bundleId, ChannelNumbers numbers,
+                                                      qint64 expectedVersion)
 {
     QPointer<Portal> self(this);
     auto bundle = co_await _api->setChannelNumbers(bundleId, std::move(numbers), expectedVersion);
@@ -400,14 +407,15 @@ QCoro::Task<Shared<care::Ticket>> Portal::createTicket(care::TicketTopic topic, 
 QCoro::Task<Shared<care::Ticket>> Portal::comment(Shared<care::Ticket> ticket, QString text)
 {
     QPointer<Portal> self(this);
-    const QString id = QString::fromStdString(ticket->id());   // named: see GrpcCareApi::_call
+    const QString id = QString::fromStdString(ticket->id()); // named: see GrpcCareApi::_call
     auto reply = co_await _api->commentTicket(id, text, ticket->version());
     if (self && !_disposed)
         applyTicket(reply);
     co_return reply;
 }
 
-QCoro::Task<Shared<care::Ticket>> Portal::confirm(Shared<care::Ticket> ticket, bool confirmed, QString text)
+QCoro::Task<Shared<care::Ticket>> Portal::confirm(Shared<care::Ticket> ticket, bool confirmed,
+                                                  QString text)
 {
     QPointer<Portal> self(this);
     const QString id = QString::fromStdString(ticket->id());

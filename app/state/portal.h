@@ -31,7 +31,7 @@ public:
 
     void start();
     void dispose();
-    QCoro::Task<> reload();   // full load; the watcher calls it on every (re)connection and resync
+    QCoro::Task<> reload(); // full load; the watcher calls it on every (re)connection and resync
 
     CareApi *api() const { return _api.get(); }
     StillCache *stills() const { return _stills; }
@@ -61,12 +61,14 @@ public:
     QCoro::Task<> setChannelActive(QString channelId, bool active);
     QCoro::Task<> setServiceName(QString serviceName);
     QCoro::Task<> setLogo(QByteArray png);
-    QCoro::Task<Shared<care::Bundle>> saveNumbers(QString bundleId, ChannelNumbers numbers, qint64 expectedVersion);
+    QCoro::Task<Shared<care::Bundle>> saveNumbers(QString bundleId, ChannelNumbers numbers,
+                                                  qint64 expectedVersion);
     QCoro::Task<Shared<care::Bundle>> resetNumbers(QString bundleId, qint64 expectedVersion);
-    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId, QString description,
-                                                   QString subject);
+    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId,
+                                                   QString description, QString subject);
     QCoro::Task<Shared<care::Ticket>> comment(Shared<care::Ticket> ticket, QString text);
-    QCoro::Task<Shared<care::Ticket>> confirm(Shared<care::Ticket> ticket, bool confirmed, QString text);
+    QCoro::Task<Shared<care::Ticket>> confirm(Shared<care::Ticket> ticket, bool confirmed,
+                                              QString text);
 
     void applyChannel(Shared<care::Channel> channel);
     void applyChannelQuiet(Shared<care::Channel> channel);
@@ -77,7 +79,7 @@ public:
     void _onEvent(const care::PortalEvent &event);
 
 signals:
-    void changed();   // after every change; views re-read what they show
+    void changed(); // after every change; views re-read what they show
     // Finer: one channel changed in place (tiles repaint without rebuilding the page).
     void channelChanged(const QString &channelId);
 

@@ -29,7 +29,7 @@ QCoro::Task<> logoutWithin(IdentitySignIn identity, QString token, std::chrono::
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     timer->start(bound);
-    logoutThenWake(std::move(identity), std::move(token), timer);   // not awaited: the timer is
+    logoutThenWake(std::move(identity), std::move(token), timer); // not awaited: the timer is
     co_await timer;
     timer->deleteLater();
 }
@@ -41,20 +41,20 @@ ApiError failureOf(const std::exception &failure)
 
 } // namespace
 
-SessionController::SessionController(CareApiFactory createApi, std::optional<IdentitySignIn> identity,
+SessionController::SessionController(CareApiFactory createApi,
+                                     std::optional<IdentitySignIn> identity,
                                      KeychainSessionStore store, QObject *parent)
-    : QObject(parent),
-      _createApi(std::move(createApi)),
-      _endpoint(api::careEndpoint()),
-      _store(store),
-      _identity(std::move(identity))
-{
-}
+    : QObject(parent)
+    , _createApi(std::move(createApi))
+    , _endpoint(api::careEndpoint())
+    , _store(store)
+    , _identity(std::move(identity))
+{}
 
 SessionController::~SessionController()
 {
     if (_portal)
-        _portal->dispose();   // the portal itself is our child and goes with us
+        _portal->dispose(); // the portal itself is our child and goes with us
 }
 
 QString SessionController::signInNotAvailableText()
@@ -74,8 +74,8 @@ QString SessionController::secondFactorRequiredText()
 
 QString SessionController::restrictedText()
 {
-    return QStringLiteral(
-        "Finish your first sign-in in Keyward (new password and second factor), then sign in here.");
+    return QStringLiteral("Finish your first sign-in in Keyward (new password and second factor), "
+                          "then sign in here.");
 }
 
 QString SessionController::noAccessText()
@@ -146,20 +146,22 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     _attempting = true;
     const int attempt = ++_attempt;
     QPointer<SessionController> self(this);
-    const IdentitySignIn identity = *_identity;   // the frame keeps the client should we go
+    const IdentitySignIn identity = *_identity; // the frame keeps the client should we go
     const KeychainSessionStore store = _store;
     const QString name = username.trimmed();
     QString totp = code.trimmed();
 
     // Awaited calls get named locals only: temporaries inside a co_await expression are not safe
     // with every compiler we build with.
-    const identity::IdentityResult result = co_await identity.login(name, std::move(password), std::move(totp));
+    const identity::IdentityResult result = co_await identity.login(name, std::move(password),
+                                                                    std::move(totp));
 
     std::optional<ApiError> refusal;
     if (std::holds_alternative<identity::IdentityUnavailable>(result)) {
         refusal = ApiError(14, identityUnavailableText());
     } else if (const auto *refused = std::get_if<identity::IdentityRefused>(&result)) {
-        refusal = ApiError(16, refused->secondFactorRequired ? secondFactorRequiredText() : refused->message);
+        refusal = ApiError(16, refused->secondFactorRequired ? secondFactorRequiredText()
+                                                             : refused->message);
     } else if (std::holds_alternative<identity::IdentityRestricted>(result)) {
         refusal = ApiError(9, restrictedText());
     }
@@ -171,7 +173,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     }
     const QString token = std::get<identity::IdentityOk>(result).token;
     if (!_isCurrent(self, attempt)) {
-        co_await identity.logout(token);   // signed out meanwhile: this session must not live on
+        co_await identity.logout(token); // signed out meanwhile: this session must not live on
         throw ApiError(1, signInCancelledText());
     }
 
@@ -246,7 +248,7 @@ QCoro::Task<> SessionController::devSignIn(QString text)
 QCoro::Task<> SessionController::restore()
 {
     if (_devMode() || _attempting || _portal)
-        co_return;   // dev mode keeps nothing; a running attempt or an open session wins
+        co_return; // dev mode keeps nothing; a running attempt or an open session wins
     _attempting = true;
     const int attempt = ++_attempt;
     QPointer<SessionController> self(this);
@@ -279,11 +281,12 @@ QCoro::Task<> SessionController::restore()
             } else {
                 api->close();
                 if (failure->code == 16) {
-                    co_await store.clear();   // expired: the sign-in screen shows with the name filled in
+                    co_await store
+                        .clear(); // expired: the sign-in screen shows with the name filled in
                     if (!_isCurrent(self, attempt))
                         co_return;
                 } else {
-                    _unreachable = failure->message;   // the saved session stays for "Try again"
+                    _unreachable = failure->message; // the saved session stays for "Try again"
                 }
             }
         }
@@ -346,9 +349,9 @@ void SessionController::_open(std::unique_ptr<api::CareApi> api, std::optional<Q
 void SessionController::_expired()
 {
     if (!_portal)
-        return;   // a later call of a session already closing
+        return; // a later call of a session already closing
     _notice = sessionEndedText();
-    _close();   // not awaited; it clears `portal` before its first wait
+    _close(); // not awaited; it clears `portal` before its first wait
 }
 
 QCoro::Task<> SessionController::_close()

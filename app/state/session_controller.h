@@ -23,8 +23,8 @@ namespace corvane::state {
 class Portal;
 
 // Builds the care client of one sign-in attempt, restore attempt or session.
-using CareApiFactory =
-    std::function<std::unique_ptr<api::CareApi>(const api::Endpoint &, std::function<void()> onExpired)>;
+using CareApiFactory = std::function<std::unique_ptr<api::CareApi>(const api::Endpoint &,
+                                                                   std::function<void()> onExpired)>;
 
 // What the root shows, derived from the fields.
 enum class SessionState { Restoring, SignedIn, Unreachable, SignedOut };
@@ -75,7 +75,7 @@ public:
     static QString signInBusyText();
 
 signals:
-    void changed();   // after every change the screens show
+    void changed(); // after every change the screens show
 
 private:
     std::unique_ptr<api::CareApi> _newApi();
@@ -94,15 +94,15 @@ private:
     std::optional<identity::IdentitySignIn> _identity;
 
     QPointer<Portal> _portal;
-    std::optional<QString> _token;   // the open session's token, for the identity sign-out
+    std::optional<QString> _token; // the open session's token, for the identity sign-out
     QString _username;
     bool _restoring = false;
     std::optional<QString> _unreachable;
     bool _identitySession = false;
     std::optional<QString> _notice;
 
-    bool _attempting = false;   // a sign-in or restore is running; only one at a time
-    int _attempt = 0;           // the current attempt; sign-out and discard make a running one void
+    bool _attempting = false; // a sign-in or restore is running; only one at a time
+    int _attempt = 0;         // the current attempt; sign-out and discard make a running one void
 };
 
 } // namespace corvane::state

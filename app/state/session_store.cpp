@@ -25,12 +25,14 @@ QString KeychainSessionStore::encode(const SavedSession &session)
 
 std::optional<SavedSession> KeychainSessionStore::decode(const QString &text)
 {
-    const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json json = nlohmann::json::parse(text.toStdString(), nullptr,
+                                                      /*allow_exceptions=*/false);
     if (!json.is_object())
-        return std::nullopt;   // also what a parse error gives (discarded value)
+        return std::nullopt; // also what a parse error gives (discarded value)
     const auto username = json.find("username");
     const auto token = json.find("token");
-    if (username == json.end() || !username->is_string() || token == json.end() || !token->is_string())
+    if (username == json.end() || !username->is_string() || token == json.end()
+        || !token->is_string())
         return std::nullopt;
     const auto identity = json.find("identity");
     SavedSession session;

@@ -12,9 +12,9 @@ namespace corvane::state {
 
 // The one signed-in session kept across runs.
 struct SavedSession {
-    QString username;   // trimmed
-    QString token;      // secret: kept only in the keychain, never logged or shown
-    bool identity = false;   // signed in through the identity service: sign-out must reach it too
+    QString username;      // trimmed
+    QString token;         // secret: kept only in the keychain, never logged or shown
+    bool identity = false; // signed in through the identity service: sign-out must reach it too
 
     bool operator==(const SavedSession &) const = default;
 };
@@ -23,7 +23,7 @@ struct SavedSession {
 // is swallowed and reads as an empty store. A damaged entry is left alone until cleared.
 class KeychainSessionStore {
 public:
-    static KeychainItem item();   // "session.v1" under "Corvane Network"
+    static KeychainItem item(); // "session.v1" under "Corvane Network"
 
     // {"username":...,"token":...,"identity":true|false}, members in this order, no spaces.
     static QString encode(const SavedSession &session);

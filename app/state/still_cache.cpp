@@ -4,7 +4,10 @@
 
 namespace corvane::state {
 
-StillCache::StillCache(api::CareApi *api, QObject *parent) : QObject(parent), _api(api) {}
+StillCache::StillCache(api::CareApi *api, QObject *parent)
+    : QObject(parent)
+    , _api(api)
+{}
 
 StillSlot *StillCache::listenable(const QString &channelId)
 {
@@ -23,7 +26,8 @@ void StillCache::ensure(const QString &channelId, qint64 version)
     listenable(channelId);
     if (auto held = _held.constFind(channelId); held != _held.constEnd() && *held >= version)
         return;
-    if (auto wanted = _wanted.constFind(channelId); wanted != _wanted.constEnd() && *wanted == version)
+    if (auto wanted = _wanted.constFind(channelId);
+        wanted != _wanted.constEnd() && *wanted == version)
         return;
     _wanted.insert(channelId, version);
     if (std::find(_queue.begin(), _queue.end(), channelId) == _queue.end())
@@ -42,7 +46,7 @@ void StillCache::dispose()
     _disposed = true;
     _queue.clear();
     for (StillSlot *slot : std::as_const(_images))
-        slot->disconnect();   // views hear nothing more
+        slot->disconnect(); // views hear nothing more
 }
 
 void StillCache::_pump()
@@ -74,7 +78,7 @@ QCoro::Task<> StillCache::_fetch(QString channelId)
     } catch (const std::exception &) {
         if (!self)
             co_return;
-        _wanted.remove(channelId);   // silent: the next ensure of this version tries again
+        _wanted.remove(channelId); // silent: the next ensure of this version tries again
     }
     --_inFlight;
     _pump();

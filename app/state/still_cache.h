@@ -53,7 +53,7 @@ private:
     QCoro::Task<> _fetch(QString channelId);
 
     api::CareApi *_api;
-    QHash<QString, StillSlot *> _images;   // children; never removed while the cache lives
+    QHash<QString, StillSlot *> _images; // children; never removed while the cache lives
     QHash<QString, qint64> _held;
     QHash<QString, qint64> _wanted;
     std::deque<QString> _queue;

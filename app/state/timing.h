@@ -12,7 +12,7 @@ public:
     {
         return std::chrono::milliseconds(qint64(double(duration.count()) * _factor));
     }
-    static void setFactor(double factor) { _factor = factor; }   // tests only
+    static void setFactor(double factor) { _factor = factor; } // tests only
     static double factor() { return _factor; }
 
 private:

@@ -6,10 +6,14 @@
 
 namespace corvane::state {
 
-WatchController::WatchController(api::CareApi *api, EventHandler onEvent, std::function<void()> onResync,
-                                 std::function<void()> onExpired, QObject *parent)
-    : QObject(parent), _api(api), _onEvent(std::move(onEvent)), _onResync(std::move(onResync)),
-      _onExpired(std::move(onExpired))
+WatchController::WatchController(api::CareApi *api, EventHandler onEvent,
+                                 std::function<void()> onResync, std::function<void()> onExpired,
+                                 QObject *parent)
+    : QObject(parent)
+    , _api(api)
+    , _onEvent(std::move(onEvent))
+    , _onResync(std::move(onResync))
+    , _onExpired(std::move(onExpired))
 {
     _liveTimer.setSingleShot(true);
     connect(&_liveTimer, &QTimer::timeout, this, &WatchController::_goLive);
@@ -28,7 +32,7 @@ void WatchController::start()
         return;
     _stopped = false;
     _setStatus(WatchStatus::Connecting);
-    _loop();   // runs on its own; dispose() ends it
+    _loop(); // runs on its own; dispose() ends it
 }
 
 void WatchController::dispose()
@@ -44,7 +48,7 @@ void WatchController::dispose()
     disconnect(this, &WatchController::pausedChanged, nullptr, nullptr);
     if (auto stream = std::exchange(_stream, {})) {
         stream->cancel();
-        stream->finish();   // wakes the loop at once, whatever the wire does
+        stream->finish(); // wakes the loop at once, whatever the wire does
     }
     _backoffWait.complete();
 }
@@ -121,7 +125,7 @@ void WatchController::_goLive()
     _liveTimer.stop();
     _setStatus(WatchStatus::Live);
     _setPaused(false);
-    _onResync();   // every (re)connection starts with a full load, so nothing missed stays missed
+    _onResync(); // every (re)connection starts with a full load, so nothing missed stays missed
 }
 
 void WatchController::_setStatus(WatchStatus status)

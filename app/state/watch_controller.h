@@ -28,9 +28,9 @@ public:
                     std::function<void()> onExpired, QObject *parent = nullptr);
     ~WatchController() override;
 
-    static inline const std::vector<std::chrono::milliseconds> kBackoff = {
-        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4),
-        std::chrono::seconds(8), std::chrono::seconds(15), std::chrono::seconds(30)};
+    static inline const std::vector<std::chrono::milliseconds> kBackoff
+        = {std::chrono::seconds(1), std::chrono::seconds(2),  std::chrono::seconds(4),
+           std::chrono::seconds(8), std::chrono::seconds(15), std::chrono::seconds(30)};
     static constexpr std::chrono::milliseconds kStableAfter = std::chrono::seconds(30);
     static constexpr std::chrono::milliseconds kLiveAfter = std::chrono::seconds(2);
 
@@ -70,8 +70,8 @@ private:
     bool _stopped = true;
     bool _disposed = false;
 
-    api::StreamPtr<care::PortalEvent> _stream;   // the open stream, if any
-    bool _live = false;                          // this stream went live
+    api::StreamPtr<care::PortalEvent> _stream; // the open stream, if any
+    bool _live = false;                        // this stream went live
     QElapsedTimer _liveFor;
     QTimer _liveTimer;
     QTimer _backoffTimer;

@@ -29,17 +29,25 @@ constexpr int kBodyWidth = ChannelSheet::kWidth - 2 * kSheetPadX;
 
 } // namespace
 
-ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation, const QString &channelId,
-                           QWidget *parent)
-    : CorvaneSheet(QString(), new QWidget, kWidth, parent), _portal(portal), _navigation(navigation),
-      _channelId(channelId), _goneView(new CorvaneLabel(QStringLiteral("This channel is no longer on your network."))),
-      _present(new QWidget), _still(new StillView(portal, nullptr)),
-      _health(new CorvaneBadge), _since(new CorvaneLabel({}, CorvaneTextStyle::Secondary)),
-      _reason(new CorvaneLabel), _ticketLine(new QWidget), _ticket(new CorvaneBadge({}, CorvaneTone::Accent)),
-      _reportSection(new QWidget),
-      _alreadyOpen(new CorvaneLabel(QStringLiteral("A ticket is already open. A new report is added to it."),
-                                    CorvaneTextStyle::Secondary)),
-      _report(new CorvaneButton(QStringLiteral("Report a problem"), CorvaneButtonKind::Secondary))
+ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
+                           const QString &channelId, QWidget *parent)
+    : CorvaneSheet(QString(), new QWidget, kWidth, parent)
+    , _portal(portal)
+    , _navigation(navigation)
+    , _channelId(channelId)
+    , _goneView(new CorvaneLabel(QStringLiteral("This channel is no longer on your network.")))
+    , _present(new QWidget)
+    , _still(new StillView(portal, nullptr))
+    , _health(new CorvaneBadge)
+    , _since(new CorvaneLabel({}, CorvaneTextStyle::Secondary))
+    , _reason(new CorvaneLabel)
+    , _ticketLine(new QWidget)
+    , _ticket(new CorvaneBadge({}, CorvaneTone::Accent))
+    , _reportSection(new QWidget)
+    , _alreadyOpen(
+          new CorvaneLabel(QStringLiteral("A ticket is already open. A new report is added to it."),
+                           CorvaneTextStyle::Secondary))
+    , _report(new CorvaneButton(QStringLiteral("Report a problem"), CorvaneButtonKind::Secondary))
 {
     setObjectName(QStringLiteral("channel-sheet"));
     auto *body = new QVBoxLayout(this->body());
@@ -60,8 +68,9 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     _picture->setFixedSize(kBodyWidth, kBodyWidth * 9 / 16);
     column->addWidget(_picture);
     column->addSpacing(kCaptionGap);
-    auto *caption =
-        new CorvaneLabel(QStringLiteral("A still picture, updated about every 30 seconds."), CorvaneTextStyle::Caption);
+    auto *caption = new CorvaneLabel(QStringLiteral(
+                                         "A still picture, updated about every 30 seconds."),
+                                     CorvaneTextStyle::Caption);
     column->addWidget(caption);
     column->addSpacing(kGap + 4);
 
@@ -84,7 +93,8 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     ticketLine->setContentsMargins(0, kGap, 0, 0);
     ticketLine->setSpacing(kBadgeGap);
     _ticket->setObjectName(QStringLiteral("channel-ticket"));
-    auto *follow = new CorvaneButton(QStringLiteral("Follow it in Tickets"), CorvaneButtonKind::Secondary);
+    auto *follow = new CorvaneButton(QStringLiteral("Follow it in Tickets"),
+                                     CorvaneButtonKind::Secondary);
     follow->setObjectName(QStringLiteral("channel-open-ticket"));
     follow->setCompact(true);
     ticketLine->addWidget(_ticket, 0, Qt::AlignVCenter);
@@ -237,7 +247,8 @@ bool ChannelSheet::eventFilter(QObject *watched, QEvent *event)
 }
 
 QFuture<std::optional<QVariant>> showChannelSheet(QWidget *context, state::Portal *portal,
-                                                  state::Navigation *navigation, const QString &channelId)
+                                                  state::Navigation *navigation,
+                                                  const QString &channelId)
 {
     return showCorvaneSheet(context, [portal, navigation, channelId](CorvaneRoute *) {
         return new ChannelSheet(portal, navigation, channelId);

@@ -15,7 +15,7 @@ class CorvaneLabel;
 namespace corvane::state {
 class Navigation;
 class Portal;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 
@@ -73,6 +73,7 @@ private:
 
 // Opens the sheet of `channelId` over `context`'s window; the future completes when it closes.
 QFuture<std::optional<QVariant>> showChannelSheet(QWidget *context, state::Portal *portal,
-                                                  state::Navigation *navigation, const QString &channelId);
+                                                  state::Navigation *navigation,
+                                                  const QString &channelId);
 
 } // namespace corvane::ui

@@ -18,16 +18,16 @@ namespace corvane::ui {
 namespace {
 
 constexpr qreal kOutlineWidth = 1;
-constexpr qreal kAlarmWidth = 3;          // orange and red frames
+constexpr qreal kAlarmWidth = 3; // orange and red frames
 constexpr qreal kDashedWidth = 2;
 constexpr qreal kChipRadius = 8;
 constexpr int kChipPadX = 6;
 constexpr int kChipPadY = 2;
-constexpr int kChipInset = 6;             // from the tile's edges
+constexpr int kChipInset = 6; // from the tile's edges
 constexpr int kCaptionPadX = 8;
-constexpr int kCaptionPadTop = 14;        // room for the gradient above the text
+constexpr int kCaptionPadTop = 14; // room for the gradient above the text
 constexpr int kCaptionPadBottom = 6;
-constexpr double kCaptionShade = 0.7;     // black at the bottom of the gradient
+constexpr double kCaptionShade = 0.7; // black at the bottom of the gradient
 const QColor kChipGrey(0xFF636366);
 
 QString idOf(const care::Channel &channel)
@@ -67,7 +67,8 @@ QPainterPath DashedBorderPainter::outline(const QSizeF &size) const
 {
     QPainterPath path;
     const qreal inset = width / 2;
-    path.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), radius, radius);
+    path.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), radius,
+                        radius);
     return path;
 }
 
@@ -81,7 +82,7 @@ QPainterPath DashedBorderPainter::dashes(const QPainterPath &outline)
             length += QLineF(polygon[i - 1], polygon[i]).length();
         const auto drawn = spans(length);
         int span = 0;
-        qreal at = 0;   // distance at the start of the current edge
+        qreal at = 0; // distance at the start of the current edge
         bool inDash = false;
         for (int i = 1; i < polygon.size() && span < drawn.size(); ++i) {
             const QLineF edge(polygon[i - 1], polygon[i]);
@@ -124,7 +125,9 @@ void DashedBorderPainter::paint(QPainter &painter, const QSizeF &size) const
 
 // ---- TileChip
 
-TileChip::TileChip(QObject *parent) : QObject(parent) {}
+TileChip::TileChip(QObject *parent)
+    : QObject(parent)
+{}
 
 void TileChip::setText(const QString &text)
 {
@@ -180,13 +183,14 @@ void strokeFrame(QPainter &painter, const QSizeF &size, const QColor &color, qre
     const qreal r = TileFrameBox::kRadius - inset;
     painter.setPen(QPen(color, width));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), r, r);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset), r,
+                            r);
 }
 
 } // namespace
 
-void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame frame, const QColor &backdrop,
-                             const CorvanePalette &palette)
+void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame frame,
+                             const QColor &backdrop, const CorvanePalette &palette)
 {
     const QRectF box(QPointF(0, 0), size);
     if (size != _size || _corners.isEmpty()) {
@@ -231,7 +235,9 @@ void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame fr
 // Drawn over the content: the corners outside the curve in the backdrop colour, then the frame.
 class TileOutline : public QWidget {
 public:
-    explicit TileOutline(TileFrameBox *box) : QWidget(box), _box(box)
+    explicit TileOutline(TileFrameBox *box)
+        : QWidget(box)
+        , _box(box)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -249,7 +255,9 @@ private:
     TileFramePainter _painter;
 };
 
-TileFrameBox::TileFrameBox(QWidget *content, QWidget *parent) : QWidget(parent), _content(content)
+TileFrameBox::TileFrameBox(QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , _content(content)
 {
     _content->setParent(this);
     _outline = new TileOutline(this);
@@ -284,7 +292,8 @@ namespace {
 
 int captionHeight()
 {
-    return QFontMetrics(CorvaneText::body(QFont::DemiBold)).height() + kCaptionPadTop + kCaptionPadBottom;
+    return QFontMetrics(CorvaneText::body(QFont::DemiBold)).height() + kCaptionPadTop
+           + kCaptionPadBottom;
 }
 
 // Number and name along the bottom of the tile, white on a gradient that darkens downwards.
@@ -307,11 +316,14 @@ void paintCaption(QPainter &painter, const QRect &area, const QString &text)
 } // namespace
 
 ChannelTile::ChannelTile(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
-    : QAbstractButton(parent), _portal(portal), _still(new StillPicture(portal, this)), _status(new TileChip(this)),
-      _ticket(new TileChip(this))
+    : QAbstractButton(parent)
+    , _portal(portal)
+    , _still(new StillPicture(portal, this))
+    , _status(new TileChip(this))
+    , _ticket(new TileChip(this))
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);   // Tab walks the tiles; Space, Return or Enter opens one
+    setFocusPolicy(Qt::StrongFocus); // Tab walks the tiles; Space, Return or Enter opens one
     // Every pixel is drawn from the cache; the corners carry the backdrop colour.
     connect(_still, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -338,7 +350,8 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     _still->setChannel(_channel);
     _frame = tileFrameFor(c);
 
-    _captionText = QString::number(c.number()) + QStringLiteral("  ") + QString::fromStdString(c.name());
+    _captionText = QString::number(c.number()) + QStringLiteral("  ")
+                   + QString::fromStdString(c.name());
     setAccessibleName(_captionText);
 
     QString statusKey;
@@ -361,7 +374,8 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     const bool ticket = c.active() && !c.open_ticket_id().empty();
     _ticket->setObjectName(ticket ? QStringLiteral("ticket-") + id : QString());
     if (ticket) {
-        _ticket->setText(QString::fromStdString(c.open_ticket_id()) + QStringLiteral(", Corvane is on it"));
+        _ticket->setText(QString::fromStdString(c.open_ticket_id())
+                         + QStringLiteral(", Corvane is on it"));
         _ticket->setRole(CorvaneRole::Accent);
     }
     _ticket->setVisible(ticket);
@@ -402,7 +416,8 @@ ChannelTile::Look ChannelTile::look() const
 
 void ChannelTile::draw(const Look &look)
 {
-    const QSize pixels(int(std::ceil(look.size.width() * look.dpr)), int(std::ceil(look.size.height() * look.dpr)));
+    const QSize pixels(int(std::ceil(look.size.width() * look.dpr)),
+                       int(std::ceil(look.size.height() * look.dpr)));
     QPixmap layer(pixels);
     layer.setDevicePixelRatio(look.dpr);
     layer.fill(Qt::transparent);
@@ -450,14 +465,16 @@ void ChannelTile::placeChips()
     const QRect area = rect();
     if (_status->isVisible()) {
         const QSize hint = _status->sizeHint();
-        _status->setGeometry(
-            QRect(kChipInset, kChipInset, std::min(hint.width(), area.width() - 2 * kChipInset), hint.height()));
+        _status->setGeometry(QRect(kChipInset, kChipInset,
+                                   std::min(hint.width(), area.width() - 2 * kChipInset),
+                                   hint.height()));
     }
     if (_ticket->isVisible()) {
         const QSize hint = _ticket->sizeHint();
         const int room = std::max(0, area.width() - kTicketChipLeftReserve - kChipInset);
         const int width = std::min(hint.width(), room);
-        _ticket->setGeometry(QRect(area.width() - kChipInset - width, kChipInset, width, hint.height()));
+        _ticket->setGeometry(
+            QRect(area.width() - kChipInset - width, kChipInset, width, hint.height()));
     }
 }
 
@@ -470,7 +487,7 @@ void ChannelTile::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _cache);
-    if (focusVisible(this)) {   // drawn over the cache: focus does not change the tile's look
+    if (focusVisible(this)) { // drawn over the cache: focus does not change the tile's look
         painter.setRenderHint(QPainter::Antialiasing);
         paintFocusRing(painter, QRectF(rect()), TileFrameBox::kRadius);
     }

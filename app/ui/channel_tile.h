@@ -46,7 +46,10 @@ struct DashedBorderPainter {
 
     void paint(QPainter &painter, const QSizeF &size) const;
     // Only a new colour or stroke width needs the border drawn again.
-    bool shouldRepaint(const DashedBorderPainter &old) const { return old.color != color || old.width != width; }
+    bool shouldRepaint(const DashedBorderPainter &old) const
+    {
+        return old.color != color || old.width != width;
+    }
 };
 
 // A short white caption on a coloured rounded box, cut with an ellipsis when it runs out of room.
@@ -57,14 +60,14 @@ class TileChip : public QObject {
 public:
     explicit TileChip(QObject *parent = nullptr);
     void setText(const QString &text);
-    void setColor(const QColor &color);    // fixed
-    void setRole(CorvaneRole role);        // follows the appearance
+    void setColor(const QColor &color); // fixed
+    void setRole(CorvaneRole role);     // follows the appearance
     void setVisible(bool visible) { _visible = visible; }
     void setGeometry(const QRect &geometry) { _geometry = geometry; }
     QString text() const { return _text; }
     QColor color() const;
-    bool isVisible() const { return _visible; }   // drawn on its tile
-    QRect geometry() const { return _geometry; }  // in the tile
+    bool isVisible() const { return _visible; }  // drawn on its tile
+    QRect geometry() const { return _geometry; } // in the tile
     QSize sizeHint() const;
 
     void paint(QPainter &painter) const;
@@ -124,10 +127,11 @@ private:
 class ChannelTile : public QAbstractButton {
     Q_OBJECT
 public:
-    static constexpr int kTicketChipLeftReserve = 70;   // the top left stays free for the status chip
+    static constexpr int kTicketChipLeftReserve = 70; // the top left stays free for the status chip
     static constexpr double kOffOpacity = 0.45;
 
-    ChannelTile(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent = nullptr);
+    ChannelTile(state::Portal *portal, api::Shared<care::Channel> channel,
+                QWidget *parent = nullptr);
 
     void setChannel(api::Shared<care::Channel> channel);
     const api::Shared<care::Channel> &channel() const { return _channel; }
@@ -155,9 +159,9 @@ private:
     struct Look {
         TileFrame frame = TileFrame::None;
         QString caption;
-        QString status;       // empty: no status chip
+        QString status; // empty: no status chip
         QColor statusColor;
-        QString ticket;       // empty: no ticket chip
+        QString ticket; // empty: no ticket chip
         QColor ticketColor;
         bool dimmed = false;
         quint64 picture = 0;

@@ -1,7 +1,7 @@
 #include "ui/login_screen.h"
 
 #include "api/api_error.h"
-#include "state/portal.h"   // before the controller, whose inline portal() needs it whole
+#include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/session_controller.h"
 
 #include "controls/corvane_banner.h"
@@ -18,7 +18,8 @@
 
 namespace corvane::ui {
 
-const QString LoginScreen::kDefaultDevIdentity = QStringLiteral("Nell Ostrand:network-owner@demo-b");
+const QString LoginScreen::kDefaultDevIdentity = QStringLiteral(
+    "Nell Ostrand:network-owner@demo-b");
 
 namespace {
 
@@ -39,7 +40,9 @@ CorvaneTextField *field(const QString &key, QWidget *parent)
 } // namespace
 
 LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
-    : QWidget(parent), _session(session), _devMode(session->endpoint().isLoopback())
+    : QWidget(parent)
+    , _session(session)
+    , _devMode(session->endpoint().isLoopback())
 {
     setObjectName(QStringLiteral("login-screen"));
 
@@ -55,7 +58,8 @@ LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
-    auto *title = new CorvaneLabel(QStringLiteral("Corvane Network"), CorvaneTextStyle::Title, column);
+    auto *title = new CorvaneLabel(QStringLiteral("Corvane Network"), CorvaneTextStyle::Title,
+                                   column);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     layout->addSpacing(4);
@@ -76,9 +80,11 @@ LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
     if (_devMode) {
         _dev = field(QStringLiteral("login-dev"), column);
         _dev->setText(kDefaultDevIdentity);
-        auto *row = new CorvaneFormRow(QStringLiteral("Dev"), _dev,
-                                       QStringLiteral("Display name and roles, like Name:network-owner@demo-b"),
-                                       column);
+        auto *row
+            = new CorvaneFormRow(QStringLiteral("Dev"), _dev,
+                                 QStringLiteral(
+                                     "Display name and roles, like Name:network-owner@demo-b"),
+                                 column);
         row->setObjectName(QStringLiteral("login-dev-row"));
         layout->addWidget(row);
         connect(_dev, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
@@ -168,7 +174,7 @@ void LoginScreen::paintEvent(QPaintEvent *)
 
 void LoginScreen::startSubmit()
 {
-    submit();   // runs on by itself; the screen's guard covers its end
+    submit(); // runs on by itself; the screen's guard covers its end
 }
 
 QCoro::Task<> LoginScreen::submit()

@@ -26,7 +26,7 @@ class LoginScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kColumnWidth = 400;
-    static const QString kDefaultDevIdentity;   // "Nell Ostrand:network-owner@demo-b"
+    static const QString kDefaultDevIdentity; // "Nell Ostrand:network-owner@demo-b"
 
     explicit LoginScreen(state::SessionController *session, QWidget *parent = nullptr);
 

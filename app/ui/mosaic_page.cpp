@@ -38,7 +38,8 @@ QString idOf(const care::Channel &channel)
 // The small × at the end of the filter banner, in the banner's tone.
 class ClearButton : public QAbstractButton {
 public:
-    explicit ClearButton(QWidget *parent = nullptr) : QAbstractButton(parent)
+    explicit ClearButton(QWidget *parent = nullptr)
+        : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -59,7 +60,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(QPointF((width() - kClearIconSize) / 2.0, (height() - kClearIconSize) / 2.0),
+        const QRectF box(QPointF((width() - kClearIconSize) / 2.0,
+                                 (height() - kClearIconSize) / 2.0),
                          QSizeF(kClearIconSize, kClearIconSize));
         paintCorvaneSymbol(painter, CorvaneSymbol::Xmark, box, CorvaneTheme::of(this).tone(_tone));
     }
@@ -73,7 +75,9 @@ private:
 // ---- MosaicGrid
 
 MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
-    : QScrollArea(parent), _portal(portal), _content(new QWidget)
+    : QScrollArea(parent)
+    , _portal(portal)
+    , _content(new QWidget)
 {
     setObjectName(QStringLiteral("mosaic-grid"));
     setFrameShape(QFrame::NoFrame);
@@ -126,7 +130,7 @@ void MosaicGrid::updateChannel(const api::Shared<care::Channel> &channel)
     const QString id = idOf(*channel);
     const qsizetype index = _indexOf.value(id, -1);
     if (index < 0)
-        return;   // not shown here (the page's rebuild decides whether it should be)
+        return; // not shown here (the page's rebuild decides whether it should be)
     _channels[index] = channel;
     if (ChannelTile *tile = _live.value(id))
         tile->setChannel(channel);
@@ -171,7 +175,7 @@ void MosaicGrid::updateVisible()
     const qsizetype firstRow = std::max<qsizetype>(0, qsizetype(top / rowStride()) - 1);
     const qsizetype lastRow = qsizetype(bottom / rowStride()) + 1;
     const qsizetype first = std::min(_channels.size(), firstRow * _columns);
-    const qsizetype last = std::min(_channels.size(), (lastRow + 1) * _columns);   // exclusive
+    const qsizetype last = std::min(_channels.size(), (lastRow + 1) * _columns); // exclusive
 
     for (auto it = _live.begin(); it != _live.end();) {
         const qsizetype index = _indexOf.value(it.key(), -1);
@@ -218,10 +222,18 @@ void MosaicGrid::reveal(const QString &channelId)
 // ---- MosaicPage
 
 MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent)
-    : QWidget(parent), _portal(portal), _navigation(navigation), _stack(new QStackedWidget),
-      _status(new CorvaneEmpty), _content(new QWidget), _segmented(new CorvaneSegmented),
-      _select(new CorvaneSelect), _filter(new CorvaneBanner), _gridStack(new QStackedWidget),
-      _grid(new MosaicGrid(portal)), _none(new CorvaneEmpty(QStringLiteral("No channels to show.")))
+    : QWidget(parent)
+    , _portal(portal)
+    , _navigation(navigation)
+    , _stack(new QStackedWidget)
+    , _status(new CorvaneEmpty)
+    , _content(new QWidget)
+    , _segmented(new CorvaneSegmented)
+    , _select(new CorvaneSelect)
+    , _filter(new CorvaneBanner)
+    , _gridStack(new QStackedWidget)
+    , _grid(new MosaicGrid(portal))
+    , _none(new CorvaneEmpty(QStringLiteral("No channels to show.")))
 {
     setObjectName(QStringLiteral("mosaic-page"));
     _page = new AppPage(QStringLiteral("Mosaic"), _stack, false);
@@ -286,7 +298,8 @@ void MosaicPage::rebuildChooser()
 {
     QList<QPair<QString, QString>> choices{{QString(), QStringLiteral("All")}};
     for (const auto &bundle : _portal->bundles())
-        choices.append({QString::fromStdString(bundle->id()), QString::fromStdString(bundle->name())});
+        choices.append(
+            {QString::fromStdString(bundle->id()), QString::fromStdString(bundle->name())});
     const bool useSelect = _portal->bundles().size() > kSegmentedLimit;
     if (choices != _choices) {
         _choices = choices;
@@ -318,8 +331,8 @@ void MosaicPage::rebuild()
         _stack->setCurrentWidget(_status);
         return;
     }
-    _page->setSubtitle(
-        QStringLiteral("Every channel on your network, with its picture. A coloured frame means a problem."));
+    _page->setSubtitle(QStringLiteral(
+        "Every channel on your network, with its picture. A coloured frame means a problem."));
     _stack->setCurrentWidget(_content);
     rebuildChooser();
 
@@ -334,7 +347,9 @@ void MosaicPage::rebuild()
     api::SharedList<care::Channel> shown = _portal->channelsOf(_bundleId);
     if (health) {
         // Channels that are off never pass a health filter.
-        shown.removeIf([&](const api::Shared<care::Channel> &c) { return !c->active() || c->health() != *health; });
+        shown.removeIf([&](const api::Shared<care::Channel> &c) {
+            return !c->active() || c->health() != *health;
+        });
     }
     _gridStack->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget *>(_none) : _grid);
     _grid->setChannels(std::move(shown));

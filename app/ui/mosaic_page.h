@@ -19,7 +19,7 @@ class QStackedWidget;
 namespace corvane::state {
 class Navigation;
 class Portal;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 
@@ -72,8 +72,8 @@ private:
     QWidget *_content;
     api::SharedList<care::Channel> _channels;
     QHash<QString, qsizetype> _indexOf;
-    QHash<QString, ChannelTile *> _live;   // by channel id
-    QList<ChannelTile *> _spare;           // hidden, ready to be reused
+    QHash<QString, ChannelTile *> _live; // by channel id
+    QList<ChannelTile *> _spare;         // hidden, ready to be reused
     int _columns = 1;
     qreal _tileWidth = kMaxTileWidth;
 };
@@ -81,7 +81,7 @@ private:
 class MosaicPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSegmentedLimit = 5;   // more bundles than this: a select
+    static constexpr int kSegmentedLimit = 5; // more bundles than this: a select
     static constexpr int kFilterWidth = 280;
 
     MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
@@ -101,7 +101,7 @@ private:
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
-    QString _bundleId;   // empty: all bundles
+    QString _bundleId; // empty: all bundles
 
     AppPage *_page;
     QStackedWidget *_stack;

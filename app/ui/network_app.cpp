@@ -1,7 +1,7 @@
 #include "ui/network_app.h"
 
 #include "state/navigation.h"
-#include "state/portal.h"   // before the controller, whose inline portal() needs it whole
+#include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/session_controller.h"
 #include "ui/login_screen.h"
 #include "ui/network_menu_bar.h"
@@ -24,7 +24,8 @@ namespace corvane::ui {
 // ---- UnreachableView
 
 UnreachableView::UnreachableView(state::SessionController *session, QWidget *parent)
-    : QWidget(parent), _session(session)
+    : QWidget(parent)
+    , _session(session)
 {
     setObjectName(QStringLiteral("restore-unreachable-view"));
     auto *column = new QWidget(this);
@@ -33,7 +34,8 @@ UnreachableView::UnreachableView(state::SessionController *session, QWidget *par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *headline = new CorvaneLabel(QStringLiteral("Cannot reach the server"), CorvaneTextStyle::Headline, column);
+    auto *headline = new CorvaneLabel(QStringLiteral("Cannot reach the server"),
+                                      CorvaneTextStyle::Headline, column);
     headline->setObjectName(QStringLiteral("restore-unreachable"));
     headline->setAlignment(Qt::AlignHCenter);
     layout->addWidget(headline);
@@ -50,7 +52,8 @@ UnreachableView::UnreachableView(state::SessionController *session, QWidget *par
     buttons->addStretch(1);
     auto *retry = new CorvaneButton(QStringLiteral("Try again"), CorvaneButtonKind::Primary, column);
     retry->setObjectName(QStringLiteral("restore-retry"));
-    auto *signIn = new CorvaneButton(QStringLiteral("Sign in again"), CorvaneButtonKind::Secondary, column);
+    auto *signIn = new CorvaneButton(QStringLiteral("Sign in again"), CorvaneButtonKind::Secondary,
+                                     column);
     signIn->setObjectName(QStringLiteral("restore-signin"));
     buttons->addWidget(retry);
     buttons->addWidget(signIn);
@@ -80,7 +83,9 @@ void UnreachableView::rebuild()
 // ---- NetworkApp
 
 NetworkApp::NetworkApp(state::SessionController *session, QWidget *parent)
-    : QWidget(parent), _session(session), _navigation(new state::Navigation(this))
+    : QWidget(parent)
+    , _session(session)
+    , _navigation(new state::Navigation(this))
 {
     setObjectName(QStringLiteral("network-app"));
     _stack = new QStackedLayout(this);
@@ -119,8 +124,8 @@ CorvaneApp *NetworkApp::createRoot(state::SessionController *session, QWidget *p
         layout->addWidget(route ? route : new QWidget);
         return new update::UpdateHost(framed);
     };
-    return new CorvaneApp(root, QStringLiteral("Corvane Network"), CorvaneThemeData{CorvaneLook::Native}, wrap,
-                          parent);
+    return new CorvaneApp(root, QStringLiteral("Corvane Network"),
+                          CorvaneThemeData{CorvaneLook::Native}, wrap, parent);
 }
 
 QWidget *NetworkApp::screen() const
@@ -135,7 +140,7 @@ void NetworkApp::showEvent(QShowEvent *event)
         return;
     connect(_session, &state::SessionController::changed, this, &NetworkApp::onSessionChanged);
     restore();
-    choose();   // in dev mode nothing is restored and no one notifies
+    choose(); // in dev mode nothing is restored and no one notifies
 }
 
 QCoro::Task<> NetworkApp::restore()
@@ -152,7 +157,7 @@ void NetworkApp::onSessionChanged()
 {
     const bool signedIn = _session && _session->portal();
     if (_wasSignedIn && !signedIn)
-        _navigation->reset();   // the next session starts on the mosaic
+        _navigation->reset(); // the next session starts on the mosaic
     _wasSignedIn = signedIn;
     choose();
 }

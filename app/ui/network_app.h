@@ -14,7 +14,7 @@ class QStackedLayout;
 namespace corvane::state {
 class Navigation;
 class SessionController;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 
@@ -50,10 +50,10 @@ public:
 
     state::SessionController *session() const { return _session; }
     state::Navigation *navigation() const { return _navigation; }
-    QWidget *screen() const;   // the screen shown now
+    QWidget *screen() const; // the screen shown now
 
 signals:
-    void screenChanged(QWidget *screen);   // another screen is shown
+    void screenChanged(QWidget *screen); // another screen is shown
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -68,7 +68,7 @@ private:
     state::Navigation *_navigation;
     bool _wasSignedIn = false;
     bool _started = false;
-    bool _announced = false;   // the first screen was reported
+    bool _announced = false; // the first screen was reported
 
     QStackedLayout *_stack;
     QWidget *_busy;

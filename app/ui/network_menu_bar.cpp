@@ -1,6 +1,6 @@
 #include "ui/network_menu_bar.h"
 
-#include "state/portal.h"   // before the controller, whose inline portal() needs it whole
+#include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/session_controller.h"
 
 #include "app_identity.h"
@@ -24,7 +24,8 @@ void forActiveWindow(const std::function<void(QWidget *)> &action)
 } // namespace
 
 NetworkMenuBar::NetworkMenuBar(state::SessionController *session, QWidget *parent)
-    : QMenuBar(parent), _session(session)
+    : QMenuBar(parent)
+    , _session(session)
 {
     setObjectName(QStringLiteral("network-menu-bar"));
 
@@ -52,7 +53,8 @@ NetworkMenuBar::NetworkMenuBar(state::SessionController *session, QWidget *paren
     _windowMenu->setObjectName(QStringLiteral("menu-window"));
     QAction *minimize = _windowMenu->addAction(QStringLiteral("Minimize"));
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    connect(minimize, &QAction::triggered, this, [] { forActiveWindow([](QWidget *w) { w->showMinimized(); }); });
+    connect(minimize, &QAction::triggered, this,
+            [] { forActiveWindow([](QWidget *w) { w->showMinimized(); }); });
     QAction *zoom = _windowMenu->addAction(QStringLiteral("Zoom"));
     connect(zoom, &QAction::triggered, this, [] {
         forActiveWindow([](QWidget *w) { w->isMaximized() ? w->showNormal() : w->showMaximized(); });
@@ -74,7 +76,7 @@ NetworkMenuBar::NetworkMenuBar(state::SessionController *session, QWidget *paren
 
 void NetworkMenuBar::rebuild()
 {
-    _appMenu->clear();   // removes the entries; the actions this bar owns stay
+    _appMenu->clear(); // removes the entries; the actions this bar owns stay
     qDeleteAll(_updateActions);
     _updateActions.clear();
 

@@ -24,7 +24,8 @@ bool isBrowserUrl(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && !parsed.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+    return parsed.isValid() && !parsed.host().isEmpty()
+           && (scheme == u"http" || scheme == u"https");
 }
 
 QCoro::Task<> openInBrowser(QString url)

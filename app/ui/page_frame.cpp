@@ -21,9 +21,14 @@ constexpr int kSectionTitleBelow = 6;
 } // namespace
 
 AppPage::AppPage(const QString &title, QWidget *body, bool scroll, QWidget *parent)
-    : QWidget(parent), _title(new CorvaneLabel(title, CorvaneTextStyle::Title)),
-      _subtitle(new CorvaneLabel({}, CorvaneTextStyle::Secondary)), _header(new QHBoxLayout),
-      _actions(new QHBoxLayout), _bodyLayout(new QVBoxLayout), _body(body) {
+    : QWidget(parent)
+    , _title(new CorvaneLabel(title, CorvaneTextStyle::Title))
+    , _subtitle(new CorvaneLabel({}, CorvaneTextStyle::Secondary))
+    , _header(new QHBoxLayout)
+    , _actions(new QHBoxLayout)
+    , _bodyLayout(new QVBoxLayout)
+    , _body(body)
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -65,19 +70,25 @@ AppPage::AppPage(const QString &title, QWidget *body, bool scroll, QWidget *pare
     applyPadding();
 }
 
-void AppPage::applyPadding() {
+void AppPage::applyPadding()
+{
     _header->setContentsMargins(_padding.left(), _padding.top(), _padding.right(), 0);
     _bodyLayout->setContentsMargins(_padding.left(), kBodyTop, _padding.right(), _padding.bottom());
 }
 
-void AppPage::setTitle(const QString &title) { _title->setText(title); }
+void AppPage::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
 
-void AppPage::setSubtitle(const QString &subtitle) {
+void AppPage::setSubtitle(const QString &subtitle)
+{
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
 }
 
-void AppPage::setActions(const QList<QWidget *> &actions) {
+void AppPage::setActions(const QList<QWidget *> &actions)
+{
     while (QLayoutItem *item = _actions->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -86,44 +97,59 @@ void AppPage::setActions(const QList<QWidget *> &actions) {
         _actions->addWidget(a, 0, Qt::AlignVCenter);
 }
 
-void AppPage::setPadding(const QMargins &padding) {
+void AppPage::setPadding(const QMargins &padding)
+{
     _padding = padding;
     applyPadding();
 }
 
-Panel::Panel(QWidget *child, const QMargins &padding, QWidget *parent) : QWidget(parent), _child(child) {
+Panel::Panel(QWidget *child, const QMargins &padding, QWidget *parent)
+    : QWidget(parent)
+    , _child(child)
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding);
     layout->setSpacing(0);
     layout->addWidget(child);
 }
 
-void Panel::setColor(const std::optional<QColor> &color) {
+void Panel::setColor(const std::optional<QColor> &color)
+{
     if (_color == color)
         return;
     _color = color;
     update();
 }
 
-void Panel::paintEvent(QPaintEvent *) {
+void Panel::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(p.separator, 1));
     painter.setBrush(_color.value_or(p.panelBackground));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius,
+                            kPanelRadius);
 }
 
 SectionTitle::SectionTitle(const QString &text, QWidget *parent)
-    : QWidget(parent), _label(new CorvaneLabel(text, CorvaneTextStyle::Headline)) {
+    : QWidget(parent)
+    , _label(new CorvaneLabel(text, CorvaneTextStyle::Headline))
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, kSectionTitleAbove, 0, kSectionTitleBelow);
     layout->addWidget(_label);
     _label->setObjectName(QStringLiteral("section-title"));
 }
 
-void SectionTitle::setText(const QString &text) { _label->setText(text); }
+void SectionTitle::setText(const QString &text)
+{
+    _label->setText(text);
+}
 
-QString SectionTitle::text() const { return _label->text(); }
+QString SectionTitle::text() const
+{
+    return _label->text();
+}
 
 } // namespace corvane::ui

@@ -24,7 +24,7 @@ public:
 
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);        // empty: none
-    void setActions(const QList<QWidget *> &actions);  // takes ownership; replaces the previous ones
+    void setActions(const QList<QWidget *> &actions); // takes ownership; replaces the previous ones
     void setPadding(const QMargins &padding);
     QWidget *body() const { return _body; }
     QScrollArea *scrollArea() const { return _scroll; }

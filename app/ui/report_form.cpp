@@ -39,7 +39,8 @@ bool isOpen(care::TicketState state)
 // One choice: a circle (a thick accent ring when chosen) and its text. The whole row is the target.
 class ReportChoice : public QAbstractButton {
 public:
-    ReportChoice(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    ReportChoice(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
     {
         setText(text);
         setCheckable(true);
@@ -88,18 +89,27 @@ QStringList ReportForm::choicesFor(care::TicketTopic topic)
 {
     if (topic == care::TICKET_TOPIC_CHANNEL)
         return {QStringLiteral("No picture"), QStringLiteral("Picture freezes or breaks up"),
-                QStringLiteral("No sound"), QStringLiteral("Wrong programme"), QStringLiteral("Other")};
-    return {QStringLiteral("No picture on any channel"), QStringLiteral("Some receivers are not working"),
-            QStringLiteral("Other")};
+                QStringLiteral("No sound"), QStringLiteral("Wrong programme"),
+                QStringLiteral("Other")};
+    return {QStringLiteral("No picture on any channel"),
+            QStringLiteral("Some receivers are not working"), QStringLiteral("Other")};
 }
 
-ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation, care::TicketTopic topic,
-                       api::Shared<care::Channel> channel, std::function<void()> onOpenTickets, QWidget *parent)
-    : QWidget(parent), _portal(portal), _navigation(navigation), _topic(topic), _channel(std::move(channel)),
-      _onOpenTickets(std::move(onOpenTickets)), _form(new QWidget), _text(new CorvaneTextField),
-      _errorBanner(new CorvaneBanner({}, CorvaneTone::Danger)),
-      _send(new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary)), _doneView(new QWidget),
-      _doneBanner(new CorvaneBanner({}, CorvaneTone::Success))
+ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
+                       care::TicketTopic topic, api::Shared<care::Channel> channel,
+                       std::function<void()> onOpenTickets, QWidget *parent)
+    : QWidget(parent)
+    , _portal(portal)
+    , _navigation(navigation)
+    , _topic(topic)
+    , _channel(std::move(channel))
+    , _onOpenTickets(std::move(onOpenTickets))
+    , _form(new QWidget)
+    , _text(new CorvaneTextField)
+    , _errorBanner(new CorvaneBanner({}, CorvaneTone::Danger))
+    , _send(new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary))
+    , _doneView(new QWidget)
+    , _doneBanner(new CorvaneBanner({}, CorvaneTone::Success))
 {
     setObjectName(QStringLiteral("report-form"));
     auto *outer = new QVBoxLayout(this);
@@ -107,12 +117,13 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation, car
     outer->setSpacing(0);
     outer->addWidget(_form);
     outer->addWidget(_doneView);
-    outer->addStretch(1);   // a taller host leaves the room below, not between the rows
+    outer->addStretch(1); // a taller host leaves the room below, not between the rows
 
     auto *form = new QVBoxLayout(_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(kGap);
-    form->addWidget(new CorvaneLabel(QStringLiteral("What is wrong?"), CorvaneTextStyle::BodySemibold));
+    form->addWidget(
+        new CorvaneLabel(QStringLiteral("What is wrong?"), CorvaneTextStyle::BodySemibold));
     auto *rows = new QVBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -181,8 +192,8 @@ QString ReportForm::knownTicketId() const
     if (_topic == care::TICKET_TOPIC_CHANNEL)
         return _channel ? QString::fromStdString(_channel->open_ticket_id()) : QString();
     for (const auto &ticket : _portal->tickets()) {
-        if (ticket->topic() == care::TICKET_TOPIC_CONNECTION && ticket->state() != care::TICKET_STATE_UNSPECIFIED
-            && isOpen(ticket->state()))
+        if (ticket->topic() == care::TICKET_TOPIC_CONNECTION
+            && ticket->state() != care::TICKET_STATE_UNSPECIFIED && isOpen(ticket->state()))
             return QString::fromStdString(ticket->id());
     }
     return {};
@@ -199,16 +210,18 @@ QCoro::Task<> ReportForm::send()
     const QString channelId = _channel ? QString::fromStdString(_channel->id()) : QString();
     QPointer<ReportForm> self(this);
     try {
-        const api::Shared<care::Ticket> ticket =
-            co_await _portal->createTicket(_topic, channelId, _text->text().trimmed(), _choice);
+        const api::Shared<care::Ticket> ticket
+            = co_await _portal->createTicket(_topic, channelId, _text->text().trimmed(), _choice);
         if (!self)
             co_return;
         const QString id = QString::fromStdString(ticket->id());
         if (!known.isEmpty() && id == known)
             _done = QStringLiteral("A ticket is already open (") + id
-                    + QStringLiteral("). Your report was added to it. You can follow it in Tickets.");
+                    + QStringLiteral(
+                        "). Your report was added to it. You can follow it in Tickets.");
         else
-            _done = QStringLiteral("Ticket ") + id + QStringLiteral(" created. You can follow it in Tickets.");
+            _done = QStringLiteral("Ticket ") + id
+                    + QStringLiteral(" created. You can follow it in Tickets.");
     } catch (const api::ApiError &failure) {
         if (!self)
             co_return;

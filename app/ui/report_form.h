@@ -20,7 +20,7 @@ class CorvaneTextField;
 namespace corvane::state {
 class Navigation;
 class Portal;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 

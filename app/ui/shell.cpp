@@ -54,7 +54,11 @@ constexpr SectionInfo kSections[] = {
 // A thin line in the separator colour across the sidebar.
 class Hairline : public QWidget {
 public:
-    explicit Hairline(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Hairline(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -76,7 +80,9 @@ CorvaneLabel *footerLine(const QString &key, CorvaneTextStyle style, QWidget *pa
 
 // ---- ClampedLabel
 
-ClampedLabel::ClampedLabel(const QFont &font, int maxLines, QWidget *parent) : QWidget(parent), _maxLines(maxLines)
+ClampedLabel::ClampedLabel(const QFont &font, int maxLines, QWidget *parent)
+    : QWidget(parent)
+    , _maxLines(maxLines)
 {
     setFont(font);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -159,7 +165,11 @@ void ClampedLabel::paintEvent(QPaintEvent *)
 
 class LiveStatus::Dot : public QWidget {
 public:
-    explicit Dot(QWidget *parent) : QWidget(parent) { setFixedSize(kDotSize, kDotSize); }
+    explicit Dot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(kDotSize, kDotSize);
+    }
     CorvaneTone tone = CorvaneTone::Warning;
 
 protected:
@@ -173,7 +183,9 @@ protected:
     }
 };
 
-LiveStatus::LiveStatus(QWidget *parent) : QWidget(parent), _dot(new Dot(this))
+LiveStatus::LiveStatus(QWidget *parent)
+    : QWidget(parent)
+    , _dot(new Dot(this))
 {
     setObjectName(QStringLiteral("watch-status"));
     _caption = new CorvaneLabel({}, CorvaneTextStyle::Caption, this);
@@ -220,7 +232,10 @@ QString Shell::sectionLabel(Section section)
 }
 
 Shell::Shell(state::SessionController *session, state::Navigation *navigation, QWidget *parent)
-    : QWidget(parent), _session(session), _navigation(navigation), _portal(session->portal())
+    : QWidget(parent)
+    , _session(session)
+    , _navigation(navigation)
+    , _portal(session->portal())
 {
     setObjectName(QStringLiteral("shell"));
 
@@ -245,7 +260,8 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     _status = new LiveStatus(footer);
     details->addWidget(_status);
     details->addSpacing(4);
-    _footerTenant = footerLine(QStringLiteral("footer-tenant"), CorvaneTextStyle::BodySemibold, footer);
+    _footerTenant = footerLine(QStringLiteral("footer-tenant"), CorvaneTextStyle::BodySemibold,
+                               footer);
     details->addWidget(_footerTenant);
     _footerService = footerLine(QStringLiteral("footer-service"), CorvaneTextStyle::Caption, footer);
     details->addWidget(_footerService);
@@ -273,9 +289,10 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     auto *banners = new QVBoxLayout(_banners);
     banners->setContentsMargins(24, 12, 24, 0);
     banners->setSpacing(6);
-    _sampleBanner = new CorvaneBanner(
-        QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item and comparison is invented."),
-        CorvaneTone::Warning, _banners);
+    _sampleBanner = new CorvaneBanner(QStringLiteral(
+                                          "SAMPLE DEMO: this is not a real network. Every figure, "
+                                          "news item and comparison is invented."),
+                                      CorvaneTone::Warning, _banners);
     _sampleBanner->setObjectName(QStringLiteral("sample-banner"));
     _pausedBanner = new CorvaneBanner(
         QStringLiteral("Live updates are paused. Reconnecting; what you see may be out of date."),
@@ -318,7 +335,7 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
 void Shell::rebuild()
 {
     if (!_session || !_portal || _session->portal() != _portal) {
-        _split->setVisible(false);   // the session ended; the root replaces this screen
+        _split->setVisible(false); // the session ended; the root replaces this screen
         return;
     }
     const care::Overview &overview = _portal->overview();
@@ -327,8 +344,10 @@ void Shell::rebuild()
     QList<CorvaneSidebarItem> items;
     const int openTickets = _portal->openTicketCount();
     for (const SectionInfo &info : kSections) {
-        CorvaneSidebarItem item{state::Navigation::sectionName(info.section), QString::fromLatin1(info.label),
-                                info.icon, {}};
+        CorvaneSidebarItem item{state::Navigation::sectionName(info.section),
+                                QString::fromLatin1(info.label),
+                                info.icon,
+                                {}};
         if (info.section == Section::Tickets && openTickets >= 1)
             item.badge = QString::number(openTickets);
         items.append(item);
@@ -377,7 +396,7 @@ void Shell::showPage()
 {
     const Section section = _navigation ? _navigation->section() : Section::Mosaic;
     if (_page && section == _pageSection)
-        return;   // the page follows the portal itself; only another section replaces it
+        return; // the page follows the portal itself; only another section replaces it
     if (_page) {
         _content->removeWidget(_page);
         _page->hide();

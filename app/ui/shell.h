@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace corvane::state {
 class Portal;
 class SessionController;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 
@@ -70,7 +70,8 @@ class Shell : public QWidget {
 public:
     static constexpr int kSidebarWidth = 200;
 
-    Shell(state::SessionController *session, state::Navigation *navigation, QWidget *parent = nullptr);
+    Shell(state::SessionController *session, state::Navigation *navigation,
+          QWidget *parent = nullptr);
 
     state::Portal *portal() const { return _portal; }
     CorvaneSidebar *sidebar() const { return _sidebar; }

@@ -35,7 +35,10 @@ QImage decodeCovering(const QByteArray &jpeg, const QSize &target)
 
 // ---- StillPicture
 
-StillPicture::StillPicture(state::Portal *portal, QObject *parent) : QObject(parent), _portal(portal) {}
+StillPicture::StillPicture(state::Portal *portal, QObject *parent)
+    : QObject(parent)
+    , _portal(portal)
+{}
 
 void StillPicture::setChannel(api::Shared<care::Channel> channel)
 {
@@ -51,7 +54,8 @@ void StillPicture::setChannel(api::Shared<care::Channel> channel)
 
 void StillPicture::setPlace(const QSize &size, qreal devicePixelRatio)
 {
-    const bool outgrown = size.width() > _decodedFor.width() || size.height() > _decodedFor.height();
+    const bool outgrown = size.width() > _decodedFor.width()
+                          || size.height() > _decodedFor.height();
     const bool sharper = devicePixelRatio > _dpr;
     _size = size;
     _dpr = devicePixelRatio;
@@ -120,7 +124,8 @@ void StillPicture::paint(QPainter &painter, const QRectF &box, bool dark) const
     const QSizeF covering = source.scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const qreal scale = covering.width() / source.width();
     const QSizeF shown(box.width() / scale, box.height() / scale);
-    const QRectF sourceRect(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2),
+    const QRectF sourceRect(QPointF((source.width() - shown.width()) / 2,
+                                    (source.height() - shown.height()) / 2),
                             shown);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -132,7 +137,8 @@ void StillPicture::paint(QPainter &painter, const QRectF &box, bool dark) const
 // ---- StillView
 
 StillView::StillView(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
-    : QWidget(parent), _picture(new StillPicture(portal, this))
+    : QWidget(parent)
+    , _picture(new StillPicture(portal, this))
 {
     connect(_picture, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     _picture->setChannel(std::move(channel));

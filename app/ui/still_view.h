@@ -11,7 +11,7 @@ class QPainter;
 namespace corvane::state {
 class Portal;
 class StillSlot;
-}
+} // namespace corvane::state
 
 namespace corvane::ui {
 
@@ -49,12 +49,12 @@ private:
     QPointer<state::Portal> _portal;
     api::Shared<care::Channel> _channel;
     QPointer<state::StillSlot> _slot;
-    QImage _image;            // decoded and scaled to cover the size it was decoded for
-    QSize _size;              // the place, device-independent
+    QImage _image; // decoded and scaled to cover the size it was decoded for
+    QSize _size;   // the place, device-independent
     qreal _dpr = 1;
     QSize _decodedFor;
     bool _undecodable = false;
-    int _generation = 0;      // newer decodes win
+    int _generation = 0; // newer decodes win
     quint64 _version = 0;
 };
 
@@ -64,7 +64,10 @@ class StillView : public QWidget {
 public:
     StillView(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent = nullptr);
 
-    void setChannel(api::Shared<care::Channel> channel) { _picture->setChannel(std::move(channel)); }
+    void setChannel(api::Shared<care::Channel> channel)
+    {
+        _picture->setChannel(std::move(channel));
+    }
     bool hasPicture() const { return _picture->hasPicture(); }
 
 protected:

@@ -55,7 +55,9 @@ QCoro::Task<> fullLoad(api::GrpcCareApi &client, size_t &bytes, QEventLoop &loop
 void GrpcCareApiFullLoad(benchmark::State &state)
 {
     // The app's own channel: the update channel class with the app's options.
-    api::GrpcCareApi client(QByteArray(), api::Endpoint{QStringLiteral("127.0.0.1"), server().port(), QString()}, [] {});
+    api::GrpcCareApi client(QByteArray(),
+                            api::Endpoint{QStringLiteral("127.0.0.1"), server().port(), QString()},
+                            [] {});
     client.setToken(QString::fromStdString(kToken));
     for (auto _ : state) {
         QEventLoop loop;
@@ -68,7 +70,8 @@ void GrpcCareApiFullLoad(benchmark::State &state)
 
 void RawStubsFullLoad(benchmark::State &state)
 {
-    auto stub = care::PortalService::NewStub(grpc::CreateChannel(server().address(), grpc::InsecureChannelCredentials()));
+    auto stub = care::PortalService::NewStub(
+        grpc::CreateChannel(server().address(), grpc::InsecureChannelCredentials()));
     const auto call = [&](auto method, const auto &request, auto &response) {
         grpc::ClientContext context;
         context.AddMetadata("authorization", "Bearer " + kToken);
@@ -86,7 +89,8 @@ void RawStubsFullLoad(benchmark::State &state)
         call(&care::PortalService::Stub::GetOverview, care::GetOverviewRequest(), overview);
         call(&care::PortalService::Stub::ListChannels, care::ListChannelsRequest(), channels);
         call(&care::PortalService::Stub::ListBundles, care::ListBundlesRequest(), bundles);
-        call(&care::PortalService::Stub::GetConfiguration, care::GetConfigurationRequest(), configuration);
+        call(&care::PortalService::Stub::GetConfiguration, care::GetConfigurationRequest(),
+             configuration);
         call(&care::PortalService::Stub::GetConnection, care::GetConnectionRequest(), connection);
         call(&care::PortalService::Stub::ListTickets, care::ListTicketsRequest(), tickets);
         benchmark::DoNotOptimize(channels.channels_size());

@@ -52,7 +52,7 @@ struct Fixture {
     state::Navigation navigation;
     ui::MosaicPage *page = nullptr;
     QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
-    QList<QPair<QRect, QImage>> cachedTiles;   // the floor's input
+    QList<QPair<QRect, QImage>> cachedTiles; // the floor's input
     int eventCounter = 0;
 
     static corvane::devserver::DevServerOptions options()
@@ -68,18 +68,24 @@ struct Fixture {
     {
         state::Timing::setFactor(0.01);
         const int port = server.start();
-        auto client = std::make_unique<api::GrpcCareApi>(
-            QByteArray("unused"), api::Endpoint{QStringLiteral("127.0.0.1"), port, QString()}, [] {});
+        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
+                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
+                                                                       port, QString()},
+                                                         [] {});
         client->setToken(QStringLiteral("dev:Nell Ostrand:network-owner@demo-b"));
         portal = std::make_unique<state::Portal>(std::move(client), [] {});
         portal->start();
         spinUntil([this] { return portal->loaded(); });
         // Every still in the cache first, as after a while on the page.
         for (const auto &channel : portal->channels())
-            portal->stills()->ensure(QString::fromStdString(channel->id()), channel->still_version());
+            portal->stills()->ensure(QString::fromStdString(channel->id()),
+                                     channel->still_version());
         spinUntil([this] {
             for (const auto &channel : portal->channels())
-                if (portal->stills()->listenable(QString::fromStdString(channel->id()))->jpeg().isEmpty())
+                if (portal->stills()
+                        ->listenable(QString::fromStdString(channel->id()))
+                        ->jpeg()
+                        .isEmpty())
                     return false;
             return true;
         });
@@ -103,7 +109,8 @@ struct Fixture {
     {
         spinUntil([this] {
             const auto tiles = page->grid()->liveTiles();
-            return std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->stillView()->hasPicture(); });
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [](auto *t) { return t->stillView()->hasPicture(); });
         });
     }
 
@@ -131,8 +138,8 @@ struct Fixture {
         const auto &channel = tiles[eventCounter % tiles.size()]->channel();
         care::PortalEvent event;
         *event.mutable_channel() = *channel;
-        event.mutable_channel()->set_health(channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED
-                                                                                 : care::HEALTH_OK);
+        event.mutable_channel()->set_health(
+            channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
         ++eventCounter;
         portal->_onEvent(event);
     }
@@ -258,12 +265,13 @@ int main(int argc, char **argv)
     qint64 stillBytes = 0;
     int withPicture = 0;
     for (const auto &channel : f->portal->channels()) {
-        const qsizetype size = f->portal->stills()->listenable(QString::fromStdString(channel->id()))->jpeg().size();
+        const qsizetype size
+            = f->portal->stills()->listenable(QString::fromStdString(channel->id()))->jpeg().size();
         stillBytes += size;
         withPicture += size > 0;
     }
-    std::printf("stills held: %d pictures, %lld compressed bytes; peak memory (VmHWM): %s\n", withPicture,
-                static_cast<long long>(stillBytes), qPrintable(peakMemory()));
+    std::printf("stills held: %d pictures, %lld compressed bytes; peak memory (VmHWM): %s\n",
+                withPicture, static_cast<long long>(stillBytes), qPrintable(peakMemory()));
     benchmark::Shutdown();
     return 0;
 }

@@ -24,7 +24,10 @@ namespace {
 // Ends the process at the first paint of a widget named `key` (or of any widget when empty).
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QString key, std::function<void()> onPaint) : _key(std::move(key)), _onPaint(std::move(onPaint)) {}
+    explicit FirstPaint(QString key, std::function<void()> onPaint)
+        : _key(std::move(key))
+        , _onPaint(std::move(onPaint))
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -32,7 +35,7 @@ protected:
         if (event->type() == QEvent::Paint && (_key.isEmpty() || watched->objectName() == _key)) {
             _onPaint();
             std::fflush(stdout);
-            std::_Exit(0);   // teardown is not part of start-up
+            std::_Exit(0); // teardown is not part of start-up
         }
         return false;
     }
@@ -70,7 +73,8 @@ int main(int argc, char **argv)
     corvane::devserver::DevServer server(options);
     server.start();
     QElapsedTimer clock;
-    FirstPaint probe(QStringLiteral("mosaic-grid"), [&] { std::printf("shell %.1f ms\n", clock.nsecsElapsed() / 1e6); });
+    FirstPaint probe(QStringLiteral("mosaic-grid"),
+                     [&] { std::printf("shell %.1f ms\n", clock.nsecsElapsed() / 1e6); });
     QTimer::singleShot(0, [&] {
         auto *submit = window.findChild<QAbstractButton *>(QStringLiteral("login-submit"));
         if (!submit) {

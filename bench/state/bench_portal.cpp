@@ -62,7 +62,7 @@ void ApplyOneChannelEvent(benchmark::State &state)
     int i = 0;
     for (auto _ : state) {
         auto *channel = event.mutable_channel();
-        channel->set_id("ch-" + std::to_string(i++ % kChannels));   // spread over the whole list
+        channel->set_id("ch-" + std::to_string(i++ % kChannels)); // spread over the whole list
         channel->set_health(care::HEALTH_DEGRADED);
         portal._onEvent(event);
     }
@@ -73,7 +73,7 @@ void FullLoadApply(benchmark::State &state)
 {
     auto &fixture = loaded();
     for (auto _ : state)
-        corvane::testing::wait(fixture.portal.reload());   // six replies from memory, then applied
+        corvane::testing::wait(fixture.portal.reload()); // six replies from memory, then applied
 }
 
 void ChannelsOfAll(benchmark::State &state)

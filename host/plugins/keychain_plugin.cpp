@@ -14,17 +14,17 @@ struct LaterDelete {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-template <typename JobT>
+template<typename JobT>
 using JobPtr = std::unique_ptr<JobT, LaterDelete>;
 
 // QtKeychain keeps items per service label; the macOS backend makes classic login-keychain
 // generic-password items that are not synchronised, which is what the store asks for.
-template <typename JobT>
+template<typename JobT>
 JobPtr<JobT> makeJob(const state::KeychainItem &item)
 {
     JobPtr<JobT> job(new JobT(item.account));
-    job->setAutoDelete(false);        // we delete it, after reading its outcome
-    job->setInsecureFallback(false);  // never a plaintext file
+    job->setAutoDelete(false);       // we delete it, after reading its outcome
+    job->setInsecureFallback(false); // never a plaintext file
     job->setKey(item.key);
     return job;
 }
@@ -46,7 +46,9 @@ QCoro::Task<> run(QKeychain::Job *job)
 
 } // namespace
 
-KeychainPlugin::KeychainPlugin(QObject *parent) : QObject(parent) {}
+KeychainPlugin::KeychainPlugin(QObject *parent)
+    : QObject(parent)
+{}
 
 void KeychainPlugin::registerWith(KeychainPlugin *plugin)
 {

@@ -9,7 +9,9 @@ namespace corvane::host {
 // The keychain channel's plug-in: one generic-password item per key through the platform's
 // secure storage (the macOS keychain; the Secret Service elsewhere). Never falls back to a
 // plaintext file: where no secure storage exists, every operation fails.
-class KeychainPlugin : public QObject, public state::KeychainPlugin {
+class KeychainPlugin
+    : public QObject
+    , public state::KeychainPlugin {
     Q_OBJECT
 public:
     explicit KeychainPlugin(QObject *parent = nullptr);

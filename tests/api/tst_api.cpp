@@ -33,7 +33,8 @@ struct Server {
     devserver::DevServer server;
     int port = 0;
 
-    explicit Server(devserver::DevServerOptions options = plain()) : server(std::move(options))
+    explicit Server(devserver::DevServerOptions options = plain())
+        : server(std::move(options))
     {
         port = server.start();
     }
@@ -44,20 +45,24 @@ struct Server {
         options.watchFirstEventMs = -1;
         return options;
     }
-    Endpoint endpoint() const { return {QStringLiteral("127.0.0.1"), port, QStringLiteral("unused")}; }
+    Endpoint endpoint() const
+    {
+        return {QStringLiteral("127.0.0.1"), port, QStringLiteral("unused")};
+    }
 };
 
 struct Client {
     int expired = 0;
     GrpcCareApi api;
-    Client(const Endpoint &endpoint, std::optional<QString> token = kDevToken, const QByteArray &ca = "unused")
+    Client(const Endpoint &endpoint, std::optional<QString> token = kDevToken,
+           const QByteArray &ca = "unused")
         : api(ca, endpoint, [this] { ++expired; })
     {
         api.setToken(std::move(token));
     }
 };
 
-template <typename T>
+template<typename T>
 std::optional<ApiError> failureOf(QCoro::Task<T> task)
 {
     try {
@@ -107,8 +112,8 @@ void tst_Api::isLoopback_data()
     QTest::addColumn<bool>("loopback");
     for (const char *host : {"localhost", "127.0.0.1", "::1", "[::1]"})
         QTest::newRow(host) << QString::fromLatin1(host) << true;
-    for (const char *host : {"LOCALHOST", "Localhost", "127.0.0.2", "127.1", "0.0.0.0", "::", "localhost.",
-                             " localhost", "care.example.com", ""})
+    for (const char *host : {"LOCALHOST", "Localhost", "127.0.0.2", "127.1", "0.0.0.0",
+                             "::", "localhost.", " localhost", "care.example.com", ""})
         QTest::newRow(host) << QString::fromLatin1(host) << false;
 }
 
@@ -123,10 +128,13 @@ void tst_Api::errorFromStatus_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("message");
-    QTest::newRow("14 without message") << 14 << QString() << QStringLiteral("Cannot reach the server (UNAVAILABLE).");
-    QTest::newRow("14 with message") << 14 << QStringLiteral("connection refused")
-                                     << QStringLiteral("Cannot reach the server (connection refused).");
-    QTest::newRow("7 with message") << 7 << QStringLiteral("No access.") << QStringLiteral("No access.");
+    QTest::newRow("14 without message")
+        << 14 << QString() << QStringLiteral("Cannot reach the server (UNAVAILABLE).");
+    QTest::newRow("14 with message")
+        << 14 << QStringLiteral("connection refused")
+        << QStringLiteral("Cannot reach the server (connection refused).");
+    QTest::newRow("7 with message")
+        << 7 << QStringLiteral("No access.") << QStringLiteral("No access.");
     QTest::newRow("7 without message") << 7 << QString() << QStringLiteral("PERMISSION_DENIED");
     QTest::newRow("4 without message") << 4 << QString() << QStringLiteral("DEADLINE_EXCEEDED");
     QTest::newRow("16 without message") << 16 << QString() << QStringLiteral("UNAUTHENTICATED");
@@ -138,7 +146,8 @@ void tst_Api::errorFromStatus()
 {
     QFETCH(int, code);
     QFETCH(QString, detail);
-    const ApiError error = ApiError::from(grpc::Status(grpc::StatusCode(code), detail.toStdString()));
+    const ApiError error = ApiError::from(
+        grpc::Status(grpc::StatusCode(code), detail.toStdString()));
     QCOMPARE(error.code, code);
     QTEST(error.message, "message");
 }
@@ -189,10 +198,12 @@ devserver::DevServerOptions tlsOptions(const corvane::testing::TestCertificates 
 
 void tst_Api::tlsAcceptsTheServerNameReachedByAddress()
 {
-    const auto certs = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
+    const auto certs = corvane::testing::TestCertificates::make(
+        {QStringLiteral("care.corvane.test")});
     QVERIFY(!certs.caPem.isEmpty());
     Server tls(tlsOptions(certs));
-    Client client({QStringLiteral("127.0.0.2"), tls.port, QStringLiteral("care.corvane.test")}, kDevToken, certs.caPem);
+    Client client({QStringLiteral("127.0.0.2"), tls.port, QStringLiteral("care.corvane.test")},
+                  kDevToken, certs.caPem);
     const auto overview = corvane::testing::wait(client.api.getOverview());
     QVERIFY(!overview->tenant_name().empty());
 }
@@ -209,8 +220,10 @@ void tst_Api::tlsRefusesWrongAuthorityOrName()
 {
     QFETCH(bool, otherAuthority);
     QFETCH(QString, serverName);
-    const auto certs = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
-    const auto stranger = corvane::testing::TestCertificates::make({QStringLiteral("care.corvane.test")});
+    const auto certs = corvane::testing::TestCertificates::make(
+        {QStringLiteral("care.corvane.test")});
+    const auto stranger = corvane::testing::TestCertificates::make(
+        {QStringLiteral("care.corvane.test")});
     QVERIFY(!certs.caPem.isEmpty() && !stranger.caPem.isEmpty());
     Server tls(tlsOptions(certs));
     Client client({QStringLiteral("127.0.0.2"), tls.port, serverName}, kDevToken,
@@ -218,7 +231,8 @@ void tst_Api::tlsRefusesWrongAuthorityOrName()
     const auto error = failureOf(client.api.getOverview());
     QVERIFY(error);
     QCOMPARE(error->code, 14);
-    QVERIFY2(error->message.startsWith(QLatin1String("Cannot reach the server (")), qPrintable(error->message));
+    QVERIFY2(error->message.startsWith(QLatin1String("Cannot reach the server (")),
+             qPrintable(error->message));
     QVERIFY(tls.server.calls().empty());
 }
 
@@ -233,18 +247,20 @@ void tst_Api::loopbackCareEndpointNeverUsesTls()
     auto options = tlsOptions(certs);
     options.host = "127.0.0.1";
     Server tls(options);
-    Client toTls({QStringLiteral("localhost"), tls.port, QStringLiteral("localhost")}, kDevToken, certs.caPem);
-    const auto error = failureOf(toTls.api.getOverview());   // plaintext meets a TLS server
+    Client toTls({QStringLiteral("localhost"), tls.port, QStringLiteral("localhost")}, kDevToken,
+                 certs.caPem);
+    const auto error = failureOf(toTls.api.getOverview()); // plaintext meets a TLS server
     QVERIFY(error);
     QCOMPARE(error->code, 14);
 }
 
 void tst_Api::emptyCertificateAuthorityIsRefused()
 {
-    QVERIFY_THROWS_EXCEPTION(ApiError, api::createCareChannel({QStringLiteral("care.example.com"), 9600,
-                                                               QStringLiteral("care.example.com")},
-                                                              QByteArray(" \n")));
-    QVERIFY(!api::loadPilotCa().isEmpty());   // the shipped authority is there
+    QVERIFY_THROWS_EXCEPTION(ApiError,
+                             api::createCareChannel({QStringLiteral("care.example.com"), 9600,
+                                                     QStringLiteral("care.example.com")},
+                                                    QByteArray(" \n")));
+    QVERIFY(!api::loadPilotCa().isEmpty()); // the shipped authority is there
 }
 
 void tst_Api::unreachableServerReadsAsCannotReach()
@@ -270,12 +286,13 @@ void tst_Api::tokenIsReadAtCallTime()
     const auto refused = failureOf(client.api.getOverview());
     QVERIFY(refused);
     QCOMPARE(refused->code, 16);
-    QCOMPARE(client.expired, 0);   // no token: only the call fails
+    QCOMPARE(client.expired, 0); // no token: only the call fails
     QVERIFY(server.server.calls("GetOverview").at(0).header("authorization").empty());
 
     client.api.setToken(kDevToken);
     QVERIFY(corvane::testing::wait(client.api.getOverview()));
-    QCOMPARE(QString::fromStdString(server.server.calls("GetOverview").at(1).header("authorization")),
+    QCOMPARE(QString::fromStdString(
+                 server.server.calls("GetOverview").at(1).header("authorization")),
              QStringLiteral("Bearer ") + kDevToken);
 }
 
@@ -285,7 +302,7 @@ void tst_Api::sixExpiredCallsReportSixTimes()
     Client client(server.endpoint(), QStringLiteral("not-a-session"));
     std::vector<QCoro::Task<api::Shared<care::Overview>>> calls;
     for (int i = 0; i < 6; ++i)
-        calls.push_back(client.api.getOverview());   // all six in flight together
+        calls.push_back(client.api.getOverview()); // all six in flight together
     int failures = 0;
     for (auto &call : calls)
         failures += failureOf(std::move(call)).has_value();
@@ -371,11 +388,13 @@ void tst_Api::everyOperationFillsItsRequestImpl()
     Client client(server.endpoint());
     auto &api = client.api;
     const auto data = server.server.data();
-    const QString channelId = QString::fromStdString(data.channels.at(1).id());   // not must-carry
+    const QString channelId = QString::fromStdString(data.channels.at(1).id()); // not must-carry
     const QString bundleId = QString::fromStdString(data.bundles.at(0).id());
-    const auto &ticket = *std::find_if(data.tickets.begin(), data.tickets.end(), [](const care::Ticket &t) {
-        return t.state() != care::TICKET_STATE_RESOLVED && t.state() != care::TICKET_STATE_NOT_RESOLVED;
-    });
+    const auto &ticket = *std::find_if(data.tickets.begin(), data.tickets.end(),
+                                       [](const care::Ticket &t) {
+                                           return t.state() != care::TICKET_STATE_RESOLVED
+                                                  && t.state() != care::TICKET_STATE_NOT_RESOLVED;
+                                       });
     const QString ticketId = QString::fromStdString(ticket.id());
 
     const auto last = [&](const char *method) {
@@ -385,9 +404,9 @@ void tst_Api::everyOperationFillsItsRequestImpl()
 
     // Reads: the requests carry what the table says, nothing more.
     corvane::testing::wait(api.listChannels());
-    QCOMPARE(last("ListChannels")->ByteSizeLong(), size_t(0));   // bundleId ""
+    QCOMPARE(last("ListChannels")->ByteSizeLong(), size_t(0)); // bundleId ""
     corvane::testing::wait(api.listTickets());
-    QCOMPARE(last("ListTickets")->ByteSizeLong(), size_t(0));    // openOnly false
+    QCOMPARE(last("ListTickets")->ByteSizeLong(), size_t(0)); // openOnly false
     corvane::testing::wait(api.getOverview());
     corvane::testing::wait(api.listBundles());
     corvane::testing::wait(api.getConfiguration());
@@ -397,23 +416,27 @@ void tst_Api::everyOperationFillsItsRequestImpl()
     QCOMPARE(last("GetBenchmarks")->ByteSizeLong(), size_t(0));
     corvane::testing::wait(api.getChannelValue());
     corvane::testing::wait(api.getWeeklySummary());
-    QCOMPARE(last("GetWeeklySummary")->ByteSizeLong(), size_t(0));   // no weekStart
+    QCOMPARE(last("GetWeeklySummary")->ByteSizeLong(), size_t(0)); // no weekStart
     corvane::testing::wait(api.getAssistant());
 
     corvane::testing::wait(api.getStill(channelId));
-    QCOMPARE(dynamic_cast<const care::GetStillRequest &>(*last("GetStill")).channel_id(), channelId.toStdString());
+    QCOMPARE(dynamic_cast<const care::GetStillRequest &>(*last("GetStill")).channel_id(),
+             channelId.toStdString());
     corvane::testing::wait(api.getTicket(ticketId));
-    QCOMPARE(dynamic_cast<const care::GetTicketRequest &>(*last("GetTicket")).id(), ticketId.toStdString());
+    QCOMPARE(dynamic_cast<const care::GetTicketRequest &>(*last("GetTicket")).id(),
+             ticketId.toStdString());
     corvane::testing::wait(api.getActivations(care::ACTIVATIONS_PERIOD_DAYS_90));
     QCOMPARE(dynamic_cast<const care::GetActivationsRequest &>(*last("GetActivations")).period(),
              care::ACTIVATIONS_PERIOD_DAYS_90);
-    corvane::testing::wait(api.getAnalytics(care::ANALYTICS_PERIOD_WEEK, care::ANALYTICS_GROUP_CHANNEL, bundleId));
+    corvane::testing::wait(
+        api.getAnalytics(care::ANALYTICS_PERIOD_WEEK, care::ANALYTICS_GROUP_CHANNEL, bundleId));
     const auto &analytics = dynamic_cast<const care::GetAnalyticsRequest &>(*last("GetAnalytics"));
     QCOMPARE(analytics.period(), care::ANALYTICS_PERIOD_WEEK);
     QCOMPARE(analytics.group(), care::ANALYTICS_GROUP_CHANNEL);
     QCOMPARE(analytics.bundle_id(), bundleId.toStdString());
     QCOMPARE(analytics.channel_id(), "");
-    corvane::testing::wait(api.listNews(care::NEWS_PERIOD_WEEK, {QStringLiteral("carriage"), QStringLiteral("regulation")}));
+    corvane::testing::wait(api.listNews(care::NEWS_PERIOD_WEEK, {QStringLiteral("carriage"),
+                                                                 QStringLiteral("regulation")}));
     const auto &news = dynamic_cast<const care::ListNewsRequest &>(*last("ListNews"));
     QCOMPARE(news.period(), care::NEWS_PERIOD_WEEK);
     QCOMPARE(news.topics_size(), 2);
@@ -423,13 +446,18 @@ void tst_Api::everyOperationFillsItsRequestImpl()
 
     // Writes: every field as given, versions as given.
     const qint64 configVersion = data.configuration.version();
-    const auto configuration = corvane::testing::wait(api.setChannelActive(channelId, false, configVersion));
-    const auto &active = dynamic_cast<const care::SetChannelActiveRequest &>(*last("SetChannelActive"));
+    const auto configuration = corvane::testing::wait(
+        api.setChannelActive(channelId, false, configVersion));
+    const auto &active = dynamic_cast<const care::SetChannelActiveRequest &>(
+        *last("SetChannelActive"));
     QCOMPARE(active.channel_id(), channelId.toStdString());
     QCOMPARE(active.active(), false);
     QCOMPARE(active.expected_version(), configVersion);
-    const auto renamed = corvane::testing::wait(api.setServiceName(QStringLiteral("Kanal Nord"), configuration->version()));
-    QCOMPARE(dynamic_cast<const care::SetServiceNameRequest &>(*last("SetServiceName")).service_name(), "Kanal Nord");
+    const auto renamed = corvane::testing::wait(
+        api.setServiceName(QStringLiteral("Kanal Nord"), configuration->version()));
+    QCOMPARE(dynamic_cast<const care::SetServiceNameRequest &>(*last("SetServiceName"))
+                 .service_name(),
+             "Kanal Nord");
     QCOMPARE(renamed->service_name(), "Kanal Nord");
 
     const auto &bundle = data.bundles.at(0);
@@ -443,31 +471,40 @@ void tst_Api::everyOperationFillsItsRequestImpl()
     QVERIFY(inBundle.size() >= 2);
     api::ChannelNumbers swapped = {{QString::fromStdString(inBundle[1].id()), inBundle[0].number()},
                                    {QString::fromStdString(inBundle[0].id()), inBundle[1].number()}};
-    const auto saved = corvane::testing::wait(api.setChannelNumbers(bundleId, swapped, bundle.version()));
-    const auto &numbers = dynamic_cast<const care::SetChannelNumbersRequest &>(*last("SetChannelNumbers"));
+    const auto saved = corvane::testing::wait(
+        api.setChannelNumbers(bundleId, swapped, bundle.version()));
+    const auto &numbers = dynamic_cast<const care::SetChannelNumbersRequest &>(
+        *last("SetChannelNumbers"));
     QCOMPARE(numbers.bundle_id(), bundleId.toStdString());
     QCOMPARE(numbers.numbers_size(), 2);
-    QCOMPARE(numbers.numbers(0).channel_id(), inBundle[1].id());   // in the map's order
+    QCOMPARE(numbers.numbers(0).channel_id(), inBundle[1].id()); // in the map's order
     QCOMPARE(numbers.numbers(0).number(), inBundle[0].number());
     QCOMPARE(numbers.expected_version(), bundle.version());
     QVERIFY(saved->version() > bundle.version());
 
     failureOf(api.setChannelNumbers(bundleId, {}, saved->version()));
-    QCOMPARE(dynamic_cast<const care::SetChannelNumbersRequest &>(*last("SetChannelNumbers")).numbers_size(), 0);
+    QCOMPARE(dynamic_cast<const care::SetChannelNumbersRequest &>(*last("SetChannelNumbers"))
+                 .numbers_size(),
+             0);
 
-    corvane::testing::wait(api.resetChannelNumbers(bundleId, server.server.data().bundle(bundleId.toStdString())->version()));
-    QCOMPARE(dynamic_cast<const care::ResetChannelNumbersRequest &>(*last("ResetChannelNumbers")).bundle_id(),
+    corvane::testing::wait(
+        api.resetChannelNumbers(bundleId,
+                                server.server.data().bundle(bundleId.toStdString())->version()));
+    QCOMPARE(dynamic_cast<const care::ResetChannelNumbersRequest &>(*last("ResetChannelNumbers"))
+                 .bundle_id(),
              bundleId.toStdString());
 
-    const auto created = corvane::testing::wait(api.createTicket(care::TICKET_TOPIC_CHANNEL, channelId,
-                                                         QStringLiteral("Picture freezes."), QStringLiteral("Frozen")));
+    const auto created = corvane::testing::wait(
+        api.createTicket(care::TICKET_TOPIC_CHANNEL, channelId, QStringLiteral("Picture freezes."),
+                         QStringLiteral("Frozen")));
     const auto &create = dynamic_cast<const care::CreateTicketRequest &>(*last("CreateTicket"));
     QCOMPARE(create.topic(), care::TICKET_TOPIC_CHANNEL);
     QCOMPARE(create.channel_id(), channelId.toStdString());
     QCOMPARE(create.description(), "Picture freezes.");
     QCOMPARE(create.subject(), "Frozen");
 
-    const auto commented = corvane::testing::wait(api.commentTicket(ticketId, QStringLiteral("Still broken."), ticket.version()));
+    const auto commented = corvane::testing::wait(
+        api.commentTicket(ticketId, QStringLiteral("Still broken."), ticket.version()));
     const auto &comment = dynamic_cast<const care::CommentTicketRequest &>(*last("CommentTicket"));
     QCOMPARE(comment.id(), ticketId.toStdString());
     QCOMPARE(comment.text(), "Still broken.");
@@ -489,7 +526,8 @@ void tst_Api::everyOperationFillsItsRequestImpl()
     // Every call names this app.
     for (const auto &call : server.server.calls()) {
         // gRPC puts its own product tokens around ours.
-        QVERIFY2(call.header("user-agent").find("Corvane Network 1.0.0 macOS") != std::string::npos, (call.method + ": " + call.header("user-agent")).c_str());
+        QVERIFY2(call.header("user-agent").find("Corvane Network 1.0.0 macOS") != std::string::npos,
+                 (call.method + ": " + call.header("user-agent")).c_str());
         QCOMPARE(call.header("authorization"), ("Bearer " + kDevToken).toStdString());
     }
 }
@@ -501,8 +539,10 @@ void tst_Api::largeVersionsTravelUnchanged()
     const auto configuration = corvane::testing::wait(client.api.getConfiguration());
     QVERIFY(configuration->version() > (qint64(1) << 53));
     const qint64 sent = configuration->version();
-    const auto changed = corvane::testing::wait(client.api.setServiceName(QStringLiteral("Exact"), sent));
-    QCOMPARE(dynamic_cast<const care::SetServiceNameRequest &>(*server.server.calls("SetServiceName").back().request)
+    const auto changed = corvane::testing::wait(
+        client.api.setServiceName(QStringLiteral("Exact"), sent));
+    QCOMPARE(dynamic_cast<const care::SetServiceNameRequest &>(
+                 *server.server.calls("SetServiceName").back().request)
                  .expected_version(),
              sent);
     QCOMPARE(changed->version(), sent + 1);

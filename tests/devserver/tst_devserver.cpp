@@ -91,7 +91,8 @@ void tst_DevServer::init()
     options.askChunkDelayMs = 0;
     _server = std::make_unique<DevServer>(options);
     _server->start();
-    _stub = care::PortalService::NewStub(grpc::CreateChannel(_server->address(), grpc::InsecureChannelCredentials()));
+    _stub = care::PortalService::NewStub(
+        grpc::CreateChannel(_server->address(), grpc::InsecureChannelCredentials()));
 }
 
 void tst_DevServer::cleanup()
@@ -210,7 +211,8 @@ void tst_DevServer::badRequestGetsAStatus()
         request.set_bundle_id(arg == "bundle-99" ? arg : first.id());
         request.set_expected_version(first.version());
         auto *entry = request.add_numbers();
-        entry->set_channel_id(arg == "foreign" ? data.bundles.at(1).id() + "x" : data.channels.at(0).id());
+        entry->set_channel_id(arg == "foreign" ? data.bundles.at(1).id() + "x"
+                                               : data.channels.at(0).id());
         entry->set_number(arg == "outside" ? first.range_end() + 1 : data.channels.at(1).number());
         if (arg == "foreign")
             entry->set_channel_id(data.channels.back().id());
@@ -222,7 +224,8 @@ void tst_DevServer::badRequestGetsAStatus()
         status = _stub->SetChannelActive(context().get(), request, &configuration);
     } else if (what == "logo") {
         care::SetLogoRequest request;
-        std::string png = readFile(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
+        std::string png = readFile(
+            QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png"));
         if (arg == "text")
             request.set_png("not a picture");
         else
@@ -254,10 +257,12 @@ void tst_DevServer::badRequestGetsAStatus()
         care::SetServiceNameRequest request;
         request.set_service_name("Mine");
         request.set_expected_version(data.configuration.version());
-        status = _stub->SetServiceName(context(devToken("Vera", "network-viewer", "demo-b")).get(), request, &configuration);
+        status = _stub->SetServiceName(context(devToken("Vera", "network-viewer", "demo-b")).get(),
+                                       request, &configuration);
     } else {
-        const std::string token = what == "noaccess" ? devToken("Oskar", "no-access", "demo-b")
-                                  : what == "badtoken" ? std::string("dev:nobody") : std::string();
+        const std::string token = what == "noaccess"   ? devToken("Oskar", "no-access", "demo-b")
+                                  : what == "badtoken" ? std::string("dev:nobody")
+                                                       : std::string();
         care::Overview overview;
         status = _stub->GetOverview(context(token).get(), care::GetOverviewRequest(), &overview);
     }
@@ -307,7 +312,8 @@ void tst_DevServer::writeReachesEveryOpenWatch()
 void tst_DevServer::largeVersionsTravelUnchanged()
 {
     care::Configuration configuration;
-    QVERIFY(_stub->GetConfiguration(context().get(), care::GetConfigurationRequest(), &configuration).ok());
+    QVERIFY(_stub->GetConfiguration(context().get(), care::GetConfigurationRequest(), &configuration)
+                .ok());
     QCOMPARE(configuration.version(), std::int64_t(9007199254740993LL));
     QVERIFY(configuration.published_version() < configuration.version());
 
@@ -351,7 +357,7 @@ void tst_DevServer::restartKeepsPortAndData()
 
     care::ListBundlesResponse bundles;
     auto ctx = context();
-    ctx->set_wait_for_ready(true);     // the channel saw the server go away and backs off
+    ctx->set_wait_for_ready(true); // the channel saw the server go away and backs off
     QVERIFY(_stub->ListBundles(ctx.get(), care::ListBundlesRequest(), &bundles).ok());
     QCOMPARE(bundles.bundles(0).version(), reply.version());
     QCOMPARE(bundles.bundles(0).channels(0).id(), own[1]->id());
@@ -403,7 +409,8 @@ void tst_DevServer::askStreamsChunksWithAConversation()
     QVERIFY(chunks.size() > 3);
     QVERIFY(!chunks.front().conversation_id().empty());
     QVERIFY(chunks.back().done());
-    QVERIFY(std::any_of(chunks.begin(), chunks.end(), [](const auto &c) { return !c.tool().empty(); }));
+    QVERIFY(
+        std::any_of(chunks.begin(), chunks.end(), [](const auto &c) { return !c.tool().empty(); }));
     for (const auto &c : chunks)
         QCOMPARE(c.conversation_id(), chunks.front().conversation_id());
 
@@ -412,7 +419,8 @@ void tst_DevServer::askStreamsChunksWithAConversation()
     auto second = _stub->Ask(again.get(), request);
     QVERIFY(second->Read(&chunk));
     QCOMPARE(chunk.conversation_id(), request.conversation_id());
-    while (second->Read(&chunk)) {}
+    while (second->Read(&chunk)) {
+    }
     QVERIFY(second->Finish().ok());
 }
 
@@ -448,8 +456,8 @@ void tst_DevServer::programPrintsItsAddressAndTakesFlags()
 {
     QProcess program;
     program.start(QStringLiteral(CORVANE_DEVSERVER_PATH),
-                  {"--port", "0", "--channels", "60", "--bundles", "5", "--fail", "GetConnection=UNAVAILABLE:Relay down",
-                   "--update-minimum", "11"});
+                  {"--port", "0", "--channels", "60", "--bundles", "5", "--fail",
+                   "GetConnection=UNAVAILABLE:Relay down", "--update-minimum", "11"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY(program.canReadLine());
     const QString first = QString::fromUtf8(program.readLine()).trimmed();
@@ -458,7 +466,8 @@ void tst_DevServer::programPrintsItsAddressAndTakesFlags()
         grpc::CreateChannel(first.mid(13).toStdString(), grpc::InsecureChannelCredentials()));
 
     care::Connection connection;
-    const grpc::Status status = stub->GetConnection(context().get(), care::GetConnectionRequest(), &connection);
+    const grpc::Status status = stub->GetConnection(context().get(), care::GetConnectionRequest(),
+                                                    &connection);
     QCOMPARE(status.error_code(), grpc::StatusCode::UNAVAILABLE);
     QCOMPARE(status.error_message(), std::string("Relay down"));
 
@@ -469,7 +478,8 @@ void tst_DevServer::programPrintsItsAddressAndTakesFlags()
     for (const auto &bundle : bundles.bundles()) {
         channels += bundle.channels_size();
         for (const auto &channel : bundle.channels())
-            QVERIFY(channel.number() >= bundle.range_start() && channel.number() <= bundle.range_end());
+            QVERIFY(channel.number() >= bundle.range_start()
+                    && channel.number() <= bundle.range_end());
     }
     QCOMPARE(channels, 60);
 
@@ -492,7 +502,7 @@ void tst_DevServer::identityTokensOpenCareUntilSignedOut()
     options.port = 0;
     options.identityPort = 0;
     options.tlsCert = (certs + "/server.crt").toStdString();
-    options.tlsKey = readFile(certs + "/server.key");        // a path and PEM text both work
+    options.tlsKey = readFile(certs + "/server.key"); // a path and PEM text both work
     DevServer server(options);
     server.start();
 
@@ -500,11 +510,13 @@ void tst_DevServer::identityTokensOpenCareUntilSignedOut()
     ssl.pem_root_certs = readFile(certs + "/ca.crt");
     grpc::ChannelArguments args;
     args.SetSslTargetNameOverride("identity.corvane.test");
-    auto identityChannel = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(server.identityPort()),
+    auto identityChannel = grpc::CreateCustomChannel("127.0.0.1:"
+                                                         + std::to_string(server.identityPort()),
                                                      grpc::SslCredentials(ssl), args);
     auto auth = identity::AuthService::NewStub(identityChannel);
     auto care = care::PortalService::NewStub(
-        grpc::CreateChannel("localhost:" + std::to_string(server.port()), grpc::SslCredentials(ssl)));
+        grpc::CreateChannel("localhost:" + std::to_string(server.port()),
+                            grpc::SslCredentials(ssl)));
 
     identity::LoginRequest login;
     login.set_username("nell");
@@ -515,13 +527,15 @@ void tst_DevServer::identityTokensOpenCareUntilSignedOut()
     QVERIFY(!response.must_change_password());
 
     care::Overview overview;
-    QVERIFY(care->GetOverview(context(response.token()).get(), care::GetOverviewRequest(), &overview).ok());
+    QVERIFY(care->GetOverview(context(response.token()).get(), care::GetOverviewRequest(), &overview)
+                .ok());
     QCOMPARE(overview.person(), std::string("Nell Ostrand"));
 
     identity::LogoutResponse out;
     QVERIFY(auth->Logout(context(response.token()).get(), identity::LogoutRequest(), &out).ok());
     QCOMPARE(server.calls("Logout").back().header("authorization"), "Bearer " + response.token());
-    const grpc::Status status = care->GetOverview(context(response.token()).get(), care::GetOverviewRequest(), &overview);
+    const grpc::Status status = care->GetOverview(context(response.token()).get(),
+                                                  care::GetOverviewRequest(), &overview);
     QCOMPARE(status.error_code(), grpc::StatusCode::UNAUTHENTICATED);
     QCOMPARE(status.error_message(), std::string("Your session has expired. Sign in again."));
 }
@@ -533,13 +547,27 @@ void tst_DevServer::identityRefusals_data()
     QTest::addColumn<QString>("totp");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("contains");
-    QTest::newRow("wrong password") << "nell" << "nope" << "" << 16 << "The user name or password is not correct.";
-    QTest::newRow("unknown user") << "nobody" << "corvane-dev" << "" << 16 << "The user name or password is not correct.";
-    QTest::newRow("second factor missing") << "otto" << "corvane-dev" << "" << 16 << "second factor";
-    QTest::newRow("second factor wrong") << "otto" << "corvane-dev" << "000000" << 16 << "second factor";
-    QTest::newRow("second factor right") << "otto" << "corvane-dev" << "123456" << 0 << "";
-    QTest::newRow("must change password") << "newbie" << "corvane-dev" << "" << 0 << "must-change";
-    QTest::newRow("needs enrolment") << "enrol" << "corvane-dev" << "" << 0 << "enrol";
+    QTest::newRow("wrong password") << "nell"
+                                    << "nope"
+                                    << "" << 16 << "The user name or password is not correct.";
+    QTest::newRow("unknown user") << "nobody"
+                                  << "corvane-dev"
+                                  << "" << 16 << "The user name or password is not correct.";
+    QTest::newRow("second factor missing") << "otto"
+                                           << "corvane-dev"
+                                           << "" << 16 << "second factor";
+    QTest::newRow("second factor wrong") << "otto"
+                                         << "corvane-dev"
+                                         << "000000" << 16 << "second factor";
+    QTest::newRow("second factor right") << "otto"
+                                         << "corvane-dev"
+                                         << "123456" << 0 << "";
+    QTest::newRow("must change password") << "newbie"
+                                          << "corvane-dev"
+                                          << "" << 0 << "must-change";
+    QTest::newRow("needs enrolment") << "enrol"
+                                     << "corvane-dev"
+                                     << "" << 0 << "enrol";
 }
 
 void tst_DevServer::identityRefusals()
@@ -560,7 +588,8 @@ void tst_DevServer::identityRefusals()
     grpc::SslCredentialsOptions ssl;
     ssl.pem_root_certs = readFile(certs + "/ca.crt");
     auto auth = identity::AuthService::NewStub(
-        grpc::CreateChannel("localhost:" + std::to_string(server.identityPort()), grpc::SslCredentials(ssl)));
+        grpc::CreateChannel("localhost:" + std::to_string(server.identityPort()),
+                            grpc::SslCredentials(ssl)));
 
     identity::LoginRequest request;
     request.set_username(username.toStdString());
@@ -570,7 +599,8 @@ void tst_DevServer::identityRefusals()
     const grpc::Status status = auth->Login(context("").get(), request, &response);
     QCOMPARE(int(status.error_code()), code);
     if (code != 0)
-        QVERIFY2(QString::fromStdString(status.error_message()).contains(contains, Qt::CaseInsensitive),
+        QVERIFY2(QString::fromStdString(status.error_message())
+                     .contains(contains, Qt::CaseInsensitive),
                  status.error_message().c_str());
     else if (contains == "must-change")
         QVERIFY(response.must_change_password());

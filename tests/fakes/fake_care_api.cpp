@@ -8,7 +8,7 @@ namespace corvane::testing {
 
 FakeCareApi::FakeCareApi() = default;
 
-template <typename T>
+template<typename T>
 QCoro::Task<Shared<T>> FakeCareApi::reply(QString method, T value)
 {
     calls.append(method);
@@ -25,7 +25,10 @@ QCoro::Task<Shared<T>> FakeCareApi::reply(QString method, T value)
     co_return std::make_shared<const T>(std::move(value));
 }
 
-QCoro::Task<Shared<care::Overview>> FakeCareApi::getOverview() { return reply(QStringLiteral("GetOverview"), overview); }
+QCoro::Task<Shared<care::Overview>> FakeCareApi::getOverview()
+{
+    return reply(QStringLiteral("GetOverview"), overview);
+}
 QCoro::Task<Shared<care::ListChannelsResponse>> FakeCareApi::listChannels()
 {
     return reply(QStringLiteral("ListChannels"), channels);
@@ -43,7 +46,8 @@ QCoro::Task<Shared<care::Configuration>> FakeCareApi::getConfiguration()
 {
     return reply(QStringLiteral("GetConfiguration"), configuration);
 }
-QCoro::Task<Shared<care::Configuration>> FakeCareApi::setChannelActive(QString channelId, bool active, qint64 version)
+QCoro::Task<Shared<care::Configuration>> FakeCareApi::setChannelActive(QString channelId,
+                                                                       bool active, qint64 version)
 {
     Q_UNUSED(version);
     auto ids = configuration.mutable_inactive_channel_ids();
@@ -64,8 +68,13 @@ QCoro::Task<Shared<care::Configuration>> FakeCareApi::setLogo(QByteArray, qint64
     configuration.set_version(configuration.version() + 1);
     return reply(QStringLiteral("SetLogo"), configuration);
 }
-QCoro::Task<Shared<care::Logo>> FakeCareApi::getLogo() { return reply(QStringLiteral("GetLogo"), care::Logo()); }
-QCoro::Task<Shared<care::Bundle>> FakeCareApi::setChannelNumbers(QString bundleId, api::ChannelNumbers numbers, qint64)
+QCoro::Task<Shared<care::Logo>> FakeCareApi::getLogo()
+{
+    return reply(QStringLiteral("GetLogo"), care::Logo());
+}
+QCoro::Task<Shared<care::Bundle>> FakeCareApi::setChannelNumbers(QString bundleId,
+                                                                 api::ChannelNumbers numbers,
+                                                                 qint64)
 {
     care::Bundle bundle;
     bundle.set_id(bundleId.toStdString());
@@ -113,8 +122,9 @@ QCoro::Task<Shared<care::Ticket>> FakeCareApi::getTicket(QString ticketId)
     ticket.set_id(ticketId.toStdString());
     return reply(QStringLiteral("GetTicket"), ticket);
 }
-QCoro::Task<Shared<care::Ticket>> FakeCareApi::createTicket(care::TicketTopic topic, QString channelId,
-                                                           QString description, QString subject)
+QCoro::Task<Shared<care::Ticket>> FakeCareApi::createTicket(care::TicketTopic topic,
+                                                            QString channelId, QString description,
+                                                            QString subject)
 {
     care::Ticket ticket;
     ticket.set_id("created-" + std::to_string(calls.size()));
@@ -125,14 +135,16 @@ QCoro::Task<Shared<care::Ticket>> FakeCareApi::createTicket(care::TicketTopic to
     ticket.set_state(care::TICKET_STATE_NEW);
     return reply(QStringLiteral("CreateTicket"), ticket);
 }
-QCoro::Task<Shared<care::Ticket>> FakeCareApi::commentTicket(QString ticketId, QString, qint64 version)
+QCoro::Task<Shared<care::Ticket>> FakeCareApi::commentTicket(QString ticketId, QString,
+                                                             qint64 version)
 {
     care::Ticket ticket;
     ticket.set_id(ticketId.toStdString());
     ticket.set_version(version + 1);
     return reply(QStringLiteral("CommentTicket"), ticket);
 }
-QCoro::Task<Shared<care::Ticket>> FakeCareApi::confirmTicket(QString ticketId, bool, QString, qint64 version)
+QCoro::Task<Shared<care::Ticket>> FakeCareApi::confirmTicket(QString ticketId, bool, QString,
+                                                             qint64 version)
 {
     care::Ticket ticket;
     ticket.set_id(ticketId.toStdString());
@@ -143,7 +155,8 @@ QCoro::Task<Shared<care::Activations>> FakeCareApi::getActivations(care::Activat
 {
     return reply(QStringLiteral("GetActivations"), care::Activations());
 }
-QCoro::Task<Shared<care::Analytics>> FakeCareApi::getAnalytics(care::AnalyticsPeriod, care::AnalyticsGroup, QString)
+QCoro::Task<Shared<care::Analytics>> FakeCareApi::getAnalytics(care::AnalyticsPeriod,
+                                                               care::AnalyticsGroup, QString)
 {
     return reply(QStringLiteral("GetAnalytics"), care::Analytics());
 }

@@ -18,7 +18,7 @@ using api::SharedList;
 namespace care = ::corvane::care::v1;
 
 // A call the test completes by hand, to control order and timing.
-template <typename T>
+template<typename T>
 struct PendingCall {
     QString argument;
     std::optional<T> result;
@@ -52,7 +52,7 @@ public:
 
     // Failures by method name ("GetOverview", ...), used once each.
     std::map<QString, ApiError> failNext;
-    QStringList calls;                 // method names in call order
+    QStringList calls; // method names in call order
     bool closed = false;
     std::optional<QString> token;
 
@@ -70,27 +70,34 @@ public:
     QCoro::Task<Shared<care::Configuration>> getConfiguration() override;
     QCoro::Task<Shared<care::Configuration>> setChannelActive(QString channelId, bool active,
                                                               qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName, qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setServiceName(QString serviceName,
+                                                            qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Configuration>> setLogo(QByteArray png,
+                                                     qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Logo>> getLogo() override;
-    QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId, api::ChannelNumbers numbers,
+    QCoro::Task<Shared<care::Bundle>> setChannelNumbers(QString bundleId,
+                                                        api::ChannelNumbers numbers,
                                                         qint64 expectedVersion) override;
-    QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Bundle>> resetChannelNumbers(QString bundleId,
+                                                          qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Still>> getStill(QString channelId) override;
     QCoro::Task<Shared<care::Connection>> getConnection() override;
     QCoro::Task<SharedList<care::Ticket>> listTickets() override;
     QCoro::Task<Shared<care::Ticket>> getTicket(QString ticketId) override;
-    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId, QString description,
-                                                   QString subject) override;
-    QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text, qint64 expectedVersion) override;
+    QCoro::Task<Shared<care::Ticket>> createTicket(care::TicketTopic topic, QString channelId,
+                                                   QString description, QString subject) override;
+    QCoro::Task<Shared<care::Ticket>> commentTicket(QString ticketId, QString text,
+                                                    qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Ticket>> confirmTicket(QString ticketId, bool confirmed, QString text,
                                                     qint64 expectedVersion) override;
     QCoro::Task<Shared<care::Activations>> getActivations(care::ActivationsPeriod period) override;
-    QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period, care::AnalyticsGroup group,
+    QCoro::Task<Shared<care::Analytics>> getAnalytics(care::AnalyticsPeriod period,
+                                                      care::AnalyticsGroup group,
                                                       QString bundleId) override;
     QCoro::Task<Shared<care::Benchmarks>> getBenchmarks() override;
     QCoro::Task<Shared<care::ChannelValueReport>> getChannelValue() override;
-    QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period, QStringList topics) override;
+    QCoro::Task<Shared<care::NewsList>> listNews(care::NewsPeriod period,
+                                                 QStringList topics) override;
     QCoro::Task<Shared<care::WeeklySummary>> getWeeklySummary() override;
     QCoro::Task<Shared<care::Assistant>> getAssistant() override;
     api::StreamPtr<care::PortalEvent> watch() override;
@@ -99,7 +106,7 @@ public:
     void setToken(std::optional<QString> value) override { token = std::move(value); }
 
 private:
-    template <typename T>
+    template<typename T>
     QCoro::Task<Shared<T>> reply(QString method, T value);
 };
 

@@ -19,7 +19,9 @@ QCoro::Task<> nextTurn()
 
 } // namespace
 
-FakeKeychain::FakeKeychain(QObject *parent) : QObject(parent) {}
+FakeKeychain::FakeKeychain(QObject *parent)
+    : QObject(parent)
+{}
 
 FakeKeychain::~FakeKeychain()
 {

@@ -12,7 +12,9 @@ namespace corvane::testing {
 
 // The keychain in memory: this machine has no macOS keychain. Each operation completes on a later
 // turn of the event loop, as the real storage does, and records how the item was asked for.
-class FakeKeychain : public QObject, public state::KeychainPlugin {
+class FakeKeychain
+    : public QObject
+    , public state::KeychainPlugin {
     Q_OBJECT
 public:
     explicit FakeKeychain(QObject *parent = nullptr);
@@ -29,7 +31,7 @@ public:
     std::optional<QString> value(const QString &account, const QString &key) const;
     void setValue(const QString &account, const QString &key, const QString &value);
 
-    bool failing = false;            // every operation throws KeychainError while set
+    bool failing = false; // every operation throws KeychainError while set
     int reads = 0;
     int writes = 0;
     int removes = 0;

@@ -15,7 +15,7 @@ namespace corvane::testing {
 // (scripts/make-certificates.sh: ca.crt, ca.key, server.crt, server.key).
 struct TestCertificates {
     std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    QByteArray caPem;   // empty when making them failed; the caller's check fails
+    QByteArray caPem; // empty when making them failed; the caller's check fails
 
     QString path(const char *name) const { return dir->filePath(QLatin1String(name)); }
     QByteArray read(const char *name) const
@@ -32,7 +32,8 @@ struct TestCertificates {
         TestCertificates certs;
         QProcess script;
         script.start(QStringLiteral("sh"),
-                     QStringList{QStringLiteral(CORVANE_MAKE_CERTIFICATES), certs.dir->path()} + serverNames);
+                     QStringList{QStringLiteral(CORVANE_MAKE_CERTIFICATES), certs.dir->path()}
+                         + serverNames);
         if (script.waitForFinished(-1) && script.exitCode() == 0)
             certs.caPem = certs.read("ca.crt");
         return certs;

@@ -11,9 +11,9 @@ namespace corvane::testing {
 
 namespace detail {
 
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done,
-                     QEventLoop &loop)
+template<typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error,
+                     bool &done, QEventLoop &loop)
 {
     try {
         value = co_await std::move(task);
@@ -24,7 +24,8 @@ QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> &value, std::exceptio
     loop.quit();
 }
 
-inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
+inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr &error, bool &done,
+                            QEventLoop &loop)
 {
     try {
         co_await std::move(task);
@@ -39,7 +40,7 @@ inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr &error, bool 
 
 // Runs the event loop until `task` finishes; returns its value or rethrows its failure.
 // (QCoro::waitFor never returns when the task throws.)
-template <typename T>
+template<typename T>
 T wait(QCoro::Task<T> task)
 {
     QEventLoop loop;
@@ -67,14 +68,17 @@ inline void wait(QCoro::Task<> task)
 }
 
 // The same for any awaitable, such as the next message of a stream.
-template <typename Awaitable>
+template<typename Awaitable>
 auto asTask(Awaitable awaitable) -> QCoro::Task<decltype(awaitable.await_resume())>
 {
     co_return co_await awaitable;
 }
 
-template <typename Awaitable>
-    requires requires(Awaitable a) { a.await_resume(); }
+template<typename Awaitable>
+requires requires(Awaitable a)
+{
+    a.await_resume();
+}
 auto wait(Awaitable awaitable)
 {
     return wait(asTask(std::move(awaitable)));

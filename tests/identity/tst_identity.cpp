@@ -44,7 +44,7 @@ int freePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();   // closed again when `probe` goes
+    return probe.serverPort(); // closed again when `probe` goes
 }
 
 QCoro::Task<QThread *> threadAfterLogin(IdentitySignIn client)
@@ -60,11 +60,13 @@ class tst_Identity : public QObject {
 
 private:
     IdentitySignIn client(std::chrono::milliseconds deadline = GrpcIdentityTransport::kDeadline,
-                          const QByteArray &caPem = {}, const QString &serverName = kServerName, int port = 0) const
+                          const QByteArray &caPem = {}, const QString &serverName = kServerName,
+                          int port = 0) const
     {
-        auto channel = UpdateChannel::createSecure("127.0.0.1", port ? port : _server->identityPort(),
-                                                   serverName.toStdString(),
-                                                   (caPem.isEmpty() ? _certs.caPem : caPem).toStdString());
+        auto channel
+            = UpdateChannel::createSecure("127.0.0.1", port ? port : _server->identityPort(),
+                                          serverName.toStdString(),
+                                          (caPem.isEmpty() ? _certs.caPem : caPem).toStdString());
         return IdentitySignIn(std::make_shared<GrpcIdentityTransport>(channel, deadline));
     }
 
@@ -112,30 +114,60 @@ private slots:
     {
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("faultCode");      // injected on Login; 0: none
+        QTest::addColumn<int>("faultCode"); // injected on Login; 0: none
         QTest::addColumn<QString>("faultMessage");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("secondFactor");
 
-        QTest::newRow("plain account") << "nell" << "" << 0 << "" << "ok" << "" << false;
-        QTest::newRow("code given") << "otto" << "123456" << 0 << "" << "ok" << "" << false;
-        QTest::newRow("code asked") << "otto" << "" << 0 << "" << "refused"
+        QTest::newRow("plain account") << "nell"
+                                       << "" << 0 << ""
+                                       << "ok"
+                                       << "" << false;
+        QTest::newRow("code given") << "otto"
+                                    << "123456" << 0 << ""
+                                    << "ok"
+                                    << "" << false;
+        QTest::newRow("code asked") << "otto"
+                                    << "" << 0 << ""
+                                    << "refused"
                                     << "A second factor code is required." << true;
-        QTest::newRow("wrong code") << "otto" << "654321" << 0 << "" << "refused"
+        QTest::newRow("wrong code") << "otto"
+                                    << "654321" << 0 << ""
+                                    << "refused"
                                     << "The second factor code is not correct." << true;
-        QTest::newRow("unknown user") << "nobody" << "" << 0 << "" << "refused"
+        QTest::newRow("unknown user") << "nobody"
+                                      << "" << 0 << ""
+                                      << "refused"
                                       << "The user name or password is not correct." << false;
-        QTest::newRow("16, upper case") << "nell" << "" << 16 << "SECOND FACTOR needed" << "refused"
+        QTest::newRow("16, upper case") << "nell"
+                                        << "" << 16 << "SECOND FACTOR needed"
+                                        << "refused"
                                         << "SECOND FACTOR needed" << true;
-        QTest::newRow("16, mixed case") << "nell" << "" << 16 << "Enter your Second Factor" << "refused"
+        QTest::newRow("16, mixed case") << "nell"
+                                        << "" << 16 << "Enter your Second Factor"
+                                        << "refused"
                                         << "Enter your Second Factor" << true;
-        QTest::newRow("7 mentions it") << "nell" << "" << 7 << "second factor required" << "refused"
+        QTest::newRow("7 mentions it") << "nell"
+                                       << "" << 7 << "second factor required"
+                                       << "refused"
                                        << "second factor required" << false;
-        QTest::newRow("bare 16") << "nell" << "" << 16 << "" << "refused" << "UNAUTHENTICATED" << false;
-        QTest::newRow("bare 13") << "nell" << "" << 13 << "" << "refused" << "INTERNAL" << false;
-        QTest::newRow("14") << "nell" << "" << 14 << "maintenance" << "unavailable" << "" << false;
-        QTest::newRow("4") << "nell" << "" << 4 << "" << "unavailable" << "" << false;
+        QTest::newRow("bare 16") << "nell"
+                                 << "" << 16 << ""
+                                 << "refused"
+                                 << "UNAUTHENTICATED" << false;
+        QTest::newRow("bare 13") << "nell"
+                                 << "" << 13 << ""
+                                 << "refused"
+                                 << "INTERNAL" << false;
+        QTest::newRow("14") << "nell"
+                            << "" << 14 << "maintenance"
+                            << "unavailable"
+                            << "" << false;
+        QTest::newRow("4") << "nell"
+                           << "" << 4 << ""
+                           << "unavailable"
+                           << "" << false;
     }
 
     void login()
@@ -163,7 +195,7 @@ private slots:
         }
         const auto calls = _server->calls("Login");
         QCOMPARE(calls.size(), size_t(1));
-        QCOMPARE(calls[0].header("authorization"), std::string());   // no token on Login
+        QCOMPARE(calls[0].header("authorization"), std::string()); // no token on Login
         const auto *request = calls[0].requestAs<corvane::identity::v1::LoginRequest>();
         QVERIFY(request);
         QCOMPARE(QString::fromStdString(request->username()), username);
@@ -201,8 +233,9 @@ private slots:
 
     void deadlineGivesUnavailable()
     {
-        _server->setFault("Login", Fault{0, "", 2000});   // answers, but far too late
-        const IdentityResult result = QCoro::waitFor(client(100ms).login(QStringLiteral("nell"), kPassword, {}));
+        _server->setFault("Login", Fault{0, "", 2000}); // answers, but far too late
+        const IdentityResult result = QCoro::waitFor(
+            client(100ms).login(QStringLiteral("nell"), kPassword, {}));
         QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
     }
 
@@ -222,10 +255,13 @@ private slots:
             other = TestCertificates::make({kServerName});
             QVERIFY(!other.caPem.isEmpty());
         }
-        const IdentitySignIn signIn = why == QLatin1String("port") ? client(2s, {}, kServerName, freePort())
-                                      : why == QLatin1String("ca") ? client(2s, other.caPem)
-                                                                   : client(2s, {}, QStringLiteral("elsewhere.test"));
-        const IdentityResult result = QCoro::waitFor(signIn.login(QStringLiteral("nell"), kPassword, {}));
+        const IdentitySignIn signIn = why == QLatin1String("port")
+                                          ? client(2s, {}, kServerName, freePort())
+                                      : why == QLatin1String("ca")
+                                          ? client(2s, other.caPem)
+                                          : client(2s, {}, QStringLiteral("elsewhere.test"));
+        const IdentityResult result = QCoro::waitFor(
+            signIn.login(QStringLiteral("nell"), kPassword, {}));
         QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
     }
 
@@ -246,7 +282,7 @@ private slots:
             _server->setFault("Logout", Fault{faultCode, "", 0});
         const IdentitySignIn signIn = serverUp ? client() : client(2s, {}, kServerName, freePort());
 
-        QCoro::waitFor(signIn.logout(QStringLiteral("stale-token")));   // must not throw
+        QCoro::waitFor(signIn.logout(QStringLiteral("stale-token"))); // must not throw
 
         if (serverUp) {
             const auto logouts = _server->calls("Logout");

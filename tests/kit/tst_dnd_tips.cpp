@@ -20,19 +20,23 @@ const QString kMime = QStringLiteral("application/x-test-row");
 struct Drag {
     QMimeData mime;
     explicit Drag(const QByteArray &payload) { mime.setData(kMime, payload); }
-    void enter(QWidget *slot, int y) {
+    void enter(QWidget *slot, int y)
+    {
         QDragEnterEvent e(QPoint(10, y), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slot, &e);
     }
-    void move(QWidget *slot, int y) {
+    void move(QWidget *slot, int y)
+    {
         QDragMoveEvent e(QPoint(10, y), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slot, &e);
     }
-    void leave(QWidget *slot) {
+    void leave(QWidget *slot)
+    {
         QDragLeaveEvent e;
         QApplication::sendEvent(slot, &e);
     }
-    bool drop(QWidget *slot, int y) {
+    bool drop(QWidget *slot, int y)
+    {
         QDropEvent e(QPointF(10, y), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(slot, &e);
         return e.isAccepted();
@@ -43,7 +47,8 @@ struct Drag {
 struct List {
     QWidget window;
     QList<CorvaneDropSlot *> rowSlots;
-    List() {
+    List()
+    {
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 20, 0, 20);
         column->setSpacing(4);
@@ -80,7 +85,8 @@ private slots:
     void tipIgnoresThePointerAndMayLeaveTheWindow();
 };
 
-void TestDndTips::halfDetection_data() {
+void TestDndTips::halfDetection_data()
+{
     QTest::addColumn<qreal>("y");
     QTest::addColumn<bool>("lower");
     QTest::newRow("top") << 0.0 << false;
@@ -90,18 +96,20 @@ void TestDndTips::halfDetection_data() {
     QTest::newRow("bottom") << 30.0 << true;
 }
 
-void TestDndTips::halfDetection() {
+void TestDndTips::halfDetection()
+{
     QFETCH(qreal, y);
     QFETCH(bool, lower);
     QCOMPARE(CorvaneDropSlot::isLowerHalf(y, 30.0), lower);
 }
 
-void TestDndTips::unacceptedPayloadShowsNoLineAndNeverDrops() {
+void TestDndTips::unacceptedPayloadShowsNoLineAndNeverDrops()
+{
     List list;
     showWindow(&list.window, {300, 250});
     CorvaneDropSlot *slot = list.rowSlots[1];
     QSignalSpy dropped(slot, &CorvaneDropSlot::dropped);
-    Drag own("1");   // a row never takes itself
+    Drag own("1"); // a row never takes itself
     own.enter(slot, 25);
     own.move(slot, 25);
     QVERIFY(!slot->after().has_value());
@@ -110,7 +118,8 @@ void TestDndTips::unacceptedPayloadShowsNoLineAndNeverDrops() {
     QCOMPARE(dropped.size(), 0);
 }
 
-void TestDndTips::movingWithinTheSameHalfDoesNotRebuild() {
+void TestDndTips::movingWithinTheSameHalfDoesNotRebuild()
+{
     List list;
     showWindow(&list.window, {300, 250});
     CorvaneDropSlot *slot = list.rowSlots[1];
@@ -121,14 +130,15 @@ void TestDndTips::movingWithinTheSameHalfDoesNotRebuild() {
     const int rebuilds = slot->rebuildCount();
     drag.move(slot, 8);
     drag.move(slot, 12);
-    drag.move(slot, 15);   // the middle still counts as the upper half
+    drag.move(slot, 15); // the middle still counts as the upper half
     QCOMPARE(slot->rebuildCount(), rebuilds);
     drag.move(slot, 20);
     QCOMPARE(slot->after(), std::optional<bool>(true));
     QCOMPARE(slot->rebuildCount(), rebuilds + 1);
 }
 
-void TestDndTips::leavingRemovesTheLine() {
+void TestDndTips::leavingRemovesTheLine()
+{
     List list;
     showWindow(&list.window, {300, 250});
     CorvaneDropSlot *slot = list.rowSlots[2];
@@ -141,13 +151,14 @@ void TestDndTips::leavingRemovesTheLine() {
     QVERIFY(!slot->line()->isVisible());
 }
 
-void TestDndTips::dropBeforeAnyMoveCountsAsUpperHalf() {
+void TestDndTips::dropBeforeAnyMoveCountsAsUpperHalf()
+{
     List list;
     showWindow(&list.window, {300, 250});
     CorvaneDropSlot *slot = list.rowSlots[2];
     QSignalSpy dropped(slot, &CorvaneDropSlot::dropped);
     Drag drag("0");
-    drag.enter(slot, 25);                 // on the lower half, but no move report yet
+    drag.enter(slot, 25); // on the lower half, but no move report yet
     QVERIFY(!slot->after().has_value());
     QVERIFY(drag.drop(slot, 25));
     QCOMPARE(dropped.size(), 1);
@@ -158,10 +169,11 @@ void TestDndTips::dropBeforeAnyMoveCountsAsUpperHalf() {
     drag.move(slot, 25);
     QVERIFY(drag.drop(slot, 25));
     QCOMPARE(dropped.at(1).at(1).toBool(), true);
-    QVERIFY(!slot->after().has_value());   // back to none after a drop
+    QVERIFY(!slot->after().has_value()); // back to none after a drop
 }
 
-void TestDndTips::lineSitsThreePixelsOutsideTheRow() {
+void TestDndTips::lineSitsThreePixelsOutsideTheRow()
+{
     BrightnessGuard guard(CorvaneBrightness::Light);
     List list;
     showWindow(&list.window, {300, 250});
@@ -175,7 +187,8 @@ void TestDndTips::lineSitsThreePixelsOutsideTheRow() {
     QCOMPARE(first->line()->width(), first->width());
     // The bar is drawn in the accent colour in the gap above the row.
     const QImage picture = list.window.grab().toImage();
-    COLOR_NEAR(picture.pixelColor(first->width() / 2, first->geometry().top()), CorvaneTheme::palette().accent);
+    COLOR_NEAR(picture.pixelColor(first->width() / 2, first->geometry().top()),
+               CorvaneTheme::palette().accent);
     drag.leave(first);
     drag.enter(last, 28);
     drag.move(last, 28);
@@ -183,7 +196,8 @@ void TestDndTips::lineSitsThreePixelsOutsideTheRow() {
     QVERIFY(last->line()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-void TestDndTips::reorderContract_data() {
+void TestDndTips::reorderContract_data()
+{
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<bool>("after");
@@ -197,7 +211,8 @@ void TestDndTips::reorderContract_data() {
     QTest::newRow("onto itself") << 1 << 1 << true << QStringLiteral("abcd");
 }
 
-void TestDndTips::reorderContract() {
+void TestDndTips::reorderContract()
+{
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(bool, after);
@@ -207,7 +222,8 @@ void TestDndTips::reorderContract() {
     QCOMPARE(QString(list.constData(), list.size()), expected);
 }
 
-void TestDndTips::tipShowsBelowTheChildWhileThePointerIsOverIt() {
+void TestDndTips::tipShowsBelowTheChildWhileThePointerIsOverIt()
+{
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("Value 82"), CorvaneTextStyle::Body, &window);
     child->setGeometry(40, 30, 80, 20);
@@ -221,11 +237,12 @@ void TestDndTips::tipShowsBelowTheChildWhileThePointerIsOverIt() {
     QCOMPARE(note->boxGeometry().topLeft(), QPoint(40, 30 + 20 + 4));
     unhover(child);
     QVERIFY(!tip->isShown());
-    delete child;   // the note goes with its element
+    delete child; // the note goes with its element
     QVERIFY(!window.findChild<HoverTipNote *>());
 }
 
-void TestDndTips::tipWrapsAtItsMaximumWidth() {
+void TestDndTips::tipWrapsAtItsMaximumWidth()
+{
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("x"), CorvaneTextStyle::Body, &window);
     child->setGeometry(10, 10, 20, 20);
@@ -233,26 +250,32 @@ void TestDndTips::tipWrapsAtItsMaximumWidth() {
     showWindow(&window, {600, 400});
     hover(child);
     HoverTipNote *note = tip->note();
-    const int shortWidth = QFontMetrics(CorvaneText::caption()).horizontalAdvance(QStringLiteral("Short"));
+    const int shortWidth = QFontMetrics(CorvaneText::caption())
+                               .horizontalAdvance(QStringLiteral("Short"));
     QVERIFY(qAbs(note->boxGeometry().width() - (shortWidth + 2 * corvane::kTipPadX)) <= 2);
-    tip->setMessage(QString(QStringLiteral("A long explanation of a channel's value. ")).repeated(8));
+    tip->setMessage(
+        QString(QStringLiteral("A long explanation of a channel's value. ")).repeated(8));
     QCOMPARE(note->boxGeometry().width(), 340);
     QVERIFY(note->boxGeometry().height() > 3 * 14);
 }
 
-void TestDndTips::tipIgnoresThePointerAndMayLeaveTheWindow() {
+void TestDndTips::tipIgnoresThePointerAndMayLeaveTheWindow()
+{
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("x"), CorvaneTextStyle::Body, &window);
-    child->setGeometry(10, 270, 40, 20);   // near the bottom
+    child->setGeometry(10, 270, 40, 20); // near the bottom
     auto *tip = new HoverTip(child, QStringLiteral("Line one\nLine two\nLine three"));
     showWindow(&window, {300, 300});
     hover(child);
     HoverTipNote *note = tip->note();
     QVERIFY(note->testAttribute(Qt::WA_TransparentForMouseEvents));
-    QCOMPARE(note->boxGeometry().top(), 270 + 20 + 4);   // not moved to stay inside
+    QCOMPARE(note->boxGeometry().top(), 270 + 20 + 4); // not moved to stay inside
     QCOMPARE(child->cursor().shape(), Qt::ArrowCursor);
 }
 
-QObject *makeDndTipsTest() { return new TestDndTips; }
+QObject *makeDndTipsTest()
+{
+    return new TestDndTips;
+}
 
 #include "tst_dnd_tips.moc"

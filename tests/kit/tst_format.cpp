@@ -25,7 +25,8 @@ private slots:
     void errorTextShowsOnlyTheMessage();
 };
 
-void TestFormat::agoText_data() {
+void TestFormat::agoText_data()
+{
     QTest::addColumn<qint64>("secondsAgo");
     QTest::addColumn<QString>("expected");
     QTest::newRow("future") << qint64(-120) << QStringLiteral("just now");
@@ -43,14 +44,16 @@ void TestFormat::agoText_data() {
     QTest::newRow("72 h") << qint64(72 * 3600) << QStringLiteral("3 days ago");
 }
 
-void TestFormat::agoText() {
+void TestFormat::agoText()
+{
     QFETCH(qint64, secondsAgo);
     QFETCH(QString, expected);
     const QDateTime now(QDate(2025, 3, 5), QTime(9, 5, 30));
     QCOMPARE(corvane::ui::agoText(now.addSecs(-secondsAgo), now), expected);
 }
 
-void TestFormat::kb_data() {
+void TestFormat::kb_data()
+{
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("expected");
     QTest::newRow("0") << qint64(0) << QStringLiteral("0 bytes");
@@ -65,37 +68,46 @@ void TestFormat::kb_data() {
     QTest::newRow("1 MB") << qint64(1048576) << QStringLiteral("1024 KB");
 }
 
-void TestFormat::kb() {
+void TestFormat::kb()
+{
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
     QCOMPARE(corvane::ui::kb(bytes), expected);
 }
 
-void TestFormat::whenTextShowsTheTimeOnlyToday_data() {
+void TestFormat::whenTextShowsTheTimeOnlyToday_data()
+{
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("today 00:01") << QDateTime(QDate(2025, 3, 5), QTime(0, 1)) << QStringLiteral("00:01");
-    QTest::newRow("today 09:05") << QDateTime(QDate(2025, 3, 5), QTime(9, 5)) << QStringLiteral("09:05");
-    QTest::newRow("yesterday 23:59") << QDateTime(QDate(2025, 3, 4), QTime(23, 59)) << QStringLiteral("4 Mar 23:59");
-    QTest::newRow("a year ago, same day") << QDateTime(QDate(2024, 3, 5), QTime(9, 5))
-                                          << QStringLiteral("5 Mar 09:05");
-    QTest::newRow("afternoon, 24-hour clock") << QDateTime(QDate(2025, 2, 14), QTime(17, 30))
-                                              << QStringLiteral("14 Feb 17:30");
+    QTest::newRow("today 00:01") << QDateTime(QDate(2025, 3, 5), QTime(0, 1))
+                                 << QStringLiteral("00:01");
+    QTest::newRow("today 09:05") << QDateTime(QDate(2025, 3, 5), QTime(9, 5))
+                                 << QStringLiteral("09:05");
+    QTest::newRow("yesterday 23:59")
+        << QDateTime(QDate(2025, 3, 4), QTime(23, 59)) << QStringLiteral("4 Mar 23:59");
+    QTest::newRow("a year ago, same day")
+        << QDateTime(QDate(2024, 3, 5), QTime(9, 5)) << QStringLiteral("5 Mar 09:05");
+    QTest::newRow("afternoon, 24-hour clock")
+        << QDateTime(QDate(2025, 2, 14), QTime(17, 30)) << QStringLiteral("14 Feb 17:30");
 }
 
-void TestFormat::whenTextShowsTheTimeOnlyToday() {
+void TestFormat::whenTextShowsTheTimeOnlyToday()
+{
     QFETCH(QDateTime, when);
     QFETCH(QString, expected);
     const QDateTime now(QDate(2025, 3, 5), QTime(12, 0));
     QCOMPARE(whenText(when, now), expected);
 }
 
-void TestFormat::dateTextUsesTheDateFormat() {
+void TestFormat::dateTextUsesTheDateFormat()
+{
     QCOMPARE(dateText(QDateTime(QDate(2025, 3, 5), QTime(9, 5))), QStringLiteral("5 Mar 2025"));
-    QCOMPARE(dateText(QDateTime(QDate(2024, 12, 31), QTime(23, 59))), QStringLiteral("31 Dec 2024"));
+    QCOMPARE(dateText(QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
+             QStringLiteral("31 Dec 2024"));
 }
 
-void TestFormat::tsTimeOfZeroIsNone() {
+void TestFormat::tsTimeOfZeroIsNone()
+{
     google::protobuf::Timestamp zero;
     QVERIFY(!tsTime(zero).has_value());
     QVERIFY(!tsTime(nullptr).has_value());
@@ -104,9 +116,10 @@ void TestFormat::tsTimeOfZeroIsNone() {
     QVERIFY(tsTime(nanosOnly).has_value());
 }
 
-void TestFormat::tsTimeIsLocal() {
+void TestFormat::tsTimeIsLocal()
+{
     google::protobuf::Timestamp ts;
-    ts.set_seconds(1741165500);   // 2025-03-05 09:05:00 UTC
+    ts.set_seconds(1741165500); // 2025-03-05 09:05:00 UTC
     ts.set_nanos(250000000);
     const std::optional<QDateTime> local = tsTime(ts);
     QVERIFY(local.has_value());
@@ -114,7 +127,8 @@ void TestFormat::tsTimeIsLocal() {
     QCOMPARE(local->toMSecsSinceEpoch(), qint64(1741165500250));
 }
 
-void TestFormat::errorTextShowsOnlyTheMessage() {
+void TestFormat::errorTextShowsOnlyTheMessage()
+{
     const ApiError error(14, QStringLiteral("Service unavailable"));
     QCOMPARE(errorText(error), QStringLiteral("Service unavailable"));
     const std::exception &asException = error;
@@ -124,5 +138,5 @@ void TestFormat::errorTextShowsOnlyTheMessage() {
              QStringLiteral("Changed elsewhere"));
 }
 
-QTEST_MAIN(TestFormat)   // a QGuiApplication: ctest passes -platform offscreen
+QTEST_MAIN(TestFormat) // a QGuiApplication: ctest passes -platform offscreen
 #include "tst_format.moc"

@@ -7,11 +7,13 @@
 #include <QTest>
 #include <memory>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication app(argc, argv);
     CorvaneApp::configureApplication(QStringLiteral("tst_kit"));
     int failures = 0;
-    for (auto make : {makeThemeControlsTest, makeOverlaysTest, makeLayoutTest, makeTableTest, makeDndTipsTest}) {
+    for (auto make : {makeThemeControlsTest, makeOverlaysTest, makeLayoutTest, makeTableTest,
+                      makeDndTipsTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

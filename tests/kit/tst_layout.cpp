@@ -25,7 +25,8 @@ private slots:
     void formRowWithoutHelpHasNoCaption();
 };
 
-void TestLayout::sidebarWidthRule_data() {
+void TestLayout::sidebarWidthRule_data()
+{
     QTest::addColumn<int>("available");
     QTest::addColumn<int>("sideWidth");
     QTest::addColumn<int>("expected");
@@ -36,14 +37,16 @@ void TestLayout::sidebarWidthRule_data() {
     QTest::newRow("narrow sideWidth") << 1000 << 50 << 140;
 }
 
-void TestLayout::sidebarWidthRule() {
+void TestLayout::sidebarWidthRule()
+{
     QFETCH(int, available);
     QFETCH(int, sideWidth);
     QFETCH(int, expected);
     QCOMPARE(CorvaneSplitView::sidebarWidthFor(available, sideWidth), expected);
 }
 
-void TestLayout::splitViewFollowsTheWindowWidth() {
+void TestLayout::splitViewFollowsTheWindowWidth()
+{
     auto *split = new CorvaneSplitView(new QWidget, new QWidget, 200);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -58,7 +61,8 @@ void TestLayout::splitViewFollowsTheWindowWidth() {
     QCOMPARE(split->sideWidth(), 200);
 }
 
-void TestLayout::draggingTheDividerStopsAtTheLimits() {
+void TestLayout::draggingTheDividerStopsAtTheLimits()
+{
     auto *split = new CorvaneSplitView(new QWidget, new QWidget, 200);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -70,7 +74,7 @@ void TestLayout::draggingTheDividerStopsAtTheLimits() {
     QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(3, 100));
     QTest::mouseMove(divider, QPoint(3 + 500, 100));
     QTest::mouseRelease(divider, Qt::LeftButton, {}, QPoint(3 + 500, 100));
-    QCOMPARE(split->sidebar()->width(), 350);   // 35 % of 1000
+    QCOMPARE(split->sidebar()->width(), 350); // 35 % of 1000
     divider = split->divider();
     QTest::mousePress(divider, Qt::LeftButton, {}, QPoint(3, 100));
     QTest::mouseMove(divider, QPoint(3 - 900, 100));
@@ -78,21 +82,25 @@ void TestLayout::draggingTheDividerStopsAtTheLimits() {
     QCOMPARE(split->sidebar()->width(), 140);
 }
 
-void TestLayout::sidebarWithUnknownSelectedIdSelectsNothing() {
+void TestLayout::sidebarWithUnknownSelectedIdSelectsNothing()
+{
     CorvaneSidebar sidebar;
-    sidebar.setItems({{QStringLiteral("a"), QStringLiteral("Alpha"), CorvaneSymbol::Television, {}},
-                      {QStringLiteral("b"), QStringLiteral("Beta"), CorvaneSymbol::Box, QStringLiteral("3")}});
+    sidebar.setItems(
+        {{QStringLiteral("a"), QStringLiteral("Alpha"), CorvaneSymbol::Television, {}},
+         {QStringLiteral("b"), QStringLiteral("Beta"), CorvaneSymbol::Box, QStringLiteral("3")}});
     sidebar.setSelectedId(QStringLiteral("nothing"));
     for (CorvaneSidebarRow *row : sidebar.rows())
         QVERIFY(!row->isSelected());
     sidebar.setSelectedId(QStringLiteral("b"));
     QVERIFY(sidebar.row(QStringLiteral("b"))->isSelected());
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sidebar.row(QStringLiteral("b")));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(
+        sidebar.row(QStringLiteral("b")));
     QVERIFY(iface->state().selected);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Beta"));
 }
 
-void TestLayout::sidebarClickReportsTheItemAndRowsAreReused() {
+void TestLayout::sidebarClickReportsTheItemAndRowsAreReused()
+{
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *sidebar = new CorvaneSidebar;
@@ -107,18 +115,21 @@ void TestLayout::sidebarClickReportsTheItemAndRowsAreReused() {
     QTest::mouseClick(beta, Qt::LeftButton, {}, beta->rect().center());
     QCOMPARE(activated.size(), 1);
     QCOMPARE(activated.at(0).at(0).toString(), QStringLiteral("b"));
-    QVERIFY(!beta->isSelected());   // the caller passes the selection back
-    sidebar->setItems({{QStringLiteral("b"), QStringLiteral("Beta"), CorvaneSymbol::Box, QStringLiteral("2")}});
+    QVERIFY(!beta->isSelected()); // the caller passes the selection back
+    sidebar->setItems(
+        {{QStringLiteral("b"), QStringLiteral("Beta"), CorvaneSymbol::Box, QStringLiteral("2")}});
     QCOMPARE(sidebar->row(QStringLiteral("b")), beta);
     QCOMPARE(beta->item().badge, QStringLiteral("2"));
 }
 
-void TestLayout::formRowWithoutHelpHasNoCaption() {
+void TestLayout::formRowWithoutHelpHasNoCaption()
+{
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *field = new CorvaneTextField;
     auto *row = new CorvaneFormRow(QStringLiteral("User name"), field);
-    auto *withHelp = new CorvaneFormRow(QStringLiteral("Dev"), new CorvaneTextField, QStringLiteral("Name:roles@tenant"));
+    auto *withHelp = new CorvaneFormRow(QStringLiteral("Dev"), new CorvaneTextField,
+                                        QStringLiteral("Name:roles@tenant"));
     layout->addWidget(row);
     layout->addWidget(withHelp);
     showWindow(&window, {400, 200});
@@ -130,6 +141,9 @@ void TestLayout::formRowWithoutHelpHasNoCaption() {
     QCOMPARE(field->editor()->accessibleName(), QStringLiteral("User name"));
 }
 
-QObject *makeLayoutTest() { return new TestLayout; }
+QObject *makeLayoutTest()
+{
+    return new TestLayout;
+}
 
 #include "tst_layout.moc"

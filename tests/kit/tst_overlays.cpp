@@ -18,15 +18,18 @@
 
 namespace {
 
-QCoro::Task<bool> confirmThenReport(QWidget *context, bool *resumed) {
+QCoro::Task<bool> confirmThenReport(QWidget *context, bool *resumed)
+{
     const bool confirmed = co_await showCorvaneConfirm(context, QStringLiteral("Turn off"),
-                                                       QStringLiteral("Subscribers lose the channel."),
+                                                       QStringLiteral(
+                                                           "Subscribers lose the channel."),
                                                        QStringLiteral("Turn off this channel?"));
     *resumed = true;
     co_return confirmed;
 }
 
-QWidget *tallBody(int paragraphs) {
+QWidget *tallBody(int paragraphs)
+{
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +70,8 @@ private slots:
     void menuKeyboardChoosesAnItem();
 };
 
-void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data() {
+void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("expected");
     QTest::newRow("cancel") << QStringLiteral("cancel") << false;
@@ -75,12 +79,14 @@ void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data() {
     QTest::newRow("escape") << QStringLiteral("escape") << false;
 }
 
-void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction() {
+void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction()
+{
     QFETCH(QString, how);
     QFETCH(bool, expected);
     QWidget window;
     showWindow(&window);
-    QFuture<bool> answer = showCorvaneConfirm(&window, QStringLiteral("Reset"), QStringLiteral("Numbers go back."),
+    QFuture<bool> answer = showCorvaneConfirm(&window, QStringLiteral("Reset"),
+                                              QStringLiteral("Numbers go back."),
                                               QStringLiteral("Reset numbering?"));
     auto *cancel = window.findChild<CorvaneButton *>(QStringLiteral("dialog-action-0"));
     auto *confirm = window.findChild<CorvaneButton *>(QStringLiteral("dialog-action-1"));
@@ -99,7 +105,8 @@ void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction() {
     QTRY_VERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::confirmIsAwaitableFromACoroutine() {
+void TestOverlays::confirmIsAwaitableFromACoroutine()
+{
     QWidget window;
     showWindow(&window);
     bool resumed = false;
@@ -112,10 +119,12 @@ void TestOverlays::confirmIsAwaitableFromACoroutine() {
     QVERIFY(resumed);
 }
 
-void TestOverlays::dialogIgnoresAClickOutside() {
+void TestOverlays::dialogIgnoresAClickOutside()
+{
     QWidget window;
     showWindow(&window);
-    QFuture<bool> answer = showCorvaneConfirm(&window, QStringLiteral("Turn off"), {}, QStringLiteral("Sure?"));
+    QFuture<bool> answer = showCorvaneConfirm(&window, QStringLiteral("Turn off"), {},
+                                              QStringLiteral("Sure?"));
     auto *route = window.findChild<CorvaneRoute *>();
     QVERIFY(route);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
@@ -127,35 +136,43 @@ void TestOverlays::dialogIgnoresAClickOutside() {
     QCOMPARE(answer.result(), false);
 }
 
-void TestOverlays::dialogReturnsTheChosenValue() {
+void TestOverlays::dialogReturnsTheChosenValue()
+{
     QWidget window;
     showWindow(&window);
-    QFuture<std::optional<int>> answer =
-        showCorvaneDialog<int>(&window, QStringLiteral("Which?"), QStringLiteral("Pick one"),
-                               {{QStringLiteral("One"), 1}, {QStringLiteral("Two"), 2}, {QStringLiteral("Three"), 3}});
+    QFuture<std::optional<int>> answer = showCorvaneDialog<int>(&window, QStringLiteral("Which?"),
+                                                                QStringLiteral("Pick one"),
+                                                                {{QStringLiteral("One"), 1},
+                                                                 {QStringLiteral("Two"), 2},
+                                                                 {QStringLiteral("Three"), 3}});
     auto *two = window.findChild<CorvaneButton *>(QStringLiteral("dialog-action-1"));
     QTest::mouseClick(two, Qt::LeftButton, {}, two->rect().center());
     QTRY_VERIFY(answer.isFinished());
     QCOMPARE(answer.result(), std::optional<int>(2));
 }
 
-void TestOverlays::sheetClosesWithNoValue_data() {
+void TestOverlays::sheetClosesWithNoValue_data()
+{
     QTest::addColumn<bool>("escape");
     QTest::newRow("escape") << true;
     QTest::newRow("barrier") << false;
 }
 
-void TestOverlays::sheetClosesWithNoValue() {
+void TestOverlays::sheetClosesWithNoValue()
+{
     QFETCH(bool, escape);
     QWidget window;
     showWindow(&window);
-    QFuture<std::optional<QString>> result = showCorvaneSheet<QString>(&window, [](CorvaneRoute *route) {
-        auto *ok = new CorvaneButton(QStringLiteral("OK"), CorvaneButtonKind::Primary);
-        QObject::connect(ok, &QAbstractButton::clicked, route, [route] { route->pop(QStringLiteral("ok")); });
-        auto *sheet = new CorvaneSheet(QStringLiteral("Title"), new CorvaneLabel(QStringLiteral("Body")), 300);
-        sheet->setActions({ok});
-        return sheet;
-    });
+    QFuture<std::optional<QString>> result
+        = showCorvaneSheet<QString>(&window, [](CorvaneRoute *route) {
+              auto *ok = new CorvaneButton(QStringLiteral("OK"), CorvaneButtonKind::Primary);
+              QObject::connect(ok, &QAbstractButton::clicked, route,
+                               [route] { route->pop(QStringLiteral("ok")); });
+              auto *sheet = new CorvaneSheet(QStringLiteral("Title"),
+                                             new CorvaneLabel(QStringLiteral("Body")), 300);
+              sheet->setActions({ok});
+              return sheet;
+          });
     auto *route = window.findChild<CorvaneRoute *>();
     QVERIFY(route);
     QVERIFY(route->panel()->isAncestorOf(QApplication::focusWidget()));
@@ -167,17 +184,21 @@ void TestOverlays::sheetClosesWithNoValue() {
     QCOMPARE(result.result(), std::optional<QString>());
 }
 
-void TestOverlays::sheetReturnsTheValueItIsClosedWith() {
+void TestOverlays::sheetReturnsTheValueItIsClosedWith()
+{
     QWidget window;
     showWindow(&window);
-    QFuture<std::optional<QString>> result = showCorvaneSheet<QString>(&window, [](CorvaneRoute *route) {
-        auto *ok = new CorvaneButton(QStringLiteral("OK"), CorvaneButtonKind::Primary);
-        ok->setObjectName(QStringLiteral("ok"));
-        QObject::connect(ok, &QAbstractButton::clicked, route, [route] { route->pop(QStringLiteral("chosen")); });
-        auto *sheet = new CorvaneSheet(QStringLiteral("Title"), new CorvaneLabel(QStringLiteral("Body")), 300);
-        sheet->setActions({ok});
-        return sheet;
-    });
+    QFuture<std::optional<QString>> result
+        = showCorvaneSheet<QString>(&window, [](CorvaneRoute *route) {
+              auto *ok = new CorvaneButton(QStringLiteral("OK"), CorvaneButtonKind::Primary);
+              ok->setObjectName(QStringLiteral("ok"));
+              QObject::connect(ok, &QAbstractButton::clicked, route,
+                               [route] { route->pop(QStringLiteral("chosen")); });
+              auto *sheet = new CorvaneSheet(QStringLiteral("Title"),
+                                             new CorvaneLabel(QStringLiteral("Body")), 300);
+              sheet->setActions({ok});
+              return sheet;
+          });
     auto *ok = window.findChild<CorvaneButton *>(QStringLiteral("ok"));
     QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
     QTRY_VERIFY(result.isFinished());
@@ -186,7 +207,8 @@ void TestOverlays::sheetReturnsTheValueItIsClosedWith() {
     QTRY_VERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay() {
+void TestOverlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay()
+{
     QWidget window;
     showWindow(&window, {800, 600});
     showCorvaneSheet(&window, [](CorvaneRoute *) {
@@ -210,10 +232,13 @@ void TestOverlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay() {
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::shortSheetShrinksToItsBody() {
+void TestOverlays::shortSheetShrinksToItsBody()
+{
     QWidget window;
     showWindow(&window, {800, 600});
-    showCorvaneSheet(&window, [](CorvaneRoute *) { return new CorvaneSheet(QStringLiteral("Short"), tallBody(2), 300); });
+    showCorvaneSheet(&window, [](CorvaneRoute *) {
+        return new CorvaneSheet(QStringLiteral("Short"), tallBody(2), 300);
+    });
     auto *sheet = window.findChild<CorvaneSheet *>();
     QVERIFY(sheet->height() < 200);
     QCOMPARE(sheet->scrollArea()->verticalScrollBar()->maximum(), 0);
@@ -222,13 +247,17 @@ void TestOverlays::shortSheetShrinksToItsBody() {
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::sheetKeepsTabInside() {
+void TestOverlays::sheetKeepsTabInside()
+{
     QWidget window;
-    auto *outside = new CorvaneButton(QStringLiteral("Behind"), CorvaneButtonKind::Secondary, &window);
+    auto *outside = new CorvaneButton(QStringLiteral("Behind"), CorvaneButtonKind::Secondary,
+                                      &window);
     showWindow(&window);
     showCorvaneSheet(&window, [](CorvaneRoute *) {
-        auto *sheet = new CorvaneSheet(QStringLiteral("Keys"), new CorvaneLabel(QStringLiteral("Body")), 300);
-        sheet->setActions({new CorvaneButton(QStringLiteral("A")), new CorvaneButton(QStringLiteral("B"))});
+        auto *sheet = new CorvaneSheet(QStringLiteral("Keys"),
+                                       new CorvaneLabel(QStringLiteral("Body")), 300);
+        sheet->setActions(
+            {new CorvaneButton(QStringLiteral("A")), new CorvaneButton(QStringLiteral("B"))});
         return sheet;
     });
     auto *sheet = window.findChild<CorvaneSheet *>();
@@ -240,7 +269,8 @@ void TestOverlays::sheetKeepsTabInside() {
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::menuPlacement_data() {
+void TestOverlays::menuPlacement_data()
+{
     QTest::addColumn<QPoint>("wanted");
     QTest::addColumn<QSize>("panel");
     QTest::addColumn<QSize>("window");
@@ -249,14 +279,17 @@ void TestOverlays::menuPlacement_data() {
     QTest::newRow("inside") << QPoint(100, 100) << panel << window << QPoint(100, 100);
     QTest::newRow("left edge") << QPoint(-20, 100) << panel << window << QPoint(4, 100);
     QTest::newRow("top edge") << QPoint(100, 1) << panel << window << QPoint(100, 4);
-    QTest::newRow("right edge") << QPoint(700, 100) << panel << window << QPoint(800 - 150 - 4, 100);
-    QTest::newRow("bottom edge") << QPoint(100, 560) << panel << window << QPoint(100, 600 - 100 - 4);
+    QTest::newRow("right edge") << QPoint(700, 100) << panel << window
+                                << QPoint(800 - 150 - 4, 100);
+    QTest::newRow("bottom edge") << QPoint(100, 560) << panel << window
+                                 << QPoint(100, 600 - 100 - 4);
     QTest::newRow("corner") << QPoint(790, 590) << panel << window << QPoint(646, 496);
     QTest::newRow("narrow window") << QPoint(50, 50) << panel << QSize(150, 600) << QPoint(4, 50);
     QTest::newRow("short window") << QPoint(50, 50) << panel << QSize(800, 90) << QPoint(50, 4);
 }
 
-void TestOverlays::menuPlacement() {
+void TestOverlays::menuPlacement()
+{
     QFETCH(QPoint, wanted);
     QFETCH(QSize, panel);
     QFETCH(QSize, window);
@@ -264,7 +297,8 @@ void TestOverlays::menuPlacement() {
     QCOMPARE(corvane::menuPosition(wanted, panel, window), expected);
 }
 
-void TestOverlays::menuWidth_data() {
+void TestOverlays::menuWidth_data()
+{
     QTest::addColumn<int>("widest");
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("expected");
@@ -274,14 +308,16 @@ void TestOverlays::menuWidth_data() {
     QTest::newRow("minimum above 360") << 100 << 400 << 360;
 }
 
-void TestOverlays::menuWidth() {
+void TestOverlays::menuWidth()
+{
     QFETCH(int, widest);
     QFETCH(int, minimum);
     QFETCH(int, expected);
     QCOMPARE(corvane::menuWidth(widest, minimum), expected);
 }
 
-void TestOverlays::menuNearTheBottomEdgeMovesUp() {
+void TestOverlays::menuNearTheBottomEdgeMovesUp()
+{
     QWidget window;
     showWindow(&window, {400, 300});
     QList<CorvaneMenuItem> items;
@@ -296,7 +332,8 @@ void TestOverlays::menuNearTheBottomEdgeMovesUp() {
     CorvaneRoute::of(panel)->pop();
 }
 
-void TestOverlays::menuWithoutItemsCompletesAtOnce() {
+void TestOverlays::menuWithoutItemsCompletesAtOnce()
+{
     QWidget window;
     showWindow(&window);
     QFuture<void> done = showCorvaneMenu(&window, {}, QPoint(10, 10), 100);
@@ -304,11 +341,14 @@ void TestOverlays::menuWithoutItemsCompletesAtOnce() {
     QVERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::menuClosesWithoutChoosingOnAClickOutside() {
+void TestOverlays::menuClosesWithoutChoosingOnAClickOutside()
+{
     QWidget window;
     showWindow(&window);
     int chosen = 0;
-    QFuture<void> done = showCorvaneMenu(&window, {{QStringLiteral("One"), std::nullopt, [&chosen] { ++chosen; }}},
+    QFuture<void> done = showCorvaneMenu(&window,
+                                         {{QStringLiteral("One"), std::nullopt,
+                                           [&chosen] { ++chosen; }}},
                                          QPoint(100, 100), 100);
     auto *route = window.findChild<CorvaneRoute *>();
     QCOMPARE(route->accessibleName(), QStringLiteral("Close menu"));
@@ -317,7 +357,8 @@ void TestOverlays::menuClosesWithoutChoosingOnAClickOutside() {
     QCOMPARE(chosen, 0);
 }
 
-void TestOverlays::menuClosesBeforeCallingTheItem() {
+void TestOverlays::menuClosesBeforeCallingTheItem()
+{
     QWidget window;
     showWindow(&window);
     bool routeOpenAtCall = true;
@@ -333,7 +374,8 @@ void TestOverlays::menuClosesBeforeCallingTheItem() {
     QVERIFY(!routeOpenAtCall);
 }
 
-void TestOverlays::menuKeyboardChoosesAnItem() {
+void TestOverlays::menuKeyboardChoosesAnItem()
+{
     QWidget window;
     showWindow(&window);
     QString chosen;
@@ -348,6 +390,9 @@ void TestOverlays::menuKeyboardChoosesAnItem() {
     QCOMPARE(chosen, QStringLiteral("two"));
 }
 
-QObject *makeOverlaysTest() { return new TestOverlays; }
+QObject *makeOverlaysTest()
+{
+    return new TestOverlays;
+}
 
 #include "tst_overlays.moc"

@@ -17,16 +17,19 @@ struct Rec {
     QVariant sort;
 };
 
-void fill(CorvaneTable &table, const QList<Rec> &rows) {
-    table.setColumns<Rec>({{QStringLiteral("key"), QStringLiteral("Key"),
-                            [](const Rec &r) { return CorvaneCell(r.key); }, [](const Rec &r) { return r.sort; }},
-                           {QStringLiteral("other"), QStringLiteral("Other"),
-                            [](const Rec &r) { return CorvaneCell(r.sort.toString()); },
-                            [](const Rec &r) { return QVariant(r.key); }, 80.0, 1, CorvaneAlign::End}});
+void fill(CorvaneTable &table, const QList<Rec> &rows)
+{
+    table.setColumns<Rec>(
+        {{QStringLiteral("key"), QStringLiteral("Key"),
+          [](const Rec &r) { return CorvaneCell(r.key); }, [](const Rec &r) { return r.sort; }},
+         {QStringLiteral("other"), QStringLiteral("Other"),
+          [](const Rec &r) { return CorvaneCell(r.sort.toString()); },
+          [](const Rec &r) { return QVariant(r.key); }, 80.0, 1, CorvaneAlign::End}});
     table.setRows<Rec>(rows, [](const Rec &r) { return r.key; });
 }
 
-QList<Rec> numbered(int n) {
+QList<Rec> numbered(int n)
+{
     QList<Rec> rows;
     for (int i = 0; i < n; ++i)
         rows.append({QStringLiteral("r%1").arg(i), i});
@@ -34,7 +37,8 @@ QList<Rec> numbered(int n) {
 }
 
 // Sends a key press to the table and tells whether it was handled.
-bool press(CorvaneTable &table, int key, QEvent::Type type = QEvent::KeyPress) {
+bool press(CorvaneTable &table, int key, QEvent::Type type = QEvent::KeyPress)
+{
     QKeyEvent event(type, key, Qt::NoModifier);
     event.ignore();
     QApplication::sendEvent(&table, &event);
@@ -62,21 +66,27 @@ private slots:
     void tableTellsAccessibilityItsRowsAndHeader();
 };
 
-void TestTable::compareKeys_data() {
+void TestTable::compareKeys_data()
+{
     QTest::addColumn<QVariant>("a");
     QTest::addColumn<QVariant>("b");
     QTest::addColumn<int>("expected");
     QTest::newRow("numbers 9 < 10") << QVariant(9) << QVariant(10) << -1;
-    QTest::newRow("texts '10' < '9'") << QVariant(QStringLiteral("10")) << QVariant(QStringLiteral("9")) << -1;
-    QTest::newRow("b equals B") << QVariant(QStringLiteral("b")) << QVariant(QStringLiteral("B")) << 0;
+    QTest::newRow("texts '10' < '9'")
+        << QVariant(QStringLiteral("10")) << QVariant(QStringLiteral("9")) << -1;
+    QTest::newRow("b equals B") << QVariant(QStringLiteral("b")) << QVariant(QStringLiteral("B"))
+                                << 0;
     QTest::newRow("a < b") << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("B")) << -1;
-    QTest::newRow("prefix first") << QVariant(QStringLiteral("ab")) << QVariant(QStringLiteral("abc")) << -1;
+    QTest::newRow("prefix first") << QVariant(QStringLiteral("ab"))
+                                  << QVariant(QStringLiteral("abc")) << -1;
     QTest::newRow("double and int") << QVariant(2.5) << QVariant(2) << 1;
     QTest::newRow("number against text") << QVariant(9) << QVariant(QStringLiteral("10")) << 1;
-    QTest::newRow("code units") << QVariant(QStringLiteral("z")) << QVariant(QStringLiteral("é")) << -1;
+    QTest::newRow("code units") << QVariant(QStringLiteral("z")) << QVariant(QStringLiteral("é"))
+                                << -1;
 }
 
-void TestTable::compareKeys() {
+void TestTable::compareKeys()
+{
     QFETCH(QVariant, a);
     QFETCH(QVariant, b);
     QFETCH(int, expected);
@@ -84,29 +94,35 @@ void TestTable::compareKeys() {
     QCOMPARE(CorvaneTable::compareKeys(b, a), -expected);
 }
 
-void TestTable::textKeysSortCaseInsensitively() {
+void TestTable::textKeysSortCaseInsensitively()
+{
     CorvaneTable table(QStringLiteral("key"), true);
-    fill(table, {{QStringLiteral("b"), QStringLiteral("b")}, {QStringLiteral("B"), QStringLiteral("B")},
+    fill(table, {{QStringLiteral("b"), QStringLiteral("b")},
+                 {QStringLiteral("B"), QStringLiteral("B")},
                  {QStringLiteral("a"), QStringLiteral("a")}});
     QCOMPARE(table.sortedKeys().first(), QStringLiteral("a"));
     CorvaneTable numbers(QStringLiteral("key"), true);
     fill(numbers, {{QStringLiteral("ten"), 10}, {QStringLiteral("nine"), 9}});
     QCOMPARE(numbers.sortedKeys(), QStringList({QStringLiteral("nine"), QStringLiteral("ten")}));
     CorvaneTable texts(QStringLiteral("key"), true);
-    fill(texts, {{QStringLiteral("nine"), QStringLiteral("9")}, {QStringLiteral("ten"), QStringLiteral("10")}});
+    fill(texts, {{QStringLiteral("nine"), QStringLiteral("9")},
+                 {QStringLiteral("ten"), QStringLiteral("10")}});
     QCOMPARE(texts.sortedKeys(), QStringList({QStringLiteral("ten"), QStringLiteral("nine")}));
 }
 
-void TestTable::unknownInitialSortColumnKeepsTheCallersOrder() {
+void TestTable::unknownInitialSortColumnKeepsTheCallersOrder()
+{
     CorvaneTable table(QStringLiteral("nope"), false);
     fill(table, {{QStringLiteral("c"), 3}, {QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}});
-    QCOMPARE(table.sortedKeys(), QStringList({QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(table.sortedKeys(),
+             QStringList({QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(table.headerCell(QStringLiteral("key"))->sortState(), 0);
     QCOMPARE(table.headerCell(QStringLiteral("other"))->sortState(), 0);
 }
 
-void TestTable::headerClickTogglesAndSwitchesColumns() {
-    CorvaneTable table(QStringLiteral("key"), false);   // both users start descending
+void TestTable::headerClickTogglesAndSwitchesColumns()
+{
+    CorvaneTable table(QStringLiteral("key"), false); // both users start descending
     fill(table, numbered(3));
     showWindow(&table, {400, 300});
     QCOMPARE(table.sortedKeys().first(), QStringLiteral("r2"));
@@ -128,24 +144,30 @@ void TestTable::headerClickTogglesAndSwitchesColumns() {
     QCOMPARE(key->sortState(), 0);
 }
 
-void TestTable::keyboard_data() {
-    QTest::addColumn<QString>("selected");   // empty: nothing selected
+void TestTable::keyboard_data()
+{
+    QTest::addColumn<QString>("selected"); // empty: nothing selected
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
     QTest::newRow("nothing, down") << QString() << int(Qt::Key_Down) << QStringLiteral("r0");
     QTest::newRow("nothing, up") << QString() << int(Qt::Key_Up) << QStringLiteral("r0");
     QTest::newRow("nothing, page up") << QString() << int(Qt::Key_PageUp) << QStringLiteral("r0");
-    QTest::newRow("nothing, page down") << QString() << int(Qt::Key_PageDown) << QStringLiteral("r9");
+    QTest::newRow("nothing, page down")
+        << QString() << int(Qt::Key_PageDown) << QStringLiteral("r9");
     QTest::newRow("r5, down") << QStringLiteral("r5") << int(Qt::Key_Down) << QStringLiteral("r6");
     QTest::newRow("r5, up") << QStringLiteral("r5") << int(Qt::Key_Up) << QStringLiteral("r4");
-    QTest::newRow("r5, page down") << QStringLiteral("r5") << int(Qt::Key_PageDown) << QStringLiteral("r15");
-    QTest::newRow("r25, page down") << QStringLiteral("r25") << int(Qt::Key_PageDown) << QStringLiteral("r29");
-    QTest::newRow("r5, page up") << QStringLiteral("r5") << int(Qt::Key_PageUp) << QStringLiteral("r0");
+    QTest::newRow("r5, page down")
+        << QStringLiteral("r5") << int(Qt::Key_PageDown) << QStringLiteral("r15");
+    QTest::newRow("r25, page down")
+        << QStringLiteral("r25") << int(Qt::Key_PageDown) << QStringLiteral("r29");
+    QTest::newRow("r5, page up") << QStringLiteral("r5") << int(Qt::Key_PageUp)
+                                 << QStringLiteral("r0");
     QTest::newRow("r5, home") << QStringLiteral("r5") << int(Qt::Key_Home) << QStringLiteral("r0");
     QTest::newRow("r5, end") << QStringLiteral("r5") << int(Qt::Key_End) << QStringLiteral("r29");
 }
 
-void TestTable::keyboard() {
+void TestTable::keyboard()
+{
     QFETCH(QString, selected);
     QFETCH(int, key);
     QFETCH(QString, expected);
@@ -162,27 +184,31 @@ void TestTable::keyboard() {
     QCOMPARE(table.currentKey(), std::optional<QString>(expected));
 }
 
-void TestTable::lastRowDownStaysAndIsHandled() {
+void TestTable::lastRowDownStaysAndIsHandled()
+{
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
     table.setSelected({QStringLiteral("r2")});
     QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
     QVERIFY(press(table, Qt::Key_Down));
-    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("r2")});
-    QVERIFY(press(table, Qt::Key_Return));         // handled with a current row
-    QVERIFY(!press(table, Qt::Key_A));             // other keys are not
+    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(),
+             QSet<QString>{QStringLiteral("r2")});
+    QVERIFY(press(table, Qt::Key_Return)); // handled with a current row
+    QVERIFY(!press(table, Qt::Key_A));     // other keys are not
 }
 
-void TestTable::keyReleaseNeverMoves() {
+void TestTable::keyReleaseNeverMoves()
+{
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
     QSignalSpy selectRequested(&table, &CorvaneTable::selectRequested);
-    QVERIFY(!press(table, Qt::Key_Return));        // no current row yet
+    QVERIFY(!press(table, Qt::Key_Return)); // no current row yet
     press(table, Qt::Key_Down, QEvent::KeyRelease);
     QCOMPARE(selectRequested.size(), 0);
 }
 
-void TestTable::emptyTableIgnoresKeysAndShowsItsText() {
+void TestTable::emptyTableIgnoresKeysAndShowsItsText()
+{
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, {});
     table.setEmptyText(QStringLiteral("No tickets"));
@@ -194,15 +220,16 @@ void TestTable::emptyTableIgnoresKeysAndShowsItsText() {
     QCOMPARE(table.rowCount(), 0);
 }
 
-void TestTable::revealScrollsJustEnough() {
+void TestTable::revealScrollsJustEnough()
+{
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(100));
-    showWindow(&table, {400, 27 + 5 * 28 + 10});   // 5 rows and a bit visible
+    showWindow(&table, {400, 27 + 5 * 28 + 10}); // 5 rows and a bit visible
     const int view = table.viewport()->height();
     QCOMPARE(table.scrollOffset(), 0);
     table.setFocus();
     for (int i = 0; i < 6; ++i)
-        QTest::keyClick(&table, Qt::Key_Down);   // r0 .. r5
+        QTest::keyClick(&table, Qt::Key_Down); // r0 .. r5
     // r5's bottom (6 x 28) sits at the bottom of the view.
     QCOMPARE(table.scrollOffset(), 6 * 28 - view);
     QTest::keyClick(&table, Qt::Key_Home);
@@ -211,7 +238,8 @@ void TestTable::revealScrollsJustEnough() {
     QCOMPARE(table.scrollOffset(), 100 * 28 - view);
 }
 
-void TestTable::clickSelectsAndTakesFocus() {
+void TestTable::clickSelectsAndTakesFocus()
+{
     QWidget window;
     auto *other = new QWidget(&window);
     other->setFocusPolicy(Qt::StrongFocus);
@@ -223,12 +251,14 @@ void TestTable::clickSelectsAndTakesFocus() {
     QSignalSpy selectRequested(table, &CorvaneTable::selectRequested);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(50, 2 * 28 + 5));
     QCOMPARE(selectRequested.size(), 1);
-    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(), QSet<QString>{QStringLiteral("r2")});
+    QCOMPARE(selectRequested.at(0).at(0).value<QSet<QString>>(),
+             QSet<QString>{QStringLiteral("r2")});
     QVERIFY(table->hasFocus());
     QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestTable::selectionColourDependsOnFocus() {
+void TestTable::selectionColourDependsOnFocus()
+{
     BrightnessGuard guard(CorvaneBrightness::Light);
     QWidget window;
     auto *other = new QWidget(&window);
@@ -247,10 +277,11 @@ void TestTable::selectionColourDependsOnFocus() {
     other->setFocus();
     COLOR_NEAR(probe(2), blend(p.contentBackground, p.pressedFill));
     COLOR_NEAR(probe(0), p.contentBackground);
-    COLOR_NEAR(probe(1), blend(p.contentBackground, withOpacity(p.hoverFill, 0.4)));   // zebra
+    COLOR_NEAR(probe(1), blend(p.contentBackground, withOpacity(p.hoverFill, 0.4))); // zebra
 }
 
-void TestTable::tableTellsAccessibilityItsRowsAndHeader() {
+void TestTable::tableTellsAccessibilityItsRowsAndHeader()
+{
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
     table.setSelected({QStringLiteral("r1")});
@@ -266,6 +297,9 @@ void TestTable::tableTellsAccessibilityItsRowsAndHeader() {
     QCOMPARE(iface->indexOfChild(row), 3);
 }
 
-QObject *makeTableTest() { return new TestTable; }
+QObject *makeTableTest()
+{
+    return new TestTable;
+}
 
 #include "tst_table.moc"

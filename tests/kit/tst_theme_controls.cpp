@@ -50,17 +50,20 @@ private slots:
     void selectableTextKeepsSelectionForTheSameText();
 };
 
-void TestThemeControls::warningToneFollowsAppearance() {
+void TestThemeControls::warningToneFollowsAppearance()
+{
     {
         BrightnessGuard guard(CorvaneBrightness::Light);
         QCOMPARE(CorvaneTheme::palette().tone(CorvaneTone::Warning), QColor::fromRgba(0xFFB25000));
     }
     BrightnessGuard guard(CorvaneBrightness::Dark);
     QCOMPARE(CorvaneTheme::palette().tone(CorvaneTone::Warning), QColor::fromRgba(0xFFFF9F0A));
-    QCOMPARE(CorvaneTheme::palette().tone(CorvaneTone::Neutral), CorvanePalette::dark().secondaryLabel);
+    QCOMPARE(CorvaneTheme::palette().tone(CorvaneTone::Neutral),
+             CorvanePalette::dark().secondaryLabel);
 }
 
-void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints() {
+void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints()
+{
     CorvaneTheme::setBrightnessOverride(std::nullopt);
     QWidget window;
     auto *badge = new CorvaneBadge(QStringLiteral("Warning"), CorvaneTone::Warning, &window);
@@ -86,7 +89,8 @@ void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints() {
     QCOMPARE(CorvaneTheme::brightness(), CorvaneBrightness::Light);
 }
 
-void TestThemeControls::textStylesHaveTheirSizesAndWeights() {
+void TestThemeControls::textStylesHaveTheirSizesAndWeights()
+{
     QCOMPARE(CorvaneText::body().pixelSize(), 13);
     QCOMPARE(CorvaneText::caption().pixelSize(), 11);
     QCOMPARE(CorvaneText::headline().pixelSize(), 15);
@@ -99,7 +103,8 @@ void TestThemeControls::textStylesHaveTheirSizesAndWeights() {
     QCOMPARE(CorvaneText::lineHeight(CorvaneText::body()), 16);
 }
 
-void TestThemeControls::captionKeepsAnExplicitColour() {
+void TestThemeControls::captionKeepsAnExplicitColour()
+{
     CorvaneLabel plain(QStringLiteral("x"), CorvaneTextStyle::Caption);
     QCOMPARE(plain.color(), CorvaneTheme::palette().secondaryLabel);
     CorvaneLabel coloured(QStringLiteral("x"), CorvaneTextStyle::Caption);
@@ -108,7 +113,8 @@ void TestThemeControls::captionKeepsAnExplicitColour() {
     QCOMPARE(coloured.font().pixelSize(), 11);
 }
 
-void TestThemeControls::primaryButtonDarkensOnHoverThenPress() {
+void TestThemeControls::primaryButtonDarkensOnHoverThenPress()
+{
     BrightnessGuard guard(CorvaneBrightness::Light);
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Sign in"), CorvaneButtonKind::Primary, &window);
@@ -131,16 +137,18 @@ void TestThemeControls::primaryButtonDarkensOnHoverThenPress() {
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void TestThemeControls::busyButtonIgnoresClicksAndKeys() {
+void TestThemeControls::busyButtonIgnoresClicksAndKeys()
+{
     QWidget window;
-    auto *button = new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary, &window);
+    auto *button = new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary,
+                                     &window);
     button->resize(button->sizeHint());
     showWindow(&window, {200, 80});
     QSignalSpy clicked(button, &QAbstractButton::clicked);
     button->setFocus(Qt::TabFocusReason);
     const int idleWidth = button->sizeHint().width();
     button->setBusy(true);
-    QVERIFY(button->sizeHint().width() > idleWidth);   // room for the spinner
+    QVERIFY(button->sizeHint().width() > idleWidth); // room for the spinner
     QCOMPARE(button->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(button, Qt::Key_Space);
@@ -152,7 +160,8 @@ void TestThemeControls::busyButtonIgnoresClicksAndKeys() {
     QCOMPARE(clicked.size(), 1);
 }
 
-void TestThemeControls::keyboardActivatesAFocusedButton() {
+void TestThemeControls::keyboardActivatesAFocusedButton()
+{
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *first = new CorvaneButton(QStringLiteral("First"));
@@ -169,7 +178,8 @@ void TestThemeControls::keyboardActivatesAFocusedButton() {
     QCOMPARE(clicked.size(), 2);
 }
 
-void TestThemeControls::disabledButtonTakesNoFocus() {
+void TestThemeControls::disabledButtonTakesNoFocus()
+{
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Save"), CorvaneButtonKind::Secondary, &window);
     showWindow(&window, {200, 80});
@@ -179,7 +189,8 @@ void TestThemeControls::disabledButtonTakesNoFocus() {
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 }
 
-void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel() {
+void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
+{
     CorvaneButton button(QStringLiteral("Sign in"), CorvaneButtonKind::Primary);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&button);
     QVERIFY(iface);
@@ -187,7 +198,8 @@ void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel() {
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Sign in"));
 }
 
-void TestThemeControls::switchReportsOnlyUserChanges() {
+void TestThemeControls::switchReportsOnlyUserChanges()
+{
     QWidget window;
     auto *sw = new CorvaneSwitch(false, &window);
     showWindow(&window, {100, 60});
@@ -203,7 +215,8 @@ void TestThemeControls::switchReportsOnlyUserChanges() {
     QCOMPARE(changed.size(), 1);
 }
 
-void TestThemeControls::switchIsACheckBoxForAccessibility() {
+void TestThemeControls::switchIsACheckBoxForAccessibility()
+{
     CorvaneSwitch sw(true);
     sw.setAccessibleName(QStringLiteral("Active"));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&sw);
@@ -212,7 +225,8 @@ void TestThemeControls::switchIsACheckBoxForAccessibility() {
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Active"));
 }
 
-void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice() {
+void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice()
+{
     QWidget window;
     auto *seg = new CorvaneSegmented({{QStringLiteral("today"), QStringLiteral("Today")},
                                       {QStringLiteral("week"), QStringLiteral("This week")}},
@@ -228,15 +242,17 @@ void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice
     QTest::mouseClick(week, Qt::LeftButton, {}, week->rect().center());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("week"));
-    QCOMPARE(seg->selected(), QStringLiteral("year"));   // the screen passes the value back
+    QCOMPARE(seg->selected(), QStringLiteral("year")); // the screen passes the value back
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(week);
     QCOMPARE(iface->role(), QAccessible::RadioButton);
     QVERIFY(iface->state().selectable);
 }
 
-void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark() {
+void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
+{
     QWidget window;
-    auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")}, {QStringLiteral("b"), QStringLiteral("Beta")}},
+    auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
+                                      {QStringLiteral("b"), QStringLiteral("Beta")}},
                                      QStringLiteral("zzz"), &window);
     select->move(10, 10);
     select->resize(160, select->sizeHint().height());
@@ -251,9 +267,11 @@ void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark() {
     CorvaneRoute::routesOf(&window).first()->pop();
 }
 
-void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice() {
+void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
+{
     QWidget window;
-    auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")}, {QStringLiteral("b"), QStringLiteral("Beta")}},
+    auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
+                                      {QStringLiteral("b"), QStringLiteral("Beta")}},
                                      QStringLiteral("a"), &window);
     select->setGeometry(30, 40, 180, select->sizeHint().height());
     showWindow(&window, {400, 300});
@@ -272,7 +290,8 @@ void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice() {
     QVERIFY(CorvaneRoute::routesOf(&window).isEmpty());
 }
 
-void TestThemeControls::obscureFieldStaysSingleLineAndSubmits() {
+void TestThemeControls::obscureFieldStaysSingleLineAndSubmits()
+{
     QWidget window;
     auto *field = new CorvaneTextField(&window);
     field->setObscure(true);
@@ -294,7 +313,8 @@ void TestThemeControls::obscureFieldStaysSingleLineAndSubmits() {
     QCOMPARE(field->text(), QStringLiteral("pw"));
 }
 
-void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows() {
+void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
+{
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *field = new CorvaneTextField;
@@ -316,10 +336,12 @@ void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows() {
     for (int i = 0; i < 10; ++i)
         QTest::keyClick(field->editor(), Qt::Key_Return);
     QTRY_COMPARE(field->sizeHint().height(), field->height());
-    QCOMPARE(field->height(), 4 * QFontMetrics(CorvaneText::body()).lineSpacing() + 4 + 2 * corvane::kFieldPadY);
+    QCOMPARE(field->height(),
+             4 * QFontMetrics(CorvaneText::body()).lineSpacing() + 4 + 2 * corvane::kFieldPadY);
 }
 
-void TestThemeControls::fieldSetTextDoesNotEmit() {
+void TestThemeControls::fieldSetTextDoesNotEmit()
+{
     for (int lines : {1, 3}) {
         CorvaneTextField field;
         field.setMaxLines(lines);
@@ -330,7 +352,8 @@ void TestThemeControls::fieldSetTextDoesNotEmit() {
     }
 }
 
-void TestThemeControls::selectableTextKeepsSelectionForTheSameText() {
+void TestThemeControls::selectableTextKeepsSelectionForTheSameText()
+{
     CorvaneSelectableText text(QStringLiteral("Hello <b>world</b>"));
     QCOMPARE(text.textFormat(), Qt::PlainText);
     text.setSelection(0, 5);
@@ -341,6 +364,9 @@ void TestThemeControls::selectableTextKeepsSelectionForTheSameText() {
     QVERIFY(!text.hasSelectedText());
 }
 
-QObject *makeThemeControlsTest() { return new TestThemeControls; }
+QObject *makeThemeControlsTest()
+{
+    return new TestThemeControls;
+}
 
 #include "tst_theme_controls.moc"

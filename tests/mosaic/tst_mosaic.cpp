@@ -64,8 +64,10 @@ struct Session {
         const int port = server.start();
         if (prepare)
             server.update(prepare);
-        auto client = std::make_unique<api::GrpcCareApi>(
-            QByteArray("unused"), api::Endpoint{QStringLiteral("127.0.0.1"), port, QString()}, [] {});
+        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
+                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
+                                                                       port, QString()},
+                                                         [] {});
         client->setToken(kDevToken);
         portal = std::make_unique<state::Portal>(std::move(client), [] {});
         portal->start();
@@ -96,7 +98,11 @@ struct Window {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
-    template <typename T> T *find(const QString &key) const { return window.findChild<T *>(key); }
+    template<typename T>
+    T *find(const QString &key) const
+    {
+        return window.findChild<T *>(key);
+    }
 };
 
 QStringList idsOf(const api::SharedList<care::Channel> &channels)
@@ -170,7 +176,7 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<Session> _shared;   // read-only tests share it
+    std::unique_ptr<Session> _shared; // read-only tests share it
 };
 
 void tst_Mosaic::initTestCase()
@@ -236,14 +242,21 @@ void tst_Mosaic::tilesFollowTheRules_data()
     QTest::addColumn<QString>("chipText");
     QTest::addColumn<QString>("ticketText");
     QTest::addColumn<bool>("dimmed");
-    QTest::newRow("working") << "ch-1" << TileFrame::None << "" << "" << "" << false;
-    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Orange << "" << ""
+    QTest::newRow("working") << "ch-1" << TileFrame::None << ""
+                             << ""
+                             << "" << false;
+    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Orange << ""
+                                             << ""
                                              << "T-1002, Corvane is on it" << false;
-    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::Red << "offair-" << "Off air"
+    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::Red << "offair-"
+                                     << "Off air"
                                      << "T-1001, Corvane is on it" << false;
-    QTest::newRow("not known") << "ch-4" << TileFrame::GreyDashed << "unknown-" << "Not known" << "" << false;
-    QTest::newRow("off with a ticket") << "ch-6" << TileFrame::None << "inactive-" << "Off on your network" << ""
-                                       << true;
+    QTest::newRow("not known") << "ch-4" << TileFrame::GreyDashed << "unknown-"
+                               << "Not known"
+                               << "" << false;
+    QTest::newRow("off with a ticket") << "ch-6" << TileFrame::None << "inactive-"
+                                       << "Off on your network"
+                                       << "" << true;
 }
 
 void tst_Mosaic::tilesFollowTheRules()
@@ -268,7 +281,7 @@ void tst_Mosaic::tilesFollowTheRules()
     if (ticket)
         QCOMPARE(ticket->text(), ticketText);
     QVERIFY(tile->cursor().shape() == Qt::PointingHandCursor);
-    QSignalSpy opened(tile, &ui::ChannelTile::opened);   // the keyboard opens it too
+    QSignalSpy opened(tile, &ui::ChannelTile::opened); // the keyboard opens it too
     tile->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tile, Qt::Key_Return);
     QCOMPARE(opened.size(), 1);
@@ -286,7 +299,8 @@ void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
     const QList<ui::ChannelTile *> tiles = page->grid()->liveTiles();
     QVERIFY(tiles.size() > 4);
     // Let every picture arrive first, so that only the event can cause a paint.
-    QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->stillView()->hasPicture(); }));
+    QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
+                            [](auto *t) { return t->stillView()->hasPicture(); }));
     QTest::qWait(50);
     ui::ChannelTile *tile = page->grid()->tileFor(QStringLiteral("ch-1"));
     QCOMPARE(tile->frame(), TileFrame::None);
@@ -299,14 +313,16 @@ void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
             child->installEventFilter(&others);
         t->installEventFilter(&others);
     }
-    QVERIFY(s.server.setChannelHealth("ch-1", care::HEALTH_OFF_AIR, "No signal from the broadcaster."));
+    QVERIFY(
+        s.server.setChannelHealth("ch-1", care::HEALTH_OFF_AIR, "No signal from the broadcaster."));
     QTRY_COMPARE(tile->frame(), TileFrame::Red);
     auto *chip = w.find<ui::TileChip>(QStringLiteral("offair-ch-1"));
     QVERIFY(chip && chip->isVisible());
     QCOMPARE(chip->text(), QStringLiteral("Off air"));
-    QCOMPARE(page->grid()->tileFor(QStringLiteral("ch-1")), tile);   // the same tile, not rebuilt
+    QCOMPARE(page->grid()->tileFor(QStringLiteral("ch-1")), tile); // the same tile, not rebuilt
     // The frame's top edge is the danger colour.
-    QTRY_COMPARE(tile->grab().toImage().pixelColor(tile->width() / 2, 1), CorvanePalette::light().danger);
+    QTRY_COMPARE(tile->grab().toImage().pixelColor(tile->width() / 2, 1),
+                 CorvanePalette::light().danger);
     QCoreApplication::processEvents();
     QCOMPARE(others.paints, 0);
 }
@@ -332,7 +348,7 @@ void tst_Mosaic::healthFilterShowsOnlyActiveChannelsOfThatHealth()
     const QStringList shown = idsOf(page->grid()->channels());
     QCOMPARE(std::set<QString>(shown.begin(), shown.end()), expected);
     if (health == care::HEALTH_OK)
-        QVERIFY(!shown.contains(QStringLiteral("ch-6")));   // off, though its health is OK
+        QVERIFY(!shown.contains(QStringLiteral("ch-6"))); // off, though its health is OK
     auto *banner = w.find<CorvaneBanner>(QStringLiteral("mosaic-filter"));
     QVERIFY(banner->isVisible());
     QCOMPARE(banner->width(), ui::MosaicPage::kFilterWidth);
@@ -345,7 +361,8 @@ void tst_Mosaic::clearingTheFilterKeepsTheBundle()
     Window w(page);
     auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
     QVERIFY(chooser);
-    QTest::mouseClick(chooser->findChild<QWidget *>(QStringLiteral("segment-bundle-2")), Qt::LeftButton);
+    QTest::mouseClick(chooser->findChild<QWidget *>(QStringLiteral("segment-bundle-2")),
+                      Qt::LeftButton);
     QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-2"));
 
     _shared->navigation.go(Section::Mosaic, care::HEALTH_OK);
@@ -358,7 +375,8 @@ void tst_Mosaic::clearingTheFilterKeepsTheBundle()
     QVERIFY(!banner->isVisible());
     QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-2"));
     QCOMPARE(chooser->selected(), QStringLiteral("bundle-2"));
-    QCOMPARE(idsOf(page->grid()->channels()), idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
+    QCOMPARE(idsOf(page->grid()->channels()),
+             idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
     QVERIFY(page->grid()->channels().size() > 0);
 }
 
@@ -414,7 +432,8 @@ void tst_Mosaic::vanishedBundleStaysChosenAndShowsNothing()
 
     s.server.update([](devserver::PortalData &data) {
         std::erase_if(data.bundles, [](const care::Bundle &b) { return b.id() == "bundle-6"; });
-        std::erase_if(data.channels, [](const care::Channel &c) { return c.bundle_id() == "bundle-6"; });
+        std::erase_if(data.channels,
+                      [](const care::Channel &c) { return c.bundle_id() == "bundle-6"; });
     });
     s.reload();
     QCOMPARE(page->selectedBundle(), QStringLiteral("bundle-6"));
@@ -437,7 +456,8 @@ void tst_Mosaic::onlyTilesInViewAreBuilt()
     QCOMPARE(grid->channels().size(), 2000);
     const int rowsInView = int(grid->viewport()->height() / (grid->tileSize().height() + 12)) + 4;
     const auto built = w.window.findChildren<ui::ChannelTile *>();
-    QVERIFY2(built.size() <= rowsInView * grid->columns(), qPrintable(QString::number(built.size())));
+    QVERIFY2(built.size() <= rowsInView * grid->columns(),
+             qPrintable(QString::number(built.size())));
 
     // Reading order: the first tiles sit left to right along the top row.
     const QStringList ids = idsOf(grid->channels());
@@ -447,7 +467,7 @@ void tst_Mosaic::onlyTilesInViewAreBuilt()
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QVERIFY(grid->tileFor(ids.last()));
     QVERIFY(!grid->tileFor(ids.first()));
-    QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size());   // reused, not added
+    QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size()); // reused, not added
 }
 
 void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
@@ -461,7 +481,8 @@ void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
     QVERIFY(sheet);
     QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
     QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
-             QString::number(channel.number()) + QStringLiteral("  ") + QString::fromStdString(channel.name()));
+             QString::number(channel.number()) + QStringLiteral("  ")
+                 + QString::fromStdString(channel.name()));
     QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
              QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
     auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
@@ -488,7 +509,8 @@ void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
     s.reload();
     QVERIFY(sheet->isGone());
     QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
-    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(), QStringLiteral("Channel"));
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+             QStringLiteral("Channel"));
     auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
     QVERIFY(gone->isVisible());
     QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
@@ -506,7 +528,8 @@ void tst_Mosaic::followingTheTicketClosesTheSheet()
     QVERIFY(sheet);
     QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
              QStringLiteral("T-1001, Corvane is on it"));
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")),
+                      Qt::LeftButton);
     QVERIFY(!routeOpen(w));
     QCOMPARE(_shared->navigation.section(), Section::Tickets);
     QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
@@ -519,7 +542,8 @@ void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
     QTest::addColumn<QString>("done");
     QTest::newRow("connection ticket waits for the tenant")
         << care::TICKET_STATE_WAITING_FOR_TENANT
-        << "A ticket is already open (T-1003). Your report was added to it. You can follow it in Tickets.";
+        << "A ticket is already open (T-1003). Your report was added to it. You can follow it in "
+           "Tickets.";
     QTest::newRow("only a resolved connection ticket")
         << care::TICKET_STATE_RESOLVED << "Ticket T-1003 created. You can follow it in Tickets.";
 }
@@ -534,11 +558,12 @@ void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
     });
     QTRY_VERIFY(s.portal->loaded());
     int hostCalls = 0;
-    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION, nullptr,
-                                    [&] { ++hostCalls; });
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
+                                    nullptr, [&] { ++hostCalls; });
     Window w(form, {480, 400});
     QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
-    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-choice-Some receivers are not working")),
+    QTest::mouseClick(w.find<QWidget>(
+                          QStringLiteral("report-choice-Some receivers are not working")),
                       Qt::LeftButton);
     QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
     QVERIFY(form->isBusy());
@@ -548,7 +573,8 @@ void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
     QCOMPARE(done->tone(), CorvaneTone::Success);
     const auto calls = s.server.calls("CreateTicket");
     QCOMPARE(calls.size(), size_t(1));
-    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "Some receivers are not working");
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(),
+             "Some receivers are not working");
     QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
 
     QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
@@ -560,8 +586,10 @@ void tst_Mosaic::channelReportSendsTrimmedDetails_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("only spaces") << "     " << "";
-    QTest::newRow("surrounding spaces") << "  frozen at 8  " << "frozen at 8";
+    QTest::newRow("only spaces") << "     "
+                                 << "";
+    QTest::newRow("surrounding spaces") << "  frozen at 8  "
+                                        << "frozen at 8";
 }
 
 void tst_Mosaic::channelReportSendsTrimmedDetails()
@@ -592,7 +620,8 @@ void tst_Mosaic::channelReportSendsTrimmedDetails()
     QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
 
     // "Open Tickets" closes the sheet, then shows the Tickets section.
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")),
+                      Qt::LeftButton);
     QVERIFY(!routeOpen(w));
     QCOMPARE(s.navigation.section(), Section::Tickets);
     QVERIFY(!s.navigation.ticketId());
@@ -603,7 +632,8 @@ void tst_Mosaic::failedReportKeepsTheDetails()
     Session s;
     QTRY_VERIFY(s.portal->loaded());
     s.server.setFault("CreateTicket", devserver::Fault{9, "Reports are paused for maintenance.", 0});
-    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION, nullptr);
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
+                                    nullptr);
     Window w(form, {480, 400});
     auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
     QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
@@ -627,32 +657,40 @@ void tst_Mosaic::screenshots()
     QDir().mkpath(folder);
     for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
         CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light") : QStringLiteral("dark");
+        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
+                                                                      : QStringLiteral("dark");
         auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
         Window w(page, {1100, 760});
         w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
         w.window.setAutoFillBackground(true);
         const auto tiles = page->grid()->liveTiles();
-        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(), [](auto *t) { return t->stillView()->hasPicture(); }));
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix + QStringLiteral(".png")));
+        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
+                                [](auto *t) { return t->stillView()->hasPicture(); }));
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
+                                     + QStringLiteral(".png")));
         for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
             auto *tile = page->grid()->tileFor(QLatin1String(id));
-            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-' + suffix
-                                      + QStringLiteral(".png")));
+            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-'
+                                      + suffix + QStringLiteral(".png")));
         }
         _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix + QStringLiteral(".png")));
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
+                                     + QStringLiteral(".png")));
         _shared->navigation.reset();
 
         ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-        QTest::qWait(300);   // the opening animation
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix + QStringLiteral(".png")));
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+        QTest::qWait(300); // the opening animation
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
+                                     + QStringLiteral(".png")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
+                          Qt::LeftButton);
         QTest::qWait(100);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix + QStringLiteral(".png")));
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")), Qt::LeftButton);
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
+                                     + QStringLiteral(".png")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
+                          Qt::LeftButton);
         QTest::qWait(300);
 
         auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
@@ -660,10 +698,12 @@ void tst_Mosaic::screenshots()
         Window f(form, {480, 330});
         f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
         f.window.setAutoFillBackground(true);
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix + QStringLiteral(".png")));
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
+                                     + QStringLiteral(".png")));
         QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
         QTRY_VERIFY(form->done());
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix + QStringLiteral(".png")));
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
+                                     + QStringLiteral(".png")));
     }
     CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }

@@ -44,7 +44,8 @@ namespace {
 const QString kPassword = QStringLiteral("corvane-dev");
 const QString kAccount = QStringLiteral("Corvane Network");
 const QString kKey = QStringLiteral("session.v1");
-const api::Endpoint kOperatorCare{QStringLiteral("care.corvane.test"), 9600, QStringLiteral("care.corvane.test")};
+const api::Endpoint kOperatorCare{QStringLiteral("care.corvane.test"), 9600,
+                                  QStringLiteral("care.corvane.test")};
 
 // Runs a task that may fail and hands back its ApiError (waitFor cannot carry exceptions).
 QCoro::Task<std::optional<api::ApiError>> failureOf(QCoro::Task<> task)
@@ -92,7 +93,8 @@ private:
     std::unique_ptr<SessionController> makeController(bool withIdentity, api::Endpoint endpoint)
     {
         auto identityChannel = UpdateChannel::createSecure("127.0.0.1", _server->identityPort(),
-                                                           "identity.corvane.test", _certs.caPem.toStdString());
+                                                           "identity.corvane.test",
+                                                           _certs.caPem.toStdString());
         std::optional<IdentitySignIn> identity;
         if (withIdentity)
             identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(identityChannel));
@@ -101,21 +103,32 @@ private:
             // Every endpoint leads to the development server here; the controller cannot tell.
             auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
                                                        _certs.caPem.toStdString());
-            return std::unique_ptr<api::CareApi>(std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
+            return std::unique_ptr<api::CareApi>(
+                std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
         };
-        auto controller = std::make_unique<SessionController>(factory, identity, KeychainSessionStore());
+        auto controller = std::make_unique<SessionController>(factory, identity,
+                                                              KeychainSessionStore());
         controller->setEndpoint(std::move(endpoint));
         return controller;
     }
 
     std::optional<QString> saved() const { return _keychain->value(kAccount, kKey); }
-    void save(const SavedSession &session) { _keychain->setValue(kAccount, kKey, KeychainSessionStore::encode(session)); }
-    QString savedToken() const { return KeychainSessionStore::decode(saved().value_or(QString())).value_or(SavedSession{}).token; }
+    void save(const SavedSession &session)
+    {
+        _keychain->setValue(kAccount, kKey, KeychainSessionStore::encode(session));
+    }
+    QString savedToken() const
+    {
+        return KeychainSessionStore::decode(saved().value_or(QString()))
+            .value_or(SavedSession{})
+            .token;
+    }
 
     QString bearerOf(const char *method, size_t index = 0) const
     {
         const auto calls = _server->calls(method);
-        return index < calls.size() ? QString::fromStdString(calls[index].header("authorization")) : QString();
+        return index < calls.size() ? QString::fromStdString(calls[index].header("authorization"))
+                                    : QString();
     }
 
     TestCertificates _certs;
@@ -163,7 +176,8 @@ private slots:
     {
         const KeychainSessionStore store;
         QCoro::waitFor(store.write({QStringLiteral("nell"), QStringLiteral("t-1"), true}));
-        QCOMPARE(saved().value_or(QString()), QStringLiteral("{\"username\":\"nell\",\"token\":\"t-1\",\"identity\":true}"));
+        QCOMPARE(saved().value_or(QString()),
+                 QStringLiteral("{\"username\":\"nell\",\"token\":\"t-1\",\"identity\":true}"));
         QVERIFY(_keychain->lastItem);
         QVERIFY(*_keychain->lastItem == KeychainSessionStore::item());
         QCOMPARE(_keychain->lastItem->account, kAccount);
@@ -175,10 +189,12 @@ private slots:
 
     void storeKeepsQuotesAndLettersThroughWriteAndRead()
     {
-        const SavedSession session{QStringLiteral("Zoë \"Z\" O'Nëil\\"), QStringLiteral("a\"b\\c\nd€"), false};
+        const SavedSession session{QStringLiteral("Zoë \"Z\" O'Nëil\\"),
+                                   QStringLiteral("a\"b\\c\nd€"), false};
         const KeychainSessionStore store;
         QCoro::waitFor(store.write(session));
-        QVERIFY(saved().value_or(QString()).startsWith(QStringLiteral("{\"username\":\"Zoë \\\"Z\\\" O'Nëil\\\\\",")));
+        QVERIFY(saved().value_or(QString()).startsWith(
+            QStringLiteral("{\"username\":\"Zoë \\\"Z\\\" O'Nëil\\\\\",")));
         const auto back = QCoro::waitFor(store.read());
         QVERIFY(back && *back == session);
     }
@@ -188,10 +204,14 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("found");
         QTest::addColumn<bool>("identity");
-        QTest::newRow("identity true") << "{\"username\":\"u\",\"token\":\"t\",\"identity\":true}" << true << true;
-        QTest::newRow("no identity member") << "{\"username\":\"u\",\"token\":\"t\"}" << true << false;
-        QTest::newRow("identity a string") << "{\"username\":\"u\",\"token\":\"t\",\"identity\":\"true\"}" << true << false;
-        QTest::newRow("token a number") << "{\"username\":\"u\",\"token\":5,\"identity\":true}" << false << false;
+        QTest::newRow("identity true")
+            << "{\"username\":\"u\",\"token\":\"t\",\"identity\":true}" << true << true;
+        QTest::newRow("no identity member")
+            << "{\"username\":\"u\",\"token\":\"t\"}" << true << false;
+        QTest::newRow("identity a string")
+            << "{\"username\":\"u\",\"token\":\"t\",\"identity\":\"true\"}" << true << false;
+        QTest::newRow("token a number")
+            << "{\"username\":\"u\",\"token\":5,\"identity\":true}" << false << false;
         QTest::newRow("no username") << "{\"token\":\"t\"}" << false << false;
         QTest::newRow("an array") << "[\"u\",\"t\"]" << false << false;
         QTest::newRow("not JSON") << "session of nell" << false << false;
@@ -210,7 +230,7 @@ private slots:
             QCOMPARE(session->username, QStringLiteral("u"));
             QCOMPARE(session->identity, identity);
         }
-        QCOMPARE(saved(), std::optional<QString>(entry));   // a damaged entry stays until cleared
+        QCOMPARE(saved(), std::optional<QString>(entry)); // a damaged entry stays until cleared
     }
 
     void storeSwallowsStorageFailures_data()
@@ -246,7 +266,8 @@ private slots:
     void signInOpensTheSessionAndSavesIt()
     {
         QSignalSpy changed(_controller.get(), &SessionController::changed);
-        QVERIFY(!run(_controller->signIn(QStringLiteral("  otto "), kPassword, QStringLiteral(" 123456 "))));
+        QVERIFY(!run(
+            _controller->signIn(QStringLiteral("  otto "), kPassword, QStringLiteral(" 123456 "))));
 
         QCOMPARE(_controller->state(), SessionState::SignedIn);
         QVERIFY(_controller->portal());
@@ -271,25 +292,29 @@ private slots:
     {
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("method");    // where a fault is injected; empty: none
+        QTest::addColumn<QString>("method"); // where a fault is injected; empty: none
         QTest::addColumn<int>("faultCode");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("logouts");       // sign-outs of a token that was issued
+        QTest::addColumn<int>("logouts"); // sign-outs of a token that was issued
 
-        QTest::newRow("wrong password") << "nell" << "corvane-dev " << "" << 0 << 16
-                                        << "The user name or password is not correct." << 0;
-        QTest::newRow("second factor") << "otto" << kPassword << "" << 0 << 16 << "second factor required" << 0;
-        QTest::newRow("must change password") << "newbie" << kPassword << "" << 0 << 9
-                                              << SessionController::restrictedText() << 1;
+        QTest::newRow("wrong password")
+            << "nell"
+            << "corvane-dev "
+            << "" << 0 << 16 << "The user name or password is not correct." << 0;
+        QTest::newRow("second factor")
+            << "otto" << kPassword << "" << 0 << 16 << "second factor required" << 0;
+        QTest::newRow("must change password")
+            << "newbie" << kPassword << "" << 0 << 9 << SessionController::restrictedText() << 1;
         QTest::newRow("identity unreachable") << "nell" << kPassword << "Login" << 14 << 14
                                               << SessionController::identityUnavailableText() << 0;
-        QTest::newRow("no access, 7 from the care service") << "nell" << kPassword << "GetOverview" << 7 << 7
-                                                            << SessionController::noAccessText() << 1;
-        QTest::newRow("no-access account") << "outsider" << kPassword << "" << 0 << 7
-                                           << SessionController::noAccessText() << 1;
-        QTest::newRow("care service unreachable") << "nell" << kPassword << "GetOverview" << 14 << 14
-                                                  << "Cannot reach the server (down)." << 1;
+        QTest::newRow("no access, 7 from the care service")
+            << "nell" << kPassword << "GetOverview" << 7 << 7 << SessionController::noAccessText()
+            << 1;
+        QTest::newRow("no-access account")
+            << "outsider" << kPassword << "" << 0 << 7 << SessionController::noAccessText() << 1;
+        QTest::newRow("care service unreachable") << "nell" << kPassword << "GetOverview" << 14
+                                                  << 14 << "Cannot reach the server (down)." << 1;
     }
 
     void signInFails()
@@ -314,7 +339,8 @@ private slots:
         QCOMPARE(_keychain->writes, 0);
         QCOMPARE(_server->calls("Logout").size(), size_t(logouts));
         if (logouts && !_server->calls("GetOverview").empty())
-            QVERIFY(bearerOf("Logout") == bearerOf("GetOverview"));   // the very token that was refused
+            QVERIFY(bearerOf("Logout")
+                    == bearerOf("GetOverview")); // the very token that was refused
     }
 
     void signInNeedsTheIdentityService()
@@ -343,7 +369,7 @@ private slots:
         QCOMPARE(_keychain->writes, 0);
         QVERIFY(_server->calls("GetOverview").empty());
         QCOMPARE(_server->calls("Login").size(), size_t(1));
-        QCOMPARE(_server->calls("Logout").size(), size_t(1));   // the late token is signed out
+        QCOMPARE(_server->calls("Logout").size(), size_t(1)); // the late token is signed out
     }
 
     void controllerGoneWhileSigningIn()
@@ -369,8 +395,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("signs in") << true << 0 << 0 << "";
         QTest::newRow("care refuses") << true << 7 << 7 << "down";
-        QTest::newRow("not a server on this machine") << false << 0 << 7
-                                                      << SessionController::devSignInOnlyLocalText();
+        QTest::newRow("not a server on this machine")
+            << false << 0 << 7 << SessionController::devSignInOnlyLocalText();
     }
 
     void devSignIn()
@@ -384,16 +410,18 @@ private slots:
         if (faultCode)
             _server->setFault("GetOverview", Fault{faultCode, "down", 0});
 
-        const auto failure = run(_controller->devSignIn(QStringLiteral("  Dana Dev:network-owner@demo-b \t")));
+        const auto failure = run(
+            _controller->devSignIn(QStringLiteral("  Dana Dev:network-owner@demo-b \t")));
 
         QCOMPARE(failure ? failure->code : 0, code);
         QCOMPARE(failure ? failure->message : QString(), message);
         QCOMPARE(_controller->state(), code ? SessionState::SignedOut : SessionState::SignedIn);
         if (loopback)
-            QCOMPARE(bearerOf("GetOverview"), QStringLiteral("Bearer dev:Dana Dev:network-owner@demo-b"));
+            QCOMPARE(bearerOf("GetOverview"),
+                     QStringLiteral("Bearer dev:Dana Dev:network-owner@demo-b"));
         else
             QVERIFY(_server->calls().empty());
-        QCOMPARE(_keychain->writes, 0);   // development sessions are never kept
+        QCOMPARE(_keychain->writes, 0); // development sessions are never kept
         QVERIFY(!_controller->identitySession());
         QCOMPARE(_controller->username(), QString());
     }
@@ -402,22 +430,25 @@ private slots:
 
     void restore_data()
     {
-        QTest::addColumn<QString>("entry");      // "issued", "issued, no identity", "revoked", or the text itself
-        QTest::addColumn<int>("faultCode");      // on GetOverview
+        QTest::addColumn<QString>(
+            "entry"); // "issued", "issued, no identity", "revoked", or the text itself
+        QTest::addColumn<int>("faultCode"); // on GetOverview
         QTest::addColumn<SessionState>("state");
         QTest::addColumn<QString>("unreachable");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("username");
 
         QTest::newRow("nothing saved") << "" << 0 << SessionState::SignedOut << "" << false << "";
-        QTest::newRow("accepted") << "issued" << 0 << SessionState::SignedIn << "" << true << "nell";
-        QTest::newRow("accepted, not identity") << "issued, no identity" << 0 << SessionState::SignedIn << ""
-                                                << true << "nell";
-        QTest::newRow("expired token") << "revoked" << 0 << SessionState::SignedOut << "" << false << "nell";
+        QTest::newRow("accepted") << "issued" << 0 << SessionState::SignedIn << "" << true
+                                  << "nell";
+        QTest::newRow("accepted, not identity")
+            << "issued, no identity" << 0 << SessionState::SignedIn << "" << true << "nell";
+        QTest::newRow("expired token")
+            << "revoked" << 0 << SessionState::SignedOut << "" << false << "nell";
         QTest::newRow("care unreachable") << "issued" << 14 << SessionState::Unreachable
                                           << "Cannot reach the server (down)." << true << "nell";
-        QTest::newRow("damaged entry") << "{\"username\":\"nell\"" << 0 << SessionState::SignedOut << "" << true
-                                       << "";
+        QTest::newRow("damaged entry")
+            << "{\"username\":\"nell\"" << 0 << SessionState::SignedOut << "" << true << "";
     }
 
     void restore()
@@ -447,13 +478,15 @@ private slots:
         QCOMPARE(saved().has_value(), kept);
         QCOMPARE(_controller->username(), username);
         QVERIFY(!_controller->notice());
-        QCOMPARE(_controller->identitySession(), state == SessionState::SignedIn && !entry.endsWith("no identity"));
-        QVERIFY(changed.count() >= 2);   // restoring, then the outcome
+        QCOMPARE(_controller->identitySession(),
+                 state == SessionState::SignedIn && !entry.endsWith("no identity"));
+        QVERIFY(changed.count() >= 2); // restoring, then the outcome
     }
 
     void tryAgainAfterUnreachableOpensTheSession()
     {
-        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))), true});
+        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
+              true});
         _server->setFault("GetOverview", Fault{14, "down", 0});
         QCoro::waitFor(_controller->restore());
         QCOMPARE(_controller->state(), SessionState::Unreachable);
@@ -480,7 +513,8 @@ private slots:
     void devModeRestoresNothing()
     {
         _controller->setEndpoint({QStringLiteral("localhost"), _server->port(), QString()});
-        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))), true});
+        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
+              true});
         QCoro::waitFor(_controller->restore());
         QCOMPARE(_controller->state(), SessionState::SignedOut);
         QCOMPARE(_keychain->reads, 0);
@@ -490,7 +524,7 @@ private slots:
 
     void signOut_data()
     {
-        QTest::addColumn<bool>("identityAccount");   // signed in through the identity service
+        QTest::addColumn<bool>("identityAccount"); // signed in through the identity service
         QTest::addColumn<bool>("identityAnswers");
         QTest::addColumn<int>("logouts");
         QTest::newRow("identity session") << true << true << 1;
@@ -506,14 +540,15 @@ private slots:
         if (identityAccount) {
             QVERIFY(!run(_controller->signIn(QStringLiteral("nell"), kPassword, QString())));
         } else {
-            save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))), false});
+            save({QStringLiteral("nell"),
+                  QString::fromStdString(_server->issueToken(account("nell"))), false});
             QCoro::waitFor(_controller->restore());
         }
         QCOMPARE(_controller->state(), SessionState::SignedIn);
         const QString token = savedToken();
         QCOMPARE(_controller->logoutTimeout(), 3000ms);
         if (!identityAnswers) {
-            _server->setFault("Logout", Fault{0, "", 600000});   // answered only when the server stops
+            _server->setFault("Logout", Fault{0, "", 600000}); // answered only when the server stops
             _controller->setLogoutTimeout(50ms);
         }
         QPointer<state::Portal> portal = _controller->portal();
@@ -524,7 +559,7 @@ private slots:
         QVERIFY(!_controller->notice());
         QVERIFY(!_controller->identitySession());
         QVERIFY(!saved());
-        QTRY_VERIFY(!portal);   // disposed and deleted
+        QTRY_VERIFY(!portal); // disposed and deleted
         QTRY_COMPARE(_server->calls("Logout").size(), size_t(logouts));
         if (logouts)
             QVERIFY(bearerOf("Logout") == QStringLiteral("Bearer ") + token);
@@ -550,7 +585,8 @@ private slots:
         QTRY_VERIFY(!saved());
         QCOMPARE(_keychain->removes - removesBefore, 1);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(_controller->notice().value_or(QString()), QStringLiteral("Your session ended. Sign in again."));
+        QCOMPARE(_controller->notice().value_or(QString()),
+                 QStringLiteral("Your session ended. Sign in again."));
         QCOMPARE(_controller->username(), QStringLiteral("nell"));
         QVERIFY(!_controller->identitySession());
     }

@@ -37,7 +37,10 @@ struct Session {
 
     Session(int port, const QString &token = kDevToken)
     {
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray(), api::Endpoint{QStringLiteral("127.0.0.1"), port, {}},
+        auto client = std::make_unique<api::GrpcCareApi>(QByteArray(),
+                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
+                                                                       port,
+                                                                       {}},
                                                          [this] { ++expired; });
         client->setToken(token);
         portal = std::make_unique<Portal>(std::move(client), [this] { ++expired; });
@@ -68,7 +71,7 @@ private slots:
 
 void tst_Live::quietStreamGoesLiveAfterTheDelayAndLoadsOnce()
 {
-    Timing::setFactor(0.05);   // live after 100 ms
+    Timing::setFactor(0.05); // live after 100 ms
     devserver::DevServer server(options(-1));
     Session session(server.start());
     QCOMPARE(session.watch()->status(), WatchStatus::Connecting);
@@ -81,13 +84,13 @@ void tst_Live::quietStreamGoesLiveAfterTheDelayAndLoadsOnce()
 
 void tst_Live::firstEventMakesTheStreamLiveAtOnce()
 {
-    Timing::setFactor(100);   // the live timer is minutes away: only the event can make it live
+    Timing::setFactor(100); // the live timer is minutes away: only the event can make it live
     devserver::DevServer server(options(250));
     Session session(server.start());
     QTRY_COMPARE(session.watch()->status(), WatchStatus::Live);
     QTRY_VERIFY(session.portal->loaded());
     QTest::qWait(300);
-    QCOMPARE(loads(server), size_t(1));   // the resync that arrived first adds no load of its own
+    QCOMPARE(loads(server), size_t(1)); // the resync that arrived first adds no load of its own
 }
 
 void tst_Live::resyncOnALiveStreamLoadsAgain()
@@ -106,7 +109,7 @@ void tst_Live::resyncOnALiveStreamLoadsAgain()
 
 void tst_Live::serverRestartReconnectsAndLosesNothing()
 {
-    Timing::setFactor(0.05);   // reconnection delays of 50, 100, 200 ... ms
+    Timing::setFactor(0.05); // reconnection delays of 50, 100, 200 ... ms
     devserver::DevServer server(options(-1));
     Session session(server.start());
     QTRY_VERIFY(session.portal->loaded());
@@ -117,12 +120,14 @@ void tst_Live::serverRestartReconnectsAndLosesNothing()
     QVERIFY(session.watch()->paused());
     // Changed while the stream was down: no event carries it.
     const std::string id = server.data().channels.at(1).id();
-    server.update([&](devserver::PortalData &data) { data.channel(id)->set_name("Renamed While Away"); });
+    server.update(
+        [&](devserver::PortalData &data) { data.channel(id)->set_name("Renamed While Away"); });
     server.start();
 
     QTRY_VERIFY_WITH_TIMEOUT(session.watch()->status() == WatchStatus::Live, 15000);
     QVERIFY(!session.watch()->paused());
-    QTRY_COMPARE(session.portal->channelById(QString::fromStdString(id))->name(), "Renamed While Away");
+    QTRY_COMPARE(session.portal->channelById(QString::fromStdString(id))->name(),
+                 "Renamed While Away");
     QCOMPARE(session.expired, 0);
 }
 
@@ -133,7 +138,7 @@ void tst_Live::expiredTokenOnTheStreamEndsTheSessionOnce()
     Session session(server.start(), QStringLiteral("not-a-session"));
     QTRY_COMPARE(session.expired, 1);
     QCOMPARE(session.watch()->status(), WatchStatus::Stopped);
-    QTest::qWait(400);   // several backoff steps: nothing more is opened
+    QTest::qWait(400); // several backoff steps: nothing more is opened
     QCOMPARE(server.calls("Watch").size(), size_t(1));
     QCOMPARE(session.expired, 1);
     QVERIFY(!session.portal->loaded());

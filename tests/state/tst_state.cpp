@@ -123,16 +123,16 @@ void tst_State::ensureRules()
     FakeCareApi api;
     StillCache cache(&api);
     cache.ensure(QStringLiteral("a"), 7);
-    cache.ensure(QStringLiteral("a"), 7);   // same version: one fetch
+    cache.ensure(QStringLiteral("a"), 7); // same version: one fetch
     QCOMPARE(api.stillCalls.size(), 1);
     api.stillCalls.at(0)->resolve(still(7, "seven"));
     QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("seven"));
 
-    cache.ensure(QStringLiteral("a"), 5);   // older than held: nothing
+    cache.ensure(QStringLiteral("a"), 5); // older than held: nothing
     cache.ensure(QStringLiteral("a"), 7);
     QCOMPARE(api.stillCalls.size(), 1);
 
-    cache.ensure(QStringLiteral("a"), 8);   // an empty picture updates the version only
+    cache.ensure(QStringLiteral("a"), 8); // an empty picture updates the version only
     api.stillCalls.at(1)->resolve(still(8, ""));
     QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("seven"));
     cache.ensure(QStringLiteral("a"), 8);
@@ -173,7 +173,7 @@ void tst_State::olderReplyKeepsTheWantAndIsNotQueuedAgain()
     cache.ensure(QStringLiteral("a"), 9);
     api.stillCalls.at(0)->resolve(still(8, "eight"));
     QCOMPARE(cache.queued(), 0);
-    cache.ensure(QStringLiteral("a"), 9);   // still wanted: nothing new
+    cache.ensure(QStringLiteral("a"), 9); // still wanted: nothing new
     QCOMPARE(api.stillCalls.size(), 1);
     cache.ensure(QStringLiteral("a"), 10);
     QCOMPARE(api.stillCalls.size(), 2);
@@ -220,7 +220,7 @@ void tst_State::channelEventReplacesOrAppends()
     QCOMPARE(f.portal.channels().last()->id(), "new");
     QCOMPARE(one.takeFirst().at(0).toString(), QStringLiteral("new"));
 
-    const auto before = f.portal.channels();   // a held snapshot never changes
+    const auto before = f.portal.channels(); // a held snapshot never changes
     auto renamed = std::make_shared<care::Channel>(*channel("a"));
     renamed->set_name("Renamed");
     f.portal.applyChannel(renamed);
@@ -247,7 +247,8 @@ void tst_State::createdTicketComesFirstAndCountsAsOpen()
     f.portal.applyTicket(ticket("gone", care::TICKET_STATE_NOT_RESOLVED));
     QCOMPARE(f.portal.openTicketCount(), 0);
     const auto created = corvane::testing::wait(
-        f.portal.createTicket(care::TICKET_TOPIC_CONNECTION, QString(), QStringLiteral("d"), QStringLiteral("s")));
+        f.portal.createTicket(care::TICKET_TOPIC_CONNECTION, QString(), QStringLiteral("d"),
+                              QStringLiteral("s")));
     QCOMPARE(f.portal.tickets().first()->id(), created->id());
     QCOMPARE(f.portal.openTicketCount(), 1);
 }
@@ -266,7 +267,7 @@ void tst_State::configurationEventSyncsActiveAndName()
     f.portal._onEvent(event);
     QVERIFY(f.portal.channels().at(0)->active());
     QVERIFY(!f.portal.channels().at(1)->active());
-    QCOMPARE(f.portal.overview().service_name(), "");   // empty name leaves the overview alone
+    QCOMPARE(f.portal.overview().service_name(), ""); // empty name leaves the overview alone
 
     event.mutable_configuration()->set_service_name("After");
     event.mutable_configuration()->clear_inactive_channel_ids();
@@ -290,7 +291,8 @@ void tst_State::waitingForPublishComparesSixtyFourBits_data()
     QTest::newRow("6 < 7") << true << qint64(6) << qint64(7) << true;
     QTest::newRow("7 = 7") << true << qint64(7) << qint64(7) << false;
     // Equal as doubles, different as integers.
-    QTest::newRow("above 2^53") << true << qint64(9007199254740992) << qint64(9007199254740993) << true;
+    QTest::newRow("above 2^53") << true << qint64(9007199254740992) << qint64(9007199254740993)
+                                << true;
 }
 
 void tst_State::waitingForPublishComparesSixtyFourBits()
@@ -313,8 +315,8 @@ void tst_State::channelsOfGroupsByBundleThenStrays()
     PortalFixture f;
     f.api->bundles.add_bundles()->set_id("b2");
     f.api->bundles.add_bundles()->set_id("b1");
-    for (const auto &c : {channel("x", "b1", 3), channel("stray", "nowhere", 1), channel("y", "b2", 9),
-                          channel("z", "b1", 2), channel("w", "b2", 4)})
+    for (const auto &c : {channel("x", "b1", 3), channel("stray", "nowhere", 1),
+                          channel("y", "b2", 9), channel("z", "b1", 2), channel("w", "b2", 4)})
         *f.api->channels.add_channels() = *c;
     corvane::testing::wait(f.portal.reload());
 
@@ -349,10 +351,10 @@ void tst_State::fullLoadAppliesEverythingAndInvalidatesStills()
     QCOMPARE(f.portal.configuration()->version(), 4);
     QCOMPARE(f.portal.connection()->summary(), "fine");
     QCOMPARE(f.portal.tickets().size(), 1);
-    f.portal.stills()->ensure(QStringLiteral("a"), 1);   // forgotten by the load: fetched again
+    f.portal.stills()->ensure(QStringLiteral("a"), 1); // forgotten by the load: fetched again
     QCOMPARE(f.api->stillCalls.size(), 2);
-    for (const char *method : {"GetOverview", "ListChannels", "ListBundles", "GetConfiguration", "GetConnection",
-                               "ListTickets"})
+    for (const char *method : {"GetOverview", "ListChannels", "ListBundles", "GetConfiguration",
+                               "GetConnection", "ListTickets"})
         QVERIFY2(f.api->calls.contains(QLatin1String(method)), method);
 }
 
@@ -361,8 +363,10 @@ void tst_State::failedLoadKeepsDataAndFirstFailureDecides()
     PortalFixture f;
     *f.api->channels.add_channels() = *channel("a");
     corvane::testing::wait(f.portal.reload());
-    f.api->failNext.insert_or_assign(QStringLiteral("ListChannels"), api::ApiError(13, QStringLiteral("first")));
-    f.api->failNext.insert_or_assign(QStringLiteral("ListTickets"), api::ApiError(14, QStringLiteral("later")));
+    f.api->failNext.insert_or_assign(QStringLiteral("ListChannels"),
+                                     api::ApiError(13, QStringLiteral("first")));
+    f.api->failNext.insert_or_assign(QStringLiteral("ListTickets"),
+                                     api::ApiError(14, QStringLiteral("later")));
     corvane::testing::wait(f.portal.reload());
     QCOMPARE(f.portal.error().value_or(QString()), QStringLiteral("first"));
     QCOMPARE(f.portal.channels().size(), 1);
@@ -374,7 +378,8 @@ void tst_State::failedLoadKeepsDataAndFirstFailureDecides()
 void tst_State::expiredLoadEndsTheSessionSilently()
 {
     PortalFixture f;
-    f.api->failNext.insert_or_assign(QStringLiteral("GetConnection"), api::ApiError(16, QStringLiteral("expired")));
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConnection"),
+                                     api::ApiError(16, QStringLiteral("expired")));
     QSignalSpy changed(&f.portal, &Portal::changed);
     corvane::testing::wait(f.portal.reload());
     QCOMPARE(f.expired, 1);
@@ -387,7 +392,7 @@ void tst_State::loadAfterDisposeChangesNothing()
     PortalFixture f;
     *f.api->channels.add_channels() = *channel("a");
     QSignalSpy changed(&f.portal, &Portal::changed);
-    auto load = f.portal.reload();   // in flight
+    auto load = f.portal.reload(); // in flight
     f.portal.dispose();
     corvane::testing::wait(std::move(load));
     QVERIFY(f.api->closed);
@@ -410,7 +415,8 @@ void tst_State::changeFetchesMissingConfigurationFirst()
 void tst_State::changeFailsBeforeCallingWhenConfigurationCannotBeRead()
 {
     PortalFixture f;
-    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"), api::ApiError(14, QStringLiteral("down")));
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"),
+                                     api::ApiError(14, QStringLiteral("down")));
     bool failed = false;
     try {
         corvane::testing::wait(f.portal.setLogo(QByteArray("png")));
@@ -426,7 +432,8 @@ void tst_State::numberingChangeSurvivesFailedConfigurationRefresh()
 {
     PortalFixture f;
     f.portal.applyChannelQuiet(channel("a", "b1", 1));
-    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"), api::ApiError(14, QStringLiteral("down")));
+    f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"),
+                                     api::ApiError(14, QStringLiteral("down")));
     const auto bundle = corvane::testing::wait(
         f.portal.saveNumbers(QStringLiteral("b1"), {{QStringLiteral("a"), 7}}, 3));
     QCOMPARE(bundle->id(), "b1");
@@ -443,7 +450,8 @@ struct WatchFixture {
     QList<int> events;
     int loads = 0;
     int expired = 0;
-    WatchController watch{&api, [this](const care::PortalEvent &e) { events << int(e.event_case()); },
+    WatchController watch{&api,
+                          [this](const care::PortalEvent &e) { events << int(e.event_case()); },
                           [this] { ++loads; }, [this] { ++expired; }};
 
     api::StreamPtr<care::PortalEvent> stream() const { return api.watchStreams.last(); }
@@ -467,14 +475,14 @@ void tst_State::quietStreamGoesLiveOnceAfterTheLiveDelay()
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(f.watch.status(), WatchStatus::Connecting);
     QTRY_COMPARE(f.watch.status(), WatchStatus::Live);
-    QTest::qWait(20);   // ten live delays later: still one load
+    QTest::qWait(20); // ten live delays later: still one load
     QCOMPARE(f.loads, 1);
     QVERIFY(!f.watch.paused());
 }
 
 void tst_State::firstEventGoesLiveAtOnce()
 {
-    state::Timing::setFactor(1.0);   // the 2 s timer must not be what makes it live
+    state::Timing::setFactor(1.0); // the 2 s timer must not be what makes it live
     WatchFixture f;
     f.watch.start();
     auto event = std::make_shared<care::PortalEvent>();
@@ -490,7 +498,7 @@ void tst_State::resyncReloadsOnlyOnALiveStream()
     state::Timing::setFactor(1.0);
     WatchFixture f;
     f.watch.start();
-    f.stream()->push(resync());   // first event: goLive's load only
+    f.stream()->push(resync()); // first event: goLive's load only
     QCOMPARE(f.loads, 1);
     f.stream()->push(resync());
     QCOMPARE(f.loads, 2);
@@ -501,7 +509,7 @@ void tst_State::backoffGrowsAndRepeatsItsLastStep()
 {
     state::Timing::setFactor(0.01);
     WatchFixture f;
-    f.api.watchFailure = api::ApiError(14, QStringLiteral("down"));   // refused at once, every time
+    f.api.watchFailure = api::ApiError(14, QStringLiteral("down")); // refused at once, every time
     QSignalSpy paused(&f.watch, &WatchController::pausedChanged);
     QSignalSpy delays(&f.watch, &WatchController::reconnectScheduled);
     f.watch.start();
@@ -509,15 +517,15 @@ void tst_State::backoffGrowsAndRepeatsItsLastStep()
     f.watch.dispose();
     QList<qint64> seconds;
     for (int i = 0; i < 8; ++i)
-        seconds << delays.at(i).at(0).toLongLong() / 10;   // scaled by 1/100
+        seconds << delays.at(i).at(0).toLongLong() / 10; // scaled by 1/100
     QCOMPARE(seconds, QList<qint64>({1, 2, 4, 8, 15, 30, 30, 30}));
-    QCOMPARE(paused.size(), 1);   // paused from the first failure on
+    QCOMPARE(paused.size(), 1); // paused from the first failure on
     QCOMPARE(f.loads, 0);
 }
 
 void tst_State::longLiveStreamResetsTheBackoff()
 {
-    state::Timing::setFactor(0.01);   // live after 20 ms, stable after 300 ms
+    state::Timing::setFactor(0.01); // live after 20 ms, stable after 300 ms
     WatchFixture f;
     QSignalSpy delays(&f.watch, &WatchController::reconnectScheduled);
     f.watch.start();
@@ -527,12 +535,12 @@ void tst_State::longLiveStreamResetsTheBackoff()
     }
     QTRY_COMPARE(f.api.watchStreams.size(), 4);
     f.stream()->push(resync());
-    QTest::qWait(400);   // live longer than "30 s"
+    QTest::qWait(400); // live longer than "30 s"
     f.stream()->finish();
-    QCOMPARE(delays.last().at(0).toLongLong(), 10);   // back to "1 s"
+    QCOMPARE(delays.last().at(0).toLongLong(), 10); // back to "1 s"
 
     QTRY_COMPARE(f.api.watchStreams.size(), 5);
-    f.stream()->push(resync());   // live only briefly: the sequence goes on
+    f.stream()->push(resync()); // live only briefly: the sequence goes on
     f.stream()->finish();
     QCOMPARE(delays.last().at(0).toLongLong(), 20);
 }

@@ -64,30 +64,34 @@ class tst_Ui : public QObject {
 private:
     TestCertificates _certs;
     std::unique_ptr<DevServer> _server;
-    PortalData _data;   // the sample data as started, put back after every test
+    PortalData _data; // the sample data as started, put back after every test
     FakeKeychain *_keychain = nullptr;
     std::unique_ptr<state::SessionController> _session;
     CorvaneApp *_window = nullptr;
     ui::NetworkApp *_root = nullptr;
-    QStringList _screens;   // objectNames of the screens shown, in order
+    QStringList _screens; // objectNames of the screens shown, in order
 
     // The window with the root, as start-up builds it; dev mode is a loopback care endpoint.
     void start(Mode mode)
     {
         std::optional<IdentitySignIn> identity;
         if (mode == Mode::Normal) {
-            identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(UpdateChannel::createSecure(
-                "127.0.0.1", _server->identityPort(), "identity.corvane.test", _certs.caPem.toStdString())));
+            identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(
+                UpdateChannel::createSecure("127.0.0.1", _server->identityPort(),
+                                            "identity.corvane.test", _certs.caPem.toStdString())));
         }
         // Every endpoint leads to the development server; the controller cannot tell.
         auto factory = [this](const api::Endpoint &, std::function<void()> onExpired) {
             auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
                                                        _certs.caPem.toStdString());
-            return std::unique_ptr<api::CareApi>(std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
+            return std::unique_ptr<api::CareApi>(
+                std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
         };
-        _session = std::make_unique<state::SessionController>(factory, identity, state::KeychainSessionStore());
+        _session = std::make_unique<state::SessionController>(factory, identity,
+                                                              state::KeychainSessionStore());
         _session->setEndpoint(mode == Mode::Dev
-                                  ? api::Endpoint{QStringLiteral("127.0.0.1"), _server->port(), QStringLiteral("localhost")}
+                                  ? api::Endpoint{QStringLiteral("127.0.0.1"), _server->port(),
+                                                  QStringLiteral("localhost")}
                                   : api::Endpoint{QStringLiteral("care.corvane.test"), 9600,
                                                   QStringLiteral("care.corvane.test")});
         _window = ui::NetworkApp::createRoot(_session.get());
@@ -104,12 +108,22 @@ private:
     QWidget *screen() const { return _root->screen(); }
     ui::LoginScreen *login() const { return qobject_cast<ui::LoginScreen *>(screen()); }
     ui::Shell *shell() const { return qobject_cast<ui::Shell *>(screen()); }
-    template <typename T> T *onScreen(const QString &key) const { return screen()->findChild<T *>(key); }
+    template<typename T>
+    T *onScreen(const QString &key) const
+    {
+        return screen()->findChild<T *>(key);
+    }
     ui::NetworkMenuBar *menuBar() const { return _window->findChild<ui::NetworkMenuBar *>(); }
 
     QWidget *focused() const { return _window->focusWidget(); }
-    QWidget *editorOf(const char *key) const { return onScreen<CorvaneTextField>(QLatin1String(key))->editor(); }
-    CorvaneBanner *loginError() const { return onScreen<CorvaneBanner>(QStringLiteral("login-error")); }
+    QWidget *editorOf(const char *key) const
+    {
+        return onScreen<CorvaneTextField>(QLatin1String(key))->editor();
+    }
+    CorvaneBanner *loginError() const
+    {
+        return onScreen<CorvaneBanner>(QStringLiteral("login-error"));
+    }
 
     void typeInto(const char *key, const QString &text)
     {
@@ -147,7 +161,7 @@ private:
 private slots:
     void initTestCase()
     {
-        state::Timing::setFactor(0.01);   // the 2 s liveness wait and the reconnection delays
+        state::Timing::setFactor(0.01); // the 2 s liveness wait and the reconnection delays
         _certs = TestCertificates::make({QStringLiteral("identity.corvane.test")});
         QVERIFY(!_certs.caPem.isEmpty());
         DevServerOptions options;
@@ -194,18 +208,20 @@ private slots:
         QCOMPARE(focused(), dev->editor());
         QVERIFY(!onScreen<QWidget>(QStringLiteral("login-user")));
 
-        QTest::keyClick(dev->lineEdit(), Qt::Key_Return);   // Enter submits from the one field
+        QTest::keyClick(dev->lineEdit(), Qt::Key_Return); // Enter submits from the one field
         QTRY_VERIFY(shell());
         QStringList ids;
         for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
             ids << row->item().id;
-        QCOMPARE(ids, (QStringList{"mosaic", "bundles", "analytics", "activations", "news", "ai", "status", "tickets",
-                                   "configuration"}));
+        QCOMPARE(ids, (QStringList{"mosaic", "bundles", "analytics", "activations", "news", "ai",
+                                   "status", "tickets", "configuration"}));
         QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
-        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(), QStringLiteral("Live"));
+        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+                     QStringLiteral("Live"));
         QTRY_COMPARE(onScreen<ui::ClampedLabel>(QStringLiteral("header-tenant"))->text(),
                      QString::fromStdString(_data.tenantName));
-        QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("footer-person"))->text(), QStringLiteral("Nell Ostrand"));
+        QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("footer-person"))->text(),
+                 QStringLiteral("Nell Ostrand"));
 
         // Choosing an item shows that section's page.
         QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("news")), Qt::LeftButton);
@@ -298,14 +314,18 @@ private slots:
         _server->setFault("Watch", Fault{14, "down for a moment"});
         _server->dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
         QTRY_VERIFY(banner->isVisible());
-        QCOMPARE(banner->text(), QStringLiteral("Live updates are paused. Reconnecting; what you see may be out of date."));
-        QCOMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(), QStringLiteral("Reconnecting"));
+        QCOMPARE(banner->text(),
+                 QStringLiteral(
+                     "Live updates are paused. Reconnecting; what you see may be out of date."));
+        QCOMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+                 QStringLiteral("Reconnecting"));
         QCOMPARE(shell()->page(), page.data());
         QVERIFY(inner);
 
         _server->clearFault("Watch");
         QTRY_VERIFY(!banner->isVisible());
-        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(), QStringLiteral("Live"));
+        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+                     QStringLiteral("Live"));
         QCOMPARE(shell()->page(), page.data());
         QVERIFY(inner);
     }
@@ -323,7 +343,7 @@ private slots:
         signOut->trigger();
         QTRY_VERIFY(login());
         QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
-        QVERIFY(!menuBar()->applicationEntries().startsWith(QString()));   // no leading divider
+        QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
     }
 
     void sampleDataShowsBannerAndBadge()
@@ -334,8 +354,9 @@ private slots:
         auto *banner = onScreen<CorvaneBanner>(QStringLiteral("sample-banner"));
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->tone(), CorvaneTone::Warning);
-        QCOMPARE(banner->text(), QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item "
-                                                "and comparison is invented."));
+        QCOMPARE(banner->text(),
+                 QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item "
+                                "and comparison is invented."));
         auto *badge = onScreen<CorvaneBadge>(QStringLiteral("sample-badge"));
         QVERIFY(badge->isVisible());
         QCOMPARE(badge->text(), QStringLiteral("SAMPLE DATA"));
@@ -376,8 +397,9 @@ private slots:
         const bool code = field == u"login-totp";
         typeInto("login-user", code ? QStringLiteral("otto") : QStringLiteral("nell"));
         typeInto("login-password", kPassword);
-        if (code) {   // the code row comes with the first refusal
-            QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+        if (code) { // the code row comes with the first refusal
+            QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")),
+                              Qt::LeftButton);
             QTRY_VERIFY(login()->secondFactor());
             QTRY_VERIFY(!login()->busy());
             typeInto("login-totp", QStringLiteral("123456"));
@@ -388,7 +410,7 @@ private slots:
         if (submits) {
             QTRY_VERIFY(shell());
         } else {
-            QVERIFY(!login()->busy());   // a submission sets busy at once
+            QVERIFY(!login()->busy()); // a submission sets busy at once
             QVERIFY(!login()->error());
         }
     }
@@ -403,10 +425,12 @@ private slots:
         QTRY_VERIFY(login()->secondFactor());
         QTRY_VERIFY(!login()->busy());
         QVERIFY(onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
-        QCOMPARE(loginError()->text(), QStringLiteral("Enter the six-digit code from your authenticator."));
+        QCOMPARE(loginError()->text(),
+                 QStringLiteral("Enter the six-digit code from your authenticator."));
         QCOMPARE(loginError()->tone(), CorvaneTone::Accent);
         QCOMPARE(focused(), editorOf("login-totp"));
-        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text(), kPassword);   // kept
+        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text(),
+                 kPassword); // kept
     }
 
     void wrongPasswordShowsTheRefusalInDanger()
@@ -415,7 +439,8 @@ private slots:
         QTRY_VERIFY(login());
         typeInto("login-user", QStringLiteral("nell"));
         typeInto("login-password", QStringLiteral("wrong"));
-        QTest::keyClick(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->lineEdit(),
+                        Qt::Key_Return);
         QTRY_VERIFY(loginError()->isVisible());
         QCOMPARE(loginError()->text(), QStringLiteral("The user name or password is not correct."));
         QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
@@ -432,7 +457,8 @@ private slots:
         QTRY_VERIFY(shell());
         QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("sign-out")), Qt::LeftButton);
         QTRY_VERIFY(login());
-        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text(), QStringLiteral("nell"));
+        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text(),
+                 QStringLiteral("nell"));
         QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text().isEmpty());
         QTRY_COMPARE(focused(), editorOf("login-password"));
     }
@@ -440,10 +466,13 @@ private slots:
     void unreachableViewTryAgainShowsSigningIn()
     {
         _keychain->setValue(QStringLiteral("Corvane Network"), QStringLiteral("session.v1"),
-                            state::KeychainSessionStore::encode({QStringLiteral("nell"), QStringLiteral("t-x"), true}));
+                            state::KeychainSessionStore::encode(
+                                {QStringLiteral("nell"), QStringLiteral("t-x"), true}));
         _server->setFault("GetOverview", Fault{14, "no route"});
         start(Mode::Normal);
-        QTRY_COMPARE(screen()->findChild<QWidget *>(QStringLiteral("restore-unreachable")) != nullptr, true);
+        QTRY_COMPARE(screen()->findChild<QWidget *>(QStringLiteral("restore-unreachable"))
+                         != nullptr,
+                     true);
         QVERIFY(!onScreen<CorvaneLabel>(QStringLiteral("restore-detail"))->text().isEmpty());
 
         _server->setFault("GetOverview", Fault{14, "no route", 300});

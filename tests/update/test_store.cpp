@@ -12,7 +12,9 @@
 
 using nlohmann::json;
 
-TestSigningKey::TestSigningKey() : _key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {}
+TestSigningKey::TestSigningKey()
+    : _key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"))
+{}
 
 TestSigningKey::~TestSigningKey()
 {
@@ -33,12 +35,14 @@ QByteArray TestSigningKey::sign(const QByteArray &message) const
     unsigned char sig[64];
     size_t len = sizeof sig;
     EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, static_cast<EVP_PKEY *>(_key));
-    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()));
+    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char *>(message.constData()),
+                   size_t(message.size()));
     EVP_MD_CTX_free(ctx);
     return QByteArray(reinterpret_cast<char *>(sig), qsizetype(len));
 }
 
-json ManifestParts::entry(qint64 build, const QByteArray &zip, const QString &zipUrl, const QString &notes)
+json ManifestParts::entry(qint64 build, const QByteArray &zip, const QString &zipUrl,
+                          const QString &notes)
 {
     return json{{"name", "Corvane Network"},
                 {"bundle_id", "com.corvane.corvane-network"},
@@ -53,10 +57,14 @@ json ManifestParts::entry(qint64 build, const QByteArray &zip, const QString &zi
 
 json ManifestParts::payload(qint64 seq, const json &apps)
 {
-    return json{{"schema", 1}, {"seq", seq}, {"published_at", "2026-01-01T00:00:00Z"}, {"apps", apps}};
+    return json{{"schema", 1},
+                {"seq", seq},
+                {"published_at", "2026-01-01T00:00:00Z"},
+                {"apps", apps}};
 }
 
-QByteArray ManifestParts::envelope(const QByteArray &payloadBytes, const TestSigningKey &key, const QString &keyId)
+QByteArray ManifestParts::envelope(const QByteArray &payloadBytes, const TestSigningKey &key,
+                                   const QString &keyId)
 {
     const json envelope{{"schema", 1},
                         {"key_id", keyId.toStdString()},
@@ -73,7 +81,8 @@ QByteArray ManifestParts::signedManifest(const json &payload, const TestSigningK
 TestCertificates::TestCertificates()
 {
     QProcess script;
-    script.start(QStringLiteral("/bin/sh"), {QStringLiteral(CORVANE_MAKE_CERTIFICATES), _dir.path()});
+    script.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral(CORVANE_MAKE_CERTIFICATES), _dir.path()});
     if (!script.waitForFinished(60000) || script.exitCode() != 0)
         return;
     const auto read = [this](const char *name) {
@@ -103,7 +112,8 @@ QSslConfiguration TestCertificates::clientConfiguration() const
 }
 
 HttpsStore::HttpsStore(const TestCertificates &certificates, QObject *parent)
-    : QObject(parent), _server(std::make_unique<QSslServer>())
+    : QObject(parent)
+    , _server(std::make_unique<QSslServer>())
 {
     _server->setSslConfiguration(certificates.serverConfiguration());
     _server->setHandshakeTimeout(5000);
@@ -131,13 +141,16 @@ void HttpsStore::serve(QTcpSocket *socket)
             return;
         const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
         buffer->clear();
-        const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+        const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1])
+                                                    : QString();
         ++_hits[path];
         const Route route = _routes.value(path, Route{404, "not here"});
         if (route.mode == Mode::StallHead)
-            return;   // never answers; the socket dies with the store
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\nContent-Type: application/octet-stream\r\n"
-                          "Content-Length: " + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+            return; // never answers; the socket dies with the store
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status)
+                          + " X\r\nContent-Type: application/octet-stream\r\n"
+                            "Content-Length: "
+                          + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
         if (route.mode == Mode::StallBody) {
             socket->write(head + route.body.left(route.body.size() / 2));
             return;
@@ -165,20 +178,24 @@ void writeScript(const QString &path, const QByteArray &text)
 }
 } // namespace
 
-StandInTools::StandInTools() : _dir(_temp.path())
+StandInTools::StandInTools()
+    : _dir(_temp.path())
 {
     const QByteArray d = QFile::encodeName(_dir);
     const QByteArray q = "'" + d + "'";
-    writeScript(_dir + "/ditto",
-                "if [ \"$1\" = -x ]; then\n"
-                "  if [ -f " + q + "/ditto.fail ]; then cat " + q + "/ditto.fail >&2; exit 1; fi\n"
-                "  exec tar -xf \"$3\" -C \"$4\"\n"
-                "fi\n"
-                "if [ -f " + q + "/ditto-copy.fail ]; then exit 1; fi\n"
-                "exec cp -R \"$1\" \"$2\"\n");
+    writeScript(_dir + "/ditto", "if [ \"$1\" = -x ]; then\n"
+                                 "  if [ -f "
+                                     + q + "/ditto.fail ]; then cat " + q
+                                     + "/ditto.fail >&2; exit 1; fi\n"
+                                       "  exec tar -xf \"$3\" -C \"$4\"\n"
+                                       "fi\n"
+                                       "if [ -f "
+                                     + q
+                                     + "/ditto-copy.fail ]; then exit 1; fi\n"
+                                       "exec cp -R \"$1\" \"$2\"\n");
     writeScript(_dir + "/xattr", "exit 0\n");
-    writeScript(_dir + "/codesign",
-                "if [ -f " + q + "/codesign.fail ]; then cat " + q + "/codesign.fail >&2; exit 1; fi\nexit 0\n");
+    writeScript(_dir + "/codesign", "if [ -f " + q + "/codesign.fail ]; then cat " + q
+                                        + "/codesign.fail >&2; exit 1; fi\nexit 0\n");
     // plutil -extract KEY raw -o - FILE, over KEY=VALUE lines
     writeScript(_dir + "/plutil",
                 "line=$(grep \"^$2=\" \"$6\") || exit 1\nprintf '%s\\n' \"${line#*=}\"\n");
@@ -196,7 +213,7 @@ corvane::update::MacTools StandInTools::tools() const
     t.codesign = _dir + "/codesign";
     t.plutil = _dir + "/plutil";
     t.open = _dir + "/open";
-    return t;   // chmod and sh are the real ones
+    return t; // chmod and sh are the real ones
 }
 
 void StandInTools::failWith(const QString &tool, const QByteArray &stderrText) const
@@ -208,7 +225,8 @@ void StandInTools::failWith(const QString &tool, const QByteArray &stderrText) c
 
 void StandInTools::clearFailures() const
 {
-    for (const char *name : {"ditto.fail", "ditto-copy.fail", "codesign.fail", "open.calls", "sh.args"})
+    for (const char *name :
+         {"ditto.fail", "ditto-copy.fail", "codesign.fail", "open.calls", "sh.args"})
         QFile::remove(_dir + "/" + QLatin1String(name));
 }
 
@@ -225,13 +243,16 @@ void makeBundle(const QString &path, const QString &bundleId, const QString &ver
     QDir().mkpath(path + "/Contents/MacOS");
     QFile f(path + "/Contents/Info.plist");
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(QStringLiteral("CFBundleIdentifier=%1\nCFBundleVersion=%2\n").arg(bundleId, version).toUtf8());
+    f.write(QStringLiteral("CFBundleIdentifier=%1\nCFBundleVersion=%2\n")
+                .arg(bundleId, version)
+                .toUtf8());
 }
 
 QByteArray makeArchive(const QString &contentsDir)
 {
     QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("-C"), contentsDir, QStringLiteral(".")});
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), QStringLiteral("-"),
+                                      QStringLiteral("-C"), contentsDir, QStringLiteral(".")});
     tar.waitForFinished(30000);
     return tar.readAllStandardOutput();
 }

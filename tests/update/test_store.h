@@ -28,7 +28,7 @@ public:
     QByteArray sign(const QByteArray &message) const;
 
 private:
-    void *_key;   // EVP_PKEY
+    void *_key; // EVP_PKEY
 };
 
 // The pieces of a manifest, signed at test time.
@@ -47,7 +47,7 @@ public:
     TestCertificates();
     bool isValid() const { return _valid; }
     QSslConfiguration serverConfiguration() const;
-    QSslConfiguration clientConfiguration() const;   // system roots plus this CA
+    QSslConfiguration clientConfiguration() const; // system roots plus this CA
     QString dir() const { return _dir.path(); }
 
 private:
@@ -71,7 +71,11 @@ public:
     explicit HttpsStore(const TestCertificates &certificates, QObject *parent = nullptr);
     ~HttpsStore() override;
     void setRoute(const QString &path, Route route) { _routes[path] = std::move(route); }
-    void clear() { _routes.clear(); _hits.clear(); }
+    void clear()
+    {
+        _routes.clear();
+        _hits.clear();
+    }
     int hits(const QString &path) const { return _hits.value(path); }
     QString url(const QString &path) const;
 

@@ -55,19 +55,21 @@ struct HelperRun {
     QString log;
 };
 
-HelperRun runHelper(const QByteArray &script, const QString &dir, qint64 pid, const QString &cur, const QString &next,
-                    const QString &open, const QString &log, const QString &pathPrefix = {})
+HelperRun runHelper(const QByteArray &script, const QString &dir, qint64 pid, const QString &cur,
+                    const QString &next, const QString &open, const QString &log,
+                    const QString &pathPrefix = {})
 {
     const QString path = dir + QStringLiteral("/helper.sh");
     writeFile(path, script);
     QProcess sh;
-    sh.setWorkingDirectory(QFileInfo(dir).path());   // where a stray `touch` would land
+    sh.setWorkingDirectory(QFileInfo(dir).path()); // where a stray `touch` would land
     if (!pathPrefix.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATH"), pathPrefix + u':' + env.value(QStringLiteral("PATH")));
         sh.setProcessEnvironment(env);
     }
-    sh.start(QStringLiteral("/bin/sh"), {path, QString::number(pid), cur, next, dir + QStringLiteral("/previous"), open, log});
+    sh.start(QStringLiteral("/bin/sh"),
+             {path, QString::number(pid), cur, next, dir + QStringLiteral("/previous"), open, log});
     sh.waitForFinished(120000);
     return {sh.exitCode(), QString::fromUtf8(readFile(log))};
 }
@@ -78,9 +80,11 @@ void tst_Update::appPath_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("bundle");
-    QTest::newRow("in Applications") << "/Applications/Corvane Network.app/Contents/MacOS/Corvane Network"
-                                     << "/Applications/Corvane Network.app";
-    QTest::newRow("last .app wins") << "/a/Outer.app/Contents/Inner.app/Contents/MacOS/x" << "/a/Outer.app/Contents/Inner.app";
+    QTest::newRow("in Applications")
+        << "/Applications/Corvane Network.app/Contents/MacOS/Corvane Network"
+        << "/Applications/Corvane Network.app";
+    QTest::newRow("last .app wins") << "/a/Outer.app/Contents/Inner.app/Contents/MacOS/x"
+                                    << "/a/Outer.app/Contents/Inner.app";
     QTest::newRow("no .app") << "/usr/local/bin/corvane" << QString();
     QTest::newRow("not followed by Contents") << "/a/X.app/MacOS/x" << QString();
     QTest::newRow("Contents is the end") << "/a/X.app/Contents" << QString();
@@ -97,11 +101,13 @@ void tst_Update::appPath()
 
 void tst_Update::locationProblem_data()
 {
-    QTest::addColumn<QString>("bundle");   // "@" stands for the test's home folder; empty: no bundle
+    QTest::addColumn<QString>("bundle"); // "@" stands for the test's home folder; empty: no bundle
     QTest::addColumn<QString>("problem");
-    const QString move = QStringLiteral("Move Corvane Network to Applications first, then open it from there.");
+    const QString move = QStringLiteral(
+        "Move Corvane Network to Applications first, then open it from there.");
     QTest::newRow("no bundle") << QString()
-                               << "This copy of Corvane Network is not running from an app bundle, so it cannot update itself.";
+                               << "This copy of Corvane Network is not running from an app bundle, "
+                                  "so it cannot update itself.";
     QTest::newRow("writable folder") << "@/Applications/Corvane Network.app" << QString();
     QTest::newRow("disk image") << "/Volumes/Corvane Network/Corvane Network.app" << move;
     QTest::newRow("translocated") << "@/AppTranslocation/1234/d/Corvane Network.app" << move;
@@ -113,9 +119,12 @@ void tst_Update::locationProblem()
     QFETCH(QString, bundle);
     QFETCH(QString, problem);
     bundle.replace(u'@', _home->path());
-    const auto found = installLocationProblem(bundle.isEmpty() ? std::nullopt : std::optional<QString>(bundle));
+    const auto found = installLocationProblem(bundle.isEmpty() ? std::nullopt
+                                                               : std::optional<QString>(bundle));
     QCOMPARE(found.value_or(QString()), problem);
-    QCOMPARE(QDir(_home->path() + QStringLiteral("/Applications")).entryList(QDir::Hidden | QDir::Files), QStringList());
+    QCOMPARE(QDir(_home->path() + QStringLiteral("/Applications"))
+                 .entryList(QDir::Hidden | QDir::Files),
+             QStringList());
 }
 
 void tst_Update::download_data()
@@ -123,13 +132,20 @@ void tst_Update::download_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::newRow("exact size and digest") << "exact" << QString();
-    QTest::newRow("one byte more") << "more" << "The download is larger than announced; it was stopped.";
-    QTest::newRow("one byte less") << "less" << "The download is incomplete (%1 of %2 bytes).";
-    QTest::newRow("wrong digest") << "digest" << "The download does not match its checksum; it was discarded.";
-    QTest::newRow("status 404") << "404" << "The update server answered 404.";
-    QTest::newRow("plain http") << "http" << "The update address is not a secure web address.";
-    QTest::newRow("no address") << "garbage" << "The update address is not a secure web address.";
-    QTest::newRow("no head in time") << "stall" << "The update server did not answer in time.";
+    QTest::newRow("one byte more") << "more"
+                                   << "The download is larger than announced; it was stopped.";
+    QTest::newRow("one byte less") << "less"
+                                   << "The download is incomplete (%1 of %2 bytes).";
+    QTest::newRow("wrong digest") << "digest"
+                                  << "The download does not match its checksum; it was discarded.";
+    QTest::newRow("status 404") << "404"
+                                << "The update server answered 404.";
+    QTest::newRow("plain http") << "http"
+                                << "The update address is not a secure web address.";
+    QTest::newRow("no address") << "garbage"
+                                << "The update address is not a secure web address.";
+    QTest::newRow("no head in time") << "stall"
+                                     << "The update server did not answer in time.";
 }
 
 void tst_Update::download()
@@ -160,7 +176,8 @@ void tst_Update::download()
     _store->setRoute(QStringLiteral("/dl"), {200, served, mode});
 
     const QString dir = _home->path() + QStringLiteral("/update");
-    Installer installer(AppIdentity::current(), dir, _tools->tools(), {_certs->clientConfiguration()});
+    Installer installer(AppIdentity::current(), dir, _tools->tools(),
+                        {_certs->clientConfiguration()});
     const QString archivePath = dir + QStringLiteral("/corvane-network-11.zip");
     QDir().mkpath(dir);
     writeFile(dir + QStringLiteral("/corvane-network-11.zip.part"), "left over");
@@ -171,7 +188,8 @@ void tst_Update::download()
         QCOMPARE(total, release.zipSize);
         progress.append(received);
     };
-    const QString failure = failureOf([&]() -> QCoro::Task<> { result = co_await installer.download(release, onProgress); }());
+    const QString failure = failureOf(
+        [&]() -> QCoro::Task<> { result = co_await installer.download(release, onProgress); }());
     QCOMPARE(failure, message);
     if (message.isEmpty()) {
         QCOMPARE(result, archivePath);
@@ -187,23 +205,27 @@ void tst_Update::download()
     if (kind == QStringLiteral("digest"))
         QVERIFY(!QFile::exists(archivePath + QStringLiteral(".part")));
     if (kind == QStringLiteral("more"))
-        QCOMPARE(QFileInfo(archivePath + QStringLiteral(".part")).size(), progress.value(progress.size() - 1, 0));
+        QCOMPARE(QFileInfo(archivePath + QStringLiteral(".part")).size(),
+                 progress.value(progress.size() - 1, 0));
 }
 
 void tst_Update::unpackNeedsExactlyOneApp_data()
 {
-    QTest::addColumn<QStringList>("bundles");   // bundle folders inside the archive
+    QTest::addColumn<QStringList>("bundles"); // bundle folders inside the archive
     QTest::addColumn<QByteArray>("dittoError");
     QTest::addColumn<QString>("message");
     QTest::newRow("one app") << QStringList{"Corvane Network.app"} << QByteArray() << QString();
-    QTest::newRow("one app beside a file folder") << QStringList{"Corvane Network.app", "docs"} << QByteArray() << QString();
+    QTest::newRow("one app beside a file folder")
+        << QStringList{"Corvane Network.app", "docs"} << QByteArray() << QString();
     QTest::newRow("two apps") << QStringList{"Corvane Network.app", "Other.app"} << QByteArray()
                               << "The update does not contain exactly one app.";
-    QTest::newRow("app inside a folder") << QStringList{"folder/Corvane Network.app"} << QByteArray()
-                                         << "The update does not contain exactly one app.";
-    QTest::newRow("ditto fails") << QStringList{"Corvane Network.app"}
-                                 << QByteArray("ditto: Couldn't read PKZip signature\nsecond line")
-                                 << "The update could not be unpacked: ditto: Couldn't read PKZip signature";
+    QTest::newRow("app inside a folder")
+        << QStringList{"folder/Corvane Network.app"} << QByteArray()
+        << "The update does not contain exactly one app.";
+    QTest::newRow("ditto fails")
+        << QStringList{"Corvane Network.app"}
+        << QByteArray("ditto: Couldn't read PKZip signature\nsecond line")
+        << "The update could not be unpacked: ditto: Couldn't read PKZip signature";
 }
 
 void tst_Update::unpackNeedsExactlyOneApp()
@@ -215,7 +237,7 @@ void tst_Update::unpackNeedsExactlyOneApp()
     for (const QString &b : bundles)
         makeBundle(contents.filePath(b), kBundleId, QStringLiteral("11"));
     const QString dir = _home->path() + QStringLiteral("/update");
-    QDir().mkpath(dir + QStringLiteral("/staging/stale.app"));   // emptied before each unpack
+    QDir().mkpath(dir + QStringLiteral("/staging/stale.app")); // emptied before each unpack
     const QString archive = dir + QStringLiteral("/a.zip");
     writeFile(archive, makeArchive(contents.path()));
     if (!dittoError.isEmpty())
@@ -223,7 +245,8 @@ void tst_Update::unpackNeedsExactlyOneApp()
 
     Installer installer(AppIdentity::current(), dir, _tools->tools());
     QString bundle;
-    const QString failure = failureOf([&]() -> QCoro::Task<> { bundle = co_await installer.unpack(archive); }());
+    const QString failure = failureOf(
+        [&]() -> QCoro::Task<> { bundle = co_await installer.unpack(archive); }());
     QCOMPARE(failure, message);
     if (message.isEmpty())
         QCOMPARE(bundle, dir + QStringLiteral("/staging/Corvane Network.app"));
@@ -232,26 +255,35 @@ void tst_Update::unpackNeedsExactlyOneApp()
 void tst_Update::checkBundle_data()
 {
     QTest::addColumn<QString>("identifier");
-    QTest::addColumn<QString>("version");       // "-": no CFBundleVersion
+    QTest::addColumn<QString>("version"); // "-": no CFBundleVersion
     QTest::addColumn<QString>("entryBundleId");
     QTest::addColumn<QByteArray>("codesignError");
     QTest::addColumn<QString>("message");
     QTest::newRow("build 11") << kBundleId << "11" << kBundleId << QByteArray() << QString();
-    QTest::newRow("build 11 and a space") << kBundleId << "11 " << kBundleId << QByteArray() << QString();
+    QTest::newRow("build 11 and a space")
+        << kBundleId << "11 " << kBundleId << QByteArray() << QString();
     QTest::newRow("build 11.0") << kBundleId << "11.0" << kBundleId << QByteArray()
                                 << "The update is build 11.0, not the announced build 11.";
     QTest::newRow("build 12") << kBundleId << "12" << kBundleId << QByteArray()
                               << "The update is build 12, not the announced build 11.";
-    QTest::newRow("another app") << "com.other.app" << "11" << kBundleId << QByteArray()
-                                 << "The update is for another app (com.other.app), not com.corvane.corvane-network.";
-    QTest::newRow("entry names another app") << kBundleId << "11" << "com.other.app" << QByteArray()
-                                             << "The update is for another app (com.corvane.corvane-network), not com.corvane.corvane-network.";
-    QTest::newRow("no version") << kBundleId << "-" << kBundleId << QByteArray() << "The update has no CFBundleVersion.";
-    QTest::newRow("bad signature") << kBundleId << "11" << kBundleId
-                                   << QByteArray("  a sealed resource is missing or invalid\nfile: x\n")
-                                   << "The update failed its signature check: a sealed resource is missing or invalid";
-    QTest::newRow("signature text not utf-8") << kBundleId << "11" << kBundleId << QByteArray("bad \xff byte")
-                                              << QString::fromUtf8("The update failed its signature check: bad \xEF\xBF\xBD byte");
+    QTest::newRow("another app")
+        << "com.other.app"
+        << "11" << kBundleId << QByteArray()
+        << "The update is for another app (com.other.app), not com.corvane.corvane-network.";
+    QTest::newRow("entry names another app")
+        << kBundleId << "11"
+        << "com.other.app" << QByteArray()
+        << "The update is for another app (com.corvane.corvane-network), not "
+           "com.corvane.corvane-network.";
+    QTest::newRow("no version") << kBundleId << "-" << kBundleId << QByteArray()
+                                << "The update has no CFBundleVersion.";
+    QTest::newRow("bad signature")
+        << kBundleId << "11" << kBundleId
+        << QByteArray("  a sealed resource is missing or invalid\nfile: x\n")
+        << "The update failed its signature check: a sealed resource is missing or invalid";
+    QTest::newRow("signature text not utf-8")
+        << kBundleId << "11" << kBundleId << QByteArray("bad \xff byte")
+        << QString::fromUtf8("The update failed its signature check: bad \xEF\xBF\xBD byte");
 }
 
 void tst_Update::checkBundle()
@@ -264,12 +296,14 @@ void tst_Update::checkBundle()
     const QString bundle = _home->path() + QStringLiteral("/staging/Corvane Network.app");
     makeBundle(bundle, identifier, version);
     if (version == QStringLiteral("-"))
-        writeFile(bundle + QStringLiteral("/Contents/Info.plist"), "CFBundleIdentifier=" + identifier.toUtf8() + "\n");
+        writeFile(bundle + QStringLiteral("/Contents/Info.plist"),
+                  "CFBundleIdentifier=" + identifier.toUtf8() + "\n");
     if (!codesignError.isEmpty())
         _tools->failWith(QStringLiteral("codesign"), codesignError);
     AppEntry entry = AppEntry::fromJson(ManifestParts::entry(11, "zip", "https://store.test/a.zip"));
     entry.bundleId = entryBundleId;
-    Installer installer(AppIdentity::current(), _home->path() + QStringLiteral("/update"), _tools->tools());
+    Installer installer(AppIdentity::current(), _home->path() + QStringLiteral("/update"),
+                        _tools->tools());
     QCOMPARE(failureOf(installer.check(bundle, entry, entry.latest)), message);
 }
 
@@ -279,21 +313,27 @@ void tst_Update::handOffStartsHelperWithItsArguments()
     MacTools tools = _tools->tools();
     tools.shell = _tools->recordingShell();
     Installer installer(AppIdentity::current(), dir, tools);
-    QCOMPARE(failureOf(installer.handOff(bundleDir(), dir + QStringLiteral("/staging/Corvane Network.app"))), QString());
+    QCOMPARE(failureOf(installer.handOff(bundleDir(),
+                                         dir + QStringLiteral("/staging/Corvane Network.app"))),
+             QString());
 
     const QString script = dir + QStringLiteral("/helper.sh");
     QCOMPARE(readFile(script), helperScript(tools));
     const QFile::Permissions mode = QFile(script).permissions();
     QVERIFY(mode.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(!(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                      | QFile::ExeOther)));
+    QVERIFY(!(mode
+              & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                 | QFile::WriteOther | QFile::ExeOther)));
     QTRY_VERIFY(QFile::exists(_tools->dir() + QStringLiteral("/sh.args")));
-    QTRY_COMPARE(QString::fromUtf8(readFile(_tools->dir() + QStringLiteral("/sh.args"))).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{script, QString::number(QCoreApplication::applicationPid()), bundleDir(),
-                              dir + QStringLiteral("/staging/Corvane Network.app"), dir + QStringLiteral("/previous"),
-                              tools.open, dir + QStringLiteral("/helper.log")}));
+    QTRY_COMPARE(QString::fromUtf8(readFile(_tools->dir() + QStringLiteral("/sh.args")))
+                     .split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{script, QString::number(QCoreApplication::applicationPid()),
+                              bundleDir(), dir + QStringLiteral("/staging/Corvane Network.app"),
+                              dir + QStringLiteral("/previous"), tools.open,
+                              dir + QStringLiteral("/helper.log")}));
     // With the system's tools the script names them plainly.
-    QVERIFY(helperScript().contains("\n/usr/bin/ditto \"$NEW\" \"$STAGE\" || restore \"ditto failed\"\n"));
+    QVERIFY(helperScript().contains(
+        "\n/usr/bin/ditto \"$NEW\" \"$STAGE\" || restore \"ditto failed\"\n"));
     QVERIFY(helperScript().startsWith("#!/bin/sh\n"));
     QVERIFY(helperScript().endsWith("echo \"== done\"\n"));
 }
@@ -303,7 +343,8 @@ void tst_Update::helperSwapsBundles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("logWritable");
     QTest::newRow("plain") << "Corvane Network.app" << true;
-    QTest::newRow("shell text in the paths") << "Corvane $(touch pwned) `touch pwned` 'it''s' \"x\" ;touch pwned.app" << true;
+    QTest::newRow("shell text in the paths")
+        << "Corvane $(touch pwned) `touch pwned` 'it''s' \"x\" ;touch pwned.app" << true;
     QTest::newRow("log cannot be opened") << "Corvane Network.app" << false;
 }
 
@@ -316,15 +357,17 @@ void tst_Update::helperSwapsBundles()
     const QString next = dir + QStringLiteral("/staging/") + name;
     makeBundle(cur, kBundleId, QStringLiteral("10"));
     makeBundle(next, kBundleId, QStringLiteral("11"));
-    QDir().mkpath(dir + QStringLiteral("/previous/") + name);   // an older copy is replaced
-    const QString log = logWritable ? dir + QStringLiteral("/helper.log") : dir + QStringLiteral("/no/such/folder/helper.log");
+    QDir().mkpath(dir + QStringLiteral("/previous/") + name); // an older copy is replaced
+    const QString log = logWritable ? dir + QStringLiteral("/helper.log")
+                                    : dir + QStringLiteral("/no/such/folder/helper.log");
 
     const HelperRun run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next,
                                     _tools->tools().open, log);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(readFile(cur + QStringLiteral("/Contents/Info.plist")).contains("CFBundleVersion=11"));
-    QVERIFY(readFile(dir + QStringLiteral("/previous/") + name + QStringLiteral("/Contents/Info.plist"))
-                .contains("CFBundleVersion=10"));
+    QVERIFY(
+        readFile(dir + QStringLiteral("/previous/") + name + QStringLiteral("/Contents/Info.plist"))
+            .contains("CFBundleVersion=10"));
     QVERIFY(!QFile::exists(next));
     QCOMPARE(_tools->openCalls(), QStringList{cur});
     // No copy or old bundle is left beside the app (init() also put "Corvane Network.app" there).
@@ -349,9 +392,11 @@ void tst_Update::helperRestoresWhenCopyFails()
 
     // The new bundle has no Info.plist: the copy is refused, the current app stays and reopens.
     QDir().mkpath(next + QStringLiteral("/Contents"));
-    HelperRun run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next, _tools->tools().open, log);
+    HelperRun run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next,
+                              _tools->tools().open, log);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.log.contains(QStringLiteral("restoring the previous app: the copy has no Info.plist")));
+    QVERIFY(
+        run.log.contains(QStringLiteral("restoring the previous app: the copy has no Info.plist")));
     QVERIFY(readFile(cur + QStringLiteral("/Contents/Info.plist")).contains("CFBundleVersion=10"));
     QCOMPARE(_tools->openCalls(), QStringList{cur});
 
@@ -359,11 +404,13 @@ void tst_Update::helperRestoresWhenCopyFails()
     _tools->clearFailures();
     makeBundle(next, kBundleId, QStringLiteral("11"));
     writeFile(_tools->dir() + QStringLiteral("/ditto-copy.fail"), "");
-    run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next, _tools->tools().open, log);
+    run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next,
+                    _tools->tools().open, log);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.log.contains(QStringLiteral("restoring the previous app: ditto failed")));
     QVERIFY(readFile(cur + QStringLiteral("/Contents/Info.plist")).contains("CFBundleVersion=10"));
-    QCOMPARE(QDir(_home->path() + QStringLiteral("/Applications")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(_home->path() + QStringLiteral("/Applications"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Corvane Network.app")});
     QCOMPARE(_tools->openCalls(), QStringList{cur});
 }
@@ -374,11 +421,14 @@ void tst_Update::helperTimesOutWithoutTouching()
     const QString next = dir + QStringLiteral("/staging/Corvane Network.app");
     makeBundle(next, kBundleId, QStringLiteral("11"));
     // This test process stays alive; a "sleep" that returns at once makes the 600 polls quick.
-    const HelperRun run = runHelper(helperScript(_tools->tools()), dir, QCoreApplication::applicationPid(), bundleDir(),
-                                    next, _tools->tools().open, dir + QStringLiteral("/helper.log"), _tools->noSleepPath());
+    const HelperRun run = runHelper(helperScript(_tools->tools()), dir,
+                                    QCoreApplication::applicationPid(), bundleDir(), next,
+                                    _tools->tools().open, dir + QStringLiteral("/helper.log"),
+                                    _tools->noSleepPath());
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.log.contains(QStringLiteral("app still running after 60 s; nothing changed")));
-    QVERIFY(readFile(bundleDir() + QStringLiteral("/Contents/Info.plist")).contains("CFBundleVersion=10"));
+    QVERIFY(readFile(bundleDir() + QStringLiteral("/Contents/Info.plist"))
+                .contains("CFBundleVersion=10"));
     QVERIFY(QFile::exists(next + QStringLiteral("/Contents/Info.plist")));
     QVERIFY(!QFile::exists(dir + QStringLiteral("/previous")));
     QVERIFY(_tools->openCalls().isEmpty());

@@ -34,7 +34,8 @@ void writeFile(const QString &path, const QByteArray &data)
 // Answers GetOverview with an announced build and a refusal, and remembers the call's tag.
 class RefusingPortal final : public corvane::care::v1::PortalService::Service {
 public:
-    grpc::Status GetOverview(grpc::ServerContext *context, const corvane::care::v1::GetOverviewRequest *,
+    grpc::Status GetOverview(grpc::ServerContext *context,
+                             const corvane::care::v1::GetOverviewRequest *,
                              corvane::care::v1::Overview *) override
     {
         {
@@ -42,7 +43,8 @@ public:
             const auto &metadata = context->client_metadata();
             const auto it = metadata.find("x-corvane-app");
             tag = it == metadata.end() ? std::nullopt
-                                       : std::optional<std::string>(std::string(it->second.data(), it->second.size()));
+                                       : std::optional<std::string>(
+                                           std::string(it->second.data(), it->second.size()));
         }
         context->AddInitialMetadata("x-corvane-app-latest", "1.0.1+11");
         return {grpc::StatusCode::FAILED_PRECONDITION, "app-update-required: Please update"};
@@ -58,7 +60,9 @@ private:
     std::optional<std::string> tag;
 };
 
-class SignalRecorder : public QObject, public UpdateSignalReceiver {
+class SignalRecorder
+    : public QObject
+    , public UpdateSignalReceiver {
 public:
     void noteSignals(const ServerSignals &hints) override { received.append(hints); }
     QList<ServerSignals> received;
@@ -100,8 +104,8 @@ void tst_Update::seqStoreNeverGoesDown()
     store.accept(42);
     QCOMPARE(store.highest(), 42);
 
-    for (const QByteArray &bad : {QByteArray("{\"seq\":43.0}"), QByteArray("{\"seq\":\"43\"}"), QByteArray("{\"seq\":"),
-                                  QByteArray("[43]")}) {
+    for (const QByteArray &bad : {QByteArray("{\"seq\":43.0}"), QByteArray("{\"seq\":\"43\"}"),
+                                  QByteArray("{\"seq\":"), QByteArray("[43]")}) {
         writeFile(store.filePath(), bad);
         QCOMPARE(store.highest(), 0);
     }
@@ -147,8 +151,9 @@ void tst_Update::rollbackIsRefused()
     publish(41, 12);
     finish(updater->checkNow());
     QCOMPARE(updater->error().value_or(QString()),
-             QStringLiteral("The update manifest is older than one already seen (41 < 42); it was refused."));
-    QCOMPARE(updater->decision().release->build, 11);   // the earlier decision stays
+             QStringLiteral(
+                 "The update manifest is older than one already seen (41 < 42); it was refused."));
+    QCOMPARE(updater->decision().release->build, 11); // the earlier decision stays
 
     publish(42, 12);
     finish(updater->checkNow());
@@ -162,7 +167,8 @@ void tst_Update::malformedEntryDoesNotStoreSeq()
     auto updater = makeUpdater();
     publish(5, 11, QStringLiteral("x"), json{{"latest", {{"zip_size", 0}}}});
     finish(updater->checkNow());
-    QCOMPARE(updater->error().value_or(QString()), QStringLiteral("The release has no valid size."));
+    QCOMPARE(updater->error().value_or(QString()),
+             QStringLiteral("The release has no valid size."));
     QCOMPARE(SeqStore(updater->directory()).highest(), 0);
     QVERIFY(!updater->entry());
 }
@@ -173,38 +179,50 @@ void tst_Update::fromMetadata_data()
     QTest::addColumn<QVariant>("minimum");
     QTest::addColumn<QVariant>("status");
     QTest::addColumn<QVariant>("message");
-    QTest::addColumn<int>("latestBuild");    // -1: none
-    QTest::addColumn<int>("minimumBuild");   // -1: none
-    QTest::addColumn<QVariant>("refusal");   // null: none
+    QTest::addColumn<int>("latestBuild");  // -1: none
+    QTest::addColumn<int>("minimumBuild"); // -1: none
+    QTest::addColumn<QVariant>("refusal"); // null: none
 
     const QVariant absent;
     const auto s = [](const char *text) { return QVariant(QString::fromUtf8(text)); };
     QTest::newRow("nothing") << absent << absent << absent << absent << -1 << -1 << absent;
-    QTest::newRow("latest 1.0.1+11") << s("1.0.1+11") << absent << absent << absent << 11 << -1 << absent;
-    QTest::newRow("latest padded") << s("  1.0.1+11\t") << absent << absent << absent << 11 << -1 << absent;
-    QTest::newRow("latest last plus") << s("1.0+1+12") << absent << absent << absent << 12 << -1 << absent;
+    QTest::newRow("latest 1.0.1+11")
+        << s("1.0.1+11") << absent << absent << absent << 11 << -1 << absent;
+    QTest::newRow("latest padded")
+        << s("  1.0.1+11\t") << absent << absent << absent << 11 << -1 << absent;
+    QTest::newRow("latest last plus")
+        << s("1.0+1+12") << absent << absent << absent << 12 << -1 << absent;
     QTest::newRow("latest 11") << s("11") << absent << absent << absent << -1 << -1 << absent;
     QTest::newRow("latest +11") << s("+11") << absent << absent << absent << -1 << -1 << absent;
     QTest::newRow("latest 1.0+b") << s("1.0+b") << absent << absent << absent << -1 << -1 << absent;
     QTest::newRow("latest 1.0+") << s("1.0+") << absent << absent << absent << -1 << -1 << absent;
-    QTest::newRow("latest too big") << s("1.0+99999999999999999999") << absent << absent << absent << -1 << -1 << absent;
+    QTest::newRow("latest too big")
+        << s("1.0+99999999999999999999") << absent << absent << absent << -1 << -1 << absent;
     QTest::newRow("minimum 12") << absent << s(" 12 ") << absent << absent << -1 << 12 << absent;
     QTest::newRow("minimum 12.0") << absent << s("12.0") << absent << absent << -1 << -1 << absent;
     QTest::newRow("minimum empty") << absent << s("") << absent << absent << -1 << -1 << absent;
-    QTest::newRow("refusal percent-encoded") << absent << absent << s("9") << s("app-update-required%3A%20Please%20update")
-                                             << -1 << -1 << s("Please update");
-    QTest::newRow("refusal padded") << absent << absent << s("9") << s("  app-update-required:  Soon.  ") << -1 << -1
-                                    << s("Soon.");
-    QTest::newRow("refusal empty") << absent << absent << s("9") << s("app-update-required:") << -1 << -1 << s("");
-    QTest::newRow("refusal utf-8") << absent << absent << s("9") << s("app-update-required: %C3%9Cber") << -1 << -1
-                                   << s("Über");
-    QTest::newRow("bad encoding kept raw") << absent << absent << s("9") << s("app-update-required: 100%") << -1 << -1
-                                           << s("100%");
-    QTest::newRow("other precondition") << absent << absent << s("9") << s("tenant-suspended: x") << -1 << -1 << absent;
-    QTest::newRow("status 9 without message") << absent << absent << s("9") << absent << -1 << -1 << absent;
-    QTest::newRow("status 14 with prefix") << absent << absent << s("14") << s("app-update-required: x") << -1 << -1 << absent;
-    QTest::newRow("status 09") << absent << absent << s("09") << s("app-update-required: x") << -1 << -1 << absent;
-    QTest::newRow("all three") << s("1.0.2+12") << s("11") << s("9") << s("app-update-required: Go") << 12 << 11 << s("Go");
+    QTest::newRow("refusal percent-encoded")
+        << absent << absent << s("9") << s("app-update-required%3A%20Please%20update") << -1 << -1
+        << s("Please update");
+    QTest::newRow("refusal padded")
+        << absent << absent << s("9") << s("  app-update-required:  Soon.  ") << -1 << -1
+        << s("Soon.");
+    QTest::newRow("refusal empty")
+        << absent << absent << s("9") << s("app-update-required:") << -1 << -1 << s("");
+    QTest::newRow("refusal utf-8") << absent << absent << s("9")
+                                   << s("app-update-required: %C3%9Cber") << -1 << -1 << s("Über");
+    QTest::newRow("bad encoding kept raw")
+        << absent << absent << s("9") << s("app-update-required: 100%") << -1 << -1 << s("100%");
+    QTest::newRow("other precondition")
+        << absent << absent << s("9") << s("tenant-suspended: x") << -1 << -1 << absent;
+    QTest::newRow("status 9 without message")
+        << absent << absent << s("9") << absent << -1 << -1 << absent;
+    QTest::newRow("status 14 with prefix")
+        << absent << absent << s("14") << s("app-update-required: x") << -1 << -1 << absent;
+    QTest::newRow("status 09") << absent << absent << s("09") << s("app-update-required: x") << -1
+                               << -1 << absent;
+    QTest::newRow("all three") << s("1.0.2+12") << s("11") << s("9") << s("app-update-required: Go")
+                               << 12 << 11 << s("Go");
 }
 
 void tst_Update::fromMetadata()
@@ -242,7 +260,8 @@ void tst_Update::grpcCallCarriesTagAndDeliversSignals()
     const grpc::Status status = server.call();
     UpdateChannel::setReceiver(nullptr);
     QCOMPARE(int(status.error_code()), 9);
-    QCOMPARE(server.service.lastTag().value_or("<absent>"), std::string("corvane-network/1.0.0+10"));
+    QCOMPARE(server.service.lastTag().value_or("<absent>"),
+             std::string("corvane-network/1.0.0+10"));
 
     // Headers and trailers each arrive on the GUI thread; together they carry both signals.
     QTRY_VERIFY(std::any_of(recorder.received.begin(), recorder.received.end(),

@@ -16,8 +16,8 @@ void tst_Update::initTestCase()
     _tools = std::make_unique<StandInTools>();
 
     QTemporaryDir contents;
-    makeBundle(contents.path() + QStringLiteral("/Corvane Network.app"), QStringLiteral("com.corvane.corvane-network"),
-               QStringLiteral("11"));
+    makeBundle(contents.path() + QStringLiteral("/Corvane Network.app"),
+               QStringLiteral("com.corvane.corvane-network"), QStringLiteral("11"));
     _archive = makeArchive(contents.path());
     QVERIFY(!_archive.isEmpty());
 }
@@ -36,8 +36,8 @@ void tst_Update::cleanup()
     _home.reset();
 }
 
-std::unique_ptr<Updater> tst_Update::makeUpdater(const QString &manifestPath,
-                                                 const std::function<void(Updater::Options &)> &adjust)
+std::unique_ptr<Updater> tst_Update::makeUpdater(
+    const QString &manifestPath, const std::function<void(Updater::Options &)> &adjust)
 {
     Updater::Options options;
     options.manifestAddress = _store->url(manifestPath);
@@ -54,10 +54,12 @@ std::unique_ptr<Updater> tst_Update::makeUpdater(const QString &manifestPath,
 
 void tst_Update::publish(qint64 seq, qint64 build, const QString &notes, json extra)
 {
-    json entry = ManifestParts::entry(build, _archive, _store->url(QStringLiteral("/archive.zip")), notes);
+    json entry = ManifestParts::entry(build, _archive, _store->url(QStringLiteral("/archive.zip")),
+                                      notes);
     entry.merge_patch(extra);
     const json payload = ManifestParts::payload(seq, json{{"corvane-network", entry}});
-    _store->setRoute(QStringLiteral("/manifest.json"), {200, ManifestParts::signedManifest(payload, *_key)});
+    _store->setRoute(QStringLiteral("/manifest.json"),
+                     {200, ManifestParts::signedManifest(payload, *_key)});
     _store->setRoute(QStringLiteral("/archive.zip"), {200, _archive});
 }
 

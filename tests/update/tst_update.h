@@ -14,10 +14,10 @@
 #include <memory>
 
 // Inside coroutines: QVERIFY/QCOMPARE `return`, which a coroutine cannot.
-#define CO_VERIFY(cond)                                                          \
-    do {                                                                         \
+#define CO_VERIFY(cond) \
+    do { \
         if (!QTest::qVerify(static_cast<bool>(cond), #cond, "", __FILE__, __LINE__)) \
-            co_return;                                                           \
+            co_return; \
     } while (false)
 
 class tst_Update : public QObject {
@@ -90,7 +90,10 @@ public:
         const std::function<void(corvane::update::Updater::Options &)> &adjust = {});
     void publish(qint64 seq, qint64 build, const QString &notes = QStringLiteral("Faster start."),
                  nlohmann::json extra = nlohmann::json::object());
-    QString bundleDir() const { return _home->path() + QStringLiteral("/Applications/Corvane Network.app"); }
+    QString bundleDir() const
+    {
+        return _home->path() + QStringLiteral("/Applications/Corvane Network.app");
+    }
 
     std::unique_ptr<TestCertificates> _certs;
     std::unique_ptr<HttpsStore> _store;
@@ -103,7 +106,7 @@ public:
 
 namespace detail {
 struct Caught {
-    std::exception_ptr error;   // a Task cannot hold an exception_ptr itself
+    std::exception_ptr error; // a Task cannot hold an exception_ptr itself
 };
 template<typename T, typename Out>
 QCoro::Task<Caught> catching(QCoro::Task<T> task, Out *out)

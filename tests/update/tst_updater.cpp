@@ -41,7 +41,9 @@ void click(QWidget *w)
 }
 
 struct Screen {
-    explicit Screen(Updater *updater) : content(new QPushButton(QStringLiteral("content"))), host(content, nullptr, updater)
+    explicit Screen(Updater *updater)
+        : content(new QPushButton(QStringLiteral("content")))
+        , host(content, nullptr, updater)
     {
         content->setObjectName(QStringLiteral("content"));
         host.resize(1000, 700);
@@ -82,7 +84,7 @@ void tst_Update::failedBackgroundCheckShowsNothing()
     QCOMPARE(updater->error(), std::nullopt);
     QVERIFY(!screen.cardShown());
 
-    finish(updater->checkNow());   // the same failure, asked for, is shown
+    finish(updater->checkNow()); // the same failure, asked for, is shown
     QCOMPARE(textOf(screen.card("update-error")), QStringLiteral("The update store answered 404."));
 }
 
@@ -93,8 +95,12 @@ void tst_Update::laterHidesOfferUntilUserCheck()
     Screen screen(updater.get());
     finish(updater->checkAtLaunch());
     QVERIFY(screen.cardShown());
-    QCOMPARE(textOf(screen.card("update-title")), QStringLiteral("Corvane Network 1.0.1 is available"));
-    QVERIFY(screen.host.findChild<QWidget *>(QStringLiteral("update-card"))->findChildren<QLabel *>().size() > 0);
+    QCOMPARE(textOf(screen.card("update-title")),
+             QStringLiteral("Corvane Network 1.0.1 is available"));
+    QVERIFY(screen.host.findChild<QWidget *>(QStringLiteral("update-card"))
+                ->findChildren<QLabel *>()
+                .size()
+            > 0);
     QVERIFY(!shown(screen.card("update-location")));
     QVERIFY(enabled(screen.card("update-now")));
     // The primary button is filled with the accent colour.
@@ -103,28 +109,32 @@ void tst_Update::laterHidesOfferUntilUserCheck()
 
     click(screen.card("update-later"));
     QVERIFY(!screen.cardShown());
-    finish(updater->checkAtLaunch());   // a background check for the same release
+    finish(updater->checkAtLaunch()); // a background check for the same release
     QVERIFY(!screen.cardShown());
     finish(updater->checkNow());
     QVERIFY(screen.cardShown());
     click(screen.card("update-later"));
     publish(2, 12);
-    finish(updater->checkAtLaunch());   // a newer release is offered again
+    finish(updater->checkAtLaunch()); // a newer release is offered again
     QVERIFY(screen.cardShown());
-    QCOMPARE(textOf(screen.card("update-title")), QStringLiteral("Corvane Network 1.0.2 is available"));
+    QCOMPARE(textOf(screen.card("update-title")),
+             QStringLiteral("Corvane Network 1.0.2 is available"));
 }
 
 void tst_Update::locationProblemDisablesUpdate()
 {
     auto updater = makeUpdater(QStringLiteral("/manifest.json"), [](Updater::Options &o) {
-        o.executable = QStringLiteral("/Volumes/Corvane Network/Corvane Network.app/Contents/MacOS/Corvane Network");
+        o.executable = QStringLiteral(
+            "/Volumes/Corvane Network/Corvane Network.app/Contents/MacOS/Corvane Network");
     });
     publish(1, 11);
     Screen screen(updater.get());
     finish(updater->checkNow());
-    const QString move = QStringLiteral("Move Corvane Network to Applications first, then open it from there.");
+    const QString move = QStringLiteral(
+        "Move Corvane Network to Applications first, then open it from there.");
     QCOMPARE(textOf(screen.card("update-location")), move);
-    QCOMPARE(screen.card("update-location")->palette().color(QPalette::WindowText), QColor::fromRgba(0xFFFF453A));
+    QCOMPARE(screen.card("update-location")->palette().color(QPalette::WindowText),
+             QColor::fromRgba(0xFFFF453A));
     QVERIFY(shown(screen.card("update-now")));
     QVERIFY(!screen.card("update-now")->isEnabled());
 
@@ -145,7 +155,8 @@ void tst_Update::refusalBlocksUntilReleaseFound()
     auto updater = makeUpdater();
     // A manifest without this application's entry: the check succeeds and finds nothing.
     _store->setRoute(QStringLiteral("/manifest.json"),
-                     {200, ManifestParts::signedManifest(ManifestParts::payload(1, json::object()), *_key)});
+                     {200, ManifestParts::signedManifest(ManifestParts::payload(1, json::object()),
+                                                         *_key)});
     Screen screen(updater.get());
     int contentClicks = 0;
     QObject::connect(screen.content, &QPushButton::clicked, [&] { ++contentClicks; });
@@ -158,13 +169,18 @@ void tst_Update::refusalBlocksUntilReleaseFound()
     QCOMPARE(_store->hits(QStringLiteral("/manifest.json")), 1);
 
     QCOMPARE(textOf(screen.blocking("update-reason")), QStringLiteral("Please update"));
-    QVERIFY(screen.host.findChild<QWidget *>(QStringLiteral("update-required"))->findChildren<QLabel *>().size() > 3);
+    QVERIFY(screen.host.findChild<QWidget *>(QStringLiteral("update-required"))
+                ->findChildren<QLabel *>()
+                .size()
+            > 3);
     QStringList texts;
-    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))->findChildren<QLabel *>())
+    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))
+                         ->findChildren<QLabel *>())
         if (l->isVisible())
             texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("Update required")));
-    QVERIFY(texts.contains(QStringLiteral("Corvane Network Version 1.0.0 Beta (10) can no longer be used.")));
+    QVERIFY(texts.contains(
+        QStringLiteral("Corvane Network Version 1.0.0 Beta (10) can no longer be used.")));
     QVERIFY(texts.contains(QStringLiteral("Looking for the new version…")));
     QVERIFY(shown(screen.blocking("update-now")));
     QVERIFY(!screen.blocking("update-now")->isEnabled());
@@ -185,7 +201,8 @@ void tst_Update::refusalBlocksUntilReleaseFound()
     QVERIFY(enabled(screen.blocking("update-now")));
     QVERIFY(!shown(screen.blocking("update-retry")));
     texts.clear();
-    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))->findChildren<QLabel *>())
+    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))
+                         ->findChildren<QLabel *>())
         if (l->isVisible())
             texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("Corvane Network 1.0.1")));
@@ -204,19 +221,24 @@ void tst_Update::refusalWithUnreachableStoreShowsError()
     hints.refusal = QString();
     updater->noteSignals(hints);
     QTRY_VERIFY(!updater->checking());
-    QCOMPARE(textOf(screen.blocking("update-reason")), QStringLiteral("The server refused this version."));
-    QCOMPARE(textOf(screen.blocking("update-error")), QStringLiteral("The update store answered 404."));
+    QCOMPARE(textOf(screen.blocking("update-reason")),
+             QStringLiteral("The server refused this version."));
+    QCOMPARE(textOf(screen.blocking("update-error")),
+             QStringLiteral("The update store answered 404."));
     QStringList texts;
-    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))->findChildren<QLabel *>())
+    for (QLabel *l : screen.host.findChild<QWidget *>(QStringLiteral("update-required"))
+                         ->findChildren<QLabel *>())
         if (l->isVisible())
             texts << l->text();
-    QVERIFY(texts.contains(QStringLiteral("The new version is not available from the update store yet.")));
+    QVERIFY(texts.contains(
+        QStringLiteral("The new version is not available from the update store yet.")));
 }
 
 void tst_Update::installRunsToHandOffAndQuits()
 {
-    auto updater = makeUpdater(QStringLiteral("/manifest.json"),
-                               [this](Updater::Options &o) { o.tools.shell = _tools->recordingShell(); });
+    auto updater = makeUpdater(QStringLiteral("/manifest.json"), [this](Updater::Options &o) {
+        o.tools.shell = _tools->recordingShell();
+    });
     publish(1, 11);
     Screen screen(updater.get());
     finish(updater->checkNow());
@@ -226,19 +248,22 @@ void tst_Update::installRunsToHandOffAndQuits()
     QObject::connect(updater.get(), &Updater::changed, [&] {
         progress << updateProgressText(updater->phase(), updater->progress());
         if (updater->phase() != UpdatePhase::Idle)
-            buttonsDuringWork = buttonsDuringWork || shown(screen.card("update-now")) || shown(screen.card("update-later"));
+            buttonsDuringWork = buttonsDuringWork || shown(screen.card("update-now"))
+                                || shown(screen.card("update-later"));
     });
     click(screen.card("update-now"));
     QTRY_COMPARE(_quits, 1);
     QCOMPARE(progress.first(), QStringLiteral("Downloading… 0%"));
     QVERIFY(progress.contains(QStringLiteral("Downloading… 100%")));
-    QVERIFY(progress.indexOf(QStringLiteral("Checking the update…")) > progress.indexOf(QStringLiteral("Downloading… 100%")));
+    QVERIFY(progress.indexOf(QStringLiteral("Checking the update…"))
+            > progress.indexOf(QStringLiteral("Downloading… 100%")));
     QCOMPARE(progress.last(), QStringLiteral("Restarting…"));
     QVERIFY(!buttonsDuringWork);
     QCOMPARE(updater->phase(), UpdatePhase::Installing);
     QTRY_VERIFY(QFile::exists(_tools->dir() + QStringLiteral("/sh.args")));
     QVERIFY(QFile::exists(updater->directory() + QStringLiteral("/corvane-network-11.zip")));
-    QVERIFY(QFile::exists(updater->directory() + QStringLiteral("/staging/Corvane Network.app/Contents/Info.plist")));
+    QVERIFY(QFile::exists(updater->directory()
+                          + QStringLiteral("/staging/Corvane Network.app/Contents/Info.plist")));
 }
 
 void tst_Update::failedInstallReturnsToOffer()
@@ -252,8 +277,10 @@ void tst_Update::failedInstallReturnsToOffer()
         click(screen.card("update-now"));
         QTRY_COMPARE(updater->phase(), UpdatePhase::Idle);
         QCOMPARE(textOf(screen.card("update-error")),
-                 QStringLiteral("The update failed its signature check: code object is not signed at all"));
-        QCOMPARE(textOf(screen.card("update-title")), QStringLiteral("Corvane Network 1.0.1 is available"));
+                 QStringLiteral(
+                     "The update failed its signature check: code object is not signed at all"));
+        QCOMPARE(textOf(screen.card("update-title")),
+                 QStringLiteral("Corvane Network 1.0.1 is available"));
         QVERIFY(enabled(screen.card("update-now")));
         QCOMPARE(_store->hits(QStringLiteral("/archive.zip")), attempt);
     }
@@ -262,13 +289,15 @@ void tst_Update::failedInstallReturnsToOffer()
 
 void tst_Update::helperThatCannotStartKeepsAppOpen()
 {
-    auto updater = makeUpdater(QStringLiteral("/manifest.json"),
-                               [](Updater::Options &o) { o.tools.shell = QStringLiteral("/nonexistent/sh"); });
+    auto updater = makeUpdater(QStringLiteral("/manifest.json"), [](Updater::Options &o) {
+        o.tools.shell = QStringLiteral("/nonexistent/sh");
+    });
     publish(1, 11);
     finish(updater->checkNow());
     finish(updater->installNow());
     QCOMPARE(updater->phase(), UpdatePhase::Idle);
-    QVERIFY2(updater->error().value_or(QString()).startsWith(QStringLiteral("The update failed: the update helper could not be started")),
+    QVERIFY2(updater->error().value_or(QString()).startsWith(
+                 QStringLiteral("The update failed: the update helper could not be started")),
              qPrintable(updater->error().value_or(QString())));
     QCOMPARE(_quits, 0);
     QCOMPARE(updater->decision().need, UpdateNeed::Optional);
@@ -296,8 +325,8 @@ void tst_Update::noUpdaterNoLayerNoMenu()
     QCOMPARE(Updater::current(), installed);
     QVERIFY(UpdateChannel::hasReceiver());
     QSignalSpy changed(installed, &Updater::changed);
-    QVERIFY(!installed->checking());   // the launch check starts once the event loop runs ...
-    QTRY_VERIFY(!changed.isEmpty());   // ... and then at once
+    QVERIFY(!installed->checking()); // the launch check starts once the event loop runs ...
+    QTRY_VERIFY(!changed.isEmpty()); // ... and then at once
     QTRY_VERIFY(!installed->checking());
 
     const auto items = updateMenuItems();

@@ -38,7 +38,8 @@ namespace {
 
 const QString kRowMime = QStringLiteral("application/x-corvane-gallery-row");
 
-QWidget *section(const QString &title, QLayout *content) {
+QWidget *section(const QString &title, QLayout *content)
+{
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +49,8 @@ QWidget *section(const QString &title, QLayout *content) {
     return box;
 }
 
-QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int spacing = 10) {
+QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int spacing = 10)
+{
     auto *layout = new QHBoxLayout;
     layout->setSpacing(spacing);
     for (QWidget *w : widgets)
@@ -57,7 +59,9 @@ QHBoxLayout *row(std::initializer_list<QWidget *> widgets, int spacing = 10) {
     return layout;
 }
 
-QWidget *page(const QString &title, const QString &subtitle, const QList<QWidget *> &sections, bool scroll = true) {
+QWidget *page(const QString &title, const QString &subtitle, const QList<QWidget *> &sections,
+              bool scroll = true)
+{
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(24, 18, 24, 24);
@@ -81,7 +85,8 @@ QWidget *page(const QString &title, const QString &subtitle, const QList<QWidget
     return area;
 }
 
-CorvaneButton *button(const QString &label, CorvaneButtonKind kind, const QString &key) {
+CorvaneButton *button(const QString &label, CorvaneButtonKind kind, const QString &key)
+{
     auto *b = new CorvaneButton(label, kind);
     b->setObjectName(key);
     return b;
@@ -96,16 +101,25 @@ struct Channel {
 
 } // namespace
 
-Gallery::Gallery(QWidget *parent) : QWidget(parent), _sidebar(new CorvaneSidebar), _stack(new QStackedWidget) {
+Gallery::Gallery(QWidget *parent)
+    : QWidget(parent)
+    , _sidebar(new CorvaneSidebar)
+    , _stack(new QStackedWidget)
+{
     setObjectName(QStringLiteral("gallery"));
     setWindowTitle(QStringLiteral("Corvane kit gallery"));
     const QList<CorvaneSidebarItem> items = {
-        {QStringLiteral("controls"), QStringLiteral("Buttons and choices"), CorvaneSymbol::CheckCircle, {}},
+        {QStringLiteral("controls"),
+         QStringLiteral("Buttons and choices"),
+         CorvaneSymbol::CheckCircle,
+         {}},
         {QStringLiteral("fields"), QStringLiteral("Text and forms"), CorvaneSymbol::DocMagnifier, {}},
-        {QStringLiteral("status"), QStringLiteral("Status"), CorvaneSymbol::InfoCircle, QStringLiteral("5")},
+        {QStringLiteral("status"), QStringLiteral("Status"), CorvaneSymbol::InfoCircle,
+         QStringLiteral("5")},
         {QStringLiteral("icons"), QStringLiteral("Icons"), CorvaneSymbol::SquareStack, {}},
         {QStringLiteral("layout"), QStringLiteral("Layout"), CorvaneSymbol::Television, {}},
-        {QStringLiteral("table"), QStringLiteral("Table"), CorvaneSymbol::ChartBar, QStringLiteral("10k")},
+        {QStringLiteral("table"), QStringLiteral("Table"), CorvaneSymbol::ChartBar,
+         QStringLiteral("10k")},
         {QStringLiteral("dnd"), QStringLiteral("Drag and drop"), CorvaneSymbol::Box, {}},
     };
     for (const auto &i : items)
@@ -117,14 +131,16 @@ Gallery::Gallery(QWidget *parent) : QWidget(parent), _sidebar(new CorvaneSidebar
     auto *footer = new QWidget;
     auto *footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(12, 8, 12, 12);
-    auto *appearance = new CorvaneSegmented(
-        {{QStringLiteral("light"), QStringLiteral("Light")}, {QStringLiteral("dark"), QStringLiteral("Dark")}},
-        CorvaneTheme::palette().isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+    auto *appearance = new CorvaneSegmented({{QStringLiteral("light"), QStringLiteral("Light")},
+                                             {QStringLiteral("dark"), QStringLiteral("Dark")}},
+                                            CorvaneTheme::palette().isDark()
+                                                ? QStringLiteral("dark")
+                                                : QStringLiteral("light"));
     appearance->setObjectName(QStringLiteral("appearance"));
     connect(appearance, &CorvaneSegmented::changed, this, [appearance](const QString &v) {
         appearance->setSelected(v);
         CorvaneTheme::setBrightnessOverride(v == QStringLiteral("dark") ? CorvaneBrightness::Dark
-                                                                       : CorvaneBrightness::Light);
+                                                                        : CorvaneBrightness::Light);
     });
     footerColumn->addWidget(appearance, 0, Qt::AlignLeft);
     _sidebar->setFooter(footer);
@@ -146,9 +162,13 @@ Gallery::Gallery(QWidget *parent) : QWidget(parent), _sidebar(new CorvaneSidebar
     showPage(_ids.first());
 }
 
-QStringList Gallery::pageIds() const { return _ids; }
+QStringList Gallery::pageIds() const
+{
+    return _ids;
+}
 
-void Gallery::showPage(const QString &id) {
+void Gallery::showPage(const QString &id)
+{
     const int index = _ids.indexOf(id);
     if (index < 0)
         return;
@@ -156,24 +176,28 @@ void Gallery::showPage(const QString &id) {
     _stack->setCurrentIndex(index);
 }
 
-QWidget *Gallery::controlsPage() {
+QWidget *Gallery::controlsPage()
+{
     QList<QWidget *> sections;
     auto *kinds = new QGridLayout;
     kinds->setHorizontalSpacing(10);
     kinds->setVerticalSpacing(10);
-    const QStringList states = {QStringLiteral("Normal"), QStringLiteral("Hovered"), QStringLiteral("Pressed"),
-                                QStringLiteral("Focused"), QStringLiteral("Busy"), QStringLiteral("Disabled"),
+    const QStringList states = {QStringLiteral("Normal"),  QStringLiteral("Hovered"),
+                                QStringLiteral("Pressed"), QStringLiteral("Focused"),
+                                QStringLiteral("Busy"),    QStringLiteral("Disabled"),
                                 QStringLiteral("Compact")};
     for (int c = 0; c < states.size(); ++c)
         kinds->addWidget(new CorvaneLabel(states[c], CorvaneTextStyle::Caption), 0, c + 1);
-    const QList<QPair<QString, CorvaneButtonKind>> all = {{QStringLiteral("primary"), CorvaneButtonKind::Primary},
-                                                           {QStringLiteral("secondary"), CorvaneButtonKind::Secondary},
-                                                           {QStringLiteral("destructive"), CorvaneButtonKind::Destructive},
-                                                           {QStringLiteral("plain"), CorvaneButtonKind::Plain}};
+    const QList<QPair<QString, CorvaneButtonKind>> all
+        = {{QStringLiteral("primary"), CorvaneButtonKind::Primary},
+           {QStringLiteral("secondary"), CorvaneButtonKind::Secondary},
+           {QStringLiteral("destructive"), CorvaneButtonKind::Destructive},
+           {QStringLiteral("plain"), CorvaneButtonKind::Plain}};
     for (int r = 0; r < all.size(); ++r) {
         kinds->addWidget(new CorvaneLabel(all[r].first, CorvaneTextStyle::Secondary), r + 1, 0);
-        const QStringList labels = {QStringLiteral("Save"), QStringLiteral("Save"), QStringLiteral("Save"),
-                                    QStringLiteral("Save"), QStringLiteral("Saving"), QStringLiteral("Save"),
+        const QStringList labels = {QStringLiteral("Save"),   QStringLiteral("Save"),
+                                    QStringLiteral("Save"),   QStringLiteral("Save"),
+                                    QStringLiteral("Saving"), QStringLiteral("Save"),
                                     QStringLiteral("Save")};
         for (int c = 0; c < states.size(); ++c) {
             auto *b = button(labels[c], all[r].second,
@@ -200,10 +224,12 @@ QWidget *Gallery::controlsPage() {
     focused->setObjectName(QStringLiteral("switch-focused"));
     for (CorvaneSwitch *s : {on, off, focused})
         connect(s, &CorvaneSwitch::changed, s, &CorvaneSwitch::setValue);
-    sections.append(section(QStringLiteral("CorvaneSwitch"), row({on, off, disabledOn, disabledOff, focused}, 16)));
+    sections.append(section(QStringLiteral("CorvaneSwitch"),
+                            row({on, off, disabledOn, disabledOff, focused}, 16)));
 
     const CorvaneSegmented::Segments periods = {{QStringLiteral("today"), QStringLiteral("Today")},
-                                                {QStringLiteral("week"), QStringLiteral("This week")},
+                                                {QStringLiteral("week"),
+                                                 QStringLiteral("This week")},
                                                 {QStringLiteral("month"), QStringLiteral("Month")}};
     auto *segmented = new CorvaneSegmented(periods, QStringLiteral("week"));
     auto *none = new CorvaneSegmented(periods, QStringLiteral("year"));
@@ -216,8 +242,10 @@ QWidget *Gallery::controlsPage() {
 
     const CorvaneSelect::Options bundles = {{QString(), QStringLiteral("All bundles")},
                                             {QStringLiteral("b1"), QStringLiteral("Basic")},
-                                            {QStringLiteral("b2"), QStringLiteral("Family and sports")},
-                                            {QStringLiteral("b3"), QStringLiteral("Premium with a rather long name")}};
+                                            {QStringLiteral("b2"),
+                                             QStringLiteral("Family and sports")},
+                                            {QStringLiteral("b3"),
+                                             QStringLiteral("Premium with a rather long name")}};
     auto *select = new CorvaneSelect(bundles, QStringLiteral("b2"));
     select->setObjectName(QStringLiteral("gallery-select"));
     auto *choose = new CorvaneSelect(bundles, QStringLiteral("missing"));
@@ -231,12 +259,14 @@ QWidget *Gallery::controlsPage() {
     selects->setSpacing(10);
     selects->addLayout(row({select, choose}, 16));
     selects->addLayout(row({narrow, disabledSelect}, 16));
-    sections.append(section(QStringLiteral("CorvaneSelect (value, \"Choose\", cut, disabled)"), selects));
-    return page(QStringLiteral("Buttons and choices"), QStringLiteral("Every kind and state of the kit's controls"),
-                sections);
+    sections.append(
+        section(QStringLiteral("CorvaneSelect (value, \"Choose\", cut, disabled)"), selects));
+    return page(QStringLiteral("Buttons and choices"),
+                QStringLiteral("Every kind and state of the kit's controls"), sections);
 }
 
-QWidget *Gallery::fieldsPage() {
+QWidget *Gallery::fieldsPage()
+{
     QList<QWidget *> sections;
     auto *form = new QVBoxLayout;
     form->setSpacing(0);
@@ -261,10 +291,12 @@ QWidget *Gallery::fieldsPage() {
     grown->setMinLines(1);
     grown->setText(QStringLiteral("First line\nSecond line\nThird line"));
     form->addWidget(new CorvaneFormRow(QStringLiteral("User name"), user));
-    form->addWidget(new CorvaneFormRow(QStringLiteral("Password"), password, QStringLiteral("Hidden, always one line")));
+    form->addWidget(new CorvaneFormRow(QStringLiteral("Password"), password,
+                                       QStringLiteral("Hidden, always one line")));
     form->addWidget(new CorvaneFormRow(QStringLiteral("Service"), filled));
     form->addWidget(new CorvaneFormRow(QStringLiteral("Disabled"), disabled));
-    form->addWidget(new CorvaneFormRow(QStringLiteral("Notes"), notes, QStringLiteral("Three to five lines")));
+    form->addWidget(
+        new CorvaneFormRow(QStringLiteral("Notes"), notes, QStringLiteral("Three to five lines")));
     form->addWidget(new CorvaneFormRow(QStringLiteral("Grown"), grown));
     auto *formBox = new QWidget;
     formBox->setLayout(form);
@@ -285,21 +317,27 @@ QWidget *Gallery::fieldsPage() {
     auto *styles = new QVBoxLayout;
     styles->setSpacing(6);
     styles->addWidget(new CorvaneLabel(QStringLiteral("Title 22 bold"), CorvaneTextStyle::Title));
-    styles->addWidget(new CorvaneLabel(QStringLiteral("Headline 15 semibold"), CorvaneTextStyle::Headline));
+    styles->addWidget(
+        new CorvaneLabel(QStringLiteral("Headline 15 semibold"), CorvaneTextStyle::Headline));
     styles->addWidget(new CorvaneLabel(QStringLiteral("Body 13 regular"), CorvaneTextStyle::Body));
-    styles->addWidget(new CorvaneLabel(QStringLiteral("Secondary 13 in secondaryLabel"), CorvaneTextStyle::Secondary));
-    styles->addWidget(new CorvaneLabel(QStringLiteral("Caption 11 in secondaryLabel"), CorvaneTextStyle::Caption));
+    styles->addWidget(new CorvaneLabel(QStringLiteral("Secondary 13 in secondaryLabel"),
+                                       CorvaneTextStyle::Secondary));
+    styles->addWidget(new CorvaneLabel(QStringLiteral("Caption 11 in secondaryLabel"),
+                                       CorvaneTextStyle::Caption));
     sections.append(section(QStringLiteral("CorvaneText"), styles));
-    return page(QStringLiteral("Text and forms"), QStringLiteral("Fields, form rows and text styles"), sections);
+    return page(QStringLiteral("Text and forms"),
+                QStringLiteral("Fields, form rows and text styles"), sections);
 }
 
-QWidget *Gallery::statusPage() {
+QWidget *Gallery::statusPage()
+{
     QList<QWidget *> sections;
-    const QList<QPair<QString, CorvaneTone>> tones = {{QStringLiteral("Not known"), CorvaneTone::Neutral},
-                                                      {QStringLiteral("Draft"), CorvaneTone::Accent},
-                                                      {QStringLiteral("Working"), CorvaneTone::Success},
-                                                      {QStringLiteral("Having problems"), CorvaneTone::Warning},
-                                                      {QStringLiteral("Off air"), CorvaneTone::Danger}};
+    const QList<QPair<QString, CorvaneTone>> tones
+        = {{QStringLiteral("Not known"), CorvaneTone::Neutral},
+           {QStringLiteral("Draft"), CorvaneTone::Accent},
+           {QStringLiteral("Working"), CorvaneTone::Success},
+           {QStringLiteral("Having problems"), CorvaneTone::Warning},
+           {QStringLiteral("Off air"), CorvaneTone::Danger}};
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
     for (const auto &t : tones)
@@ -309,9 +347,10 @@ QWidget *Gallery::statusPage() {
 
     auto *banners = new QVBoxLayout;
     banners->setSpacing(8);
-    auto *sample = new CorvaneBanner(
-        QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item and comparison is invented."),
-        CorvaneTone::Warning);
+    auto *sample = new CorvaneBanner(QStringLiteral(
+                                         "SAMPLE DEMO: this is not a real network. Every figure, "
+                                         "news item and comparison is invented."),
+                                     CorvaneTone::Warning);
     banners->addWidget(sample);
     auto *filter = new CorvaneBanner(QStringLiteral("Showing only: Off air"), CorvaneTone::Danger);
     auto *clear = new CorvaneButton(QStringLiteral("Clear"), CorvaneButtonKind::Plain);
@@ -320,21 +359,27 @@ QWidget *Gallery::statusPage() {
     filter->setMaximumWidth(280);
     banners->addWidget(filter);
     banners->addWidget(new CorvaneBanner(QStringLiteral("Saved."), CorvaneTone::Success));
-    auto *notice = new CorvaneBanner(QStringLiteral("A new version is ready to install."), CorvaneTone::Accent);
+    auto *notice = new CorvaneBanner(QStringLiteral("A new version is ready to install."),
+                                     CorvaneTone::Accent);
     auto *install = new CorvaneButton(QStringLiteral("Install"), CorvaneButtonKind::Primary);
     install->setCompact(true);
     notice->setTrailing(install);
     banners->addWidget(notice);
-    banners->addWidget(new CorvaneBanner(QStringLiteral("Nothing has changed since your last visit."), CorvaneTone::Neutral));
+    banners->addWidget(
+        new CorvaneBanner(QStringLiteral("Nothing has changed since your last visit."),
+                          CorvaneTone::Neutral));
     sections.append(section(QStringLiteral("CorvaneBanner"), banners));
 
-    auto *spinners = row({new CorvaneSpinner(7), new CorvaneSpinner(9), new CorvaneSpinner(10), new CorvaneSpinner(16)}, 16);
+    auto *spinners = row({new CorvaneSpinner(7), new CorvaneSpinner(9), new CorvaneSpinner(10),
+                          new CorvaneSpinner(16)},
+                         16);
     sections.append(section(QStringLiteral("CorvaneSpinner (7, 9, 10, 16)"), spinners));
 
     auto *empties = new QHBoxLayout;
     empties->setSpacing(16);
     auto *loading = new CorvaneEmpty(QStringLiteral("Loading tickets…"), true);
-    auto *empty = new CorvaneEmpty(QStringLiteral("No tickets yet. Report a problem to open one."), false);
+    auto *empty = new CorvaneEmpty(QStringLiteral("No tickets yet. Report a problem to open one."),
+                                   false);
     for (CorvaneEmpty *e : {loading, empty}) {
         e->setFixedSize(300, 140);
         empties->addWidget(e);
@@ -344,13 +389,16 @@ QWidget *Gallery::statusPage() {
 
     auto *tipChild = new CorvaneBadge(QStringLiteral("Value 82"), CorvaneTone::Accent);
     tipChild->setObjectName(QStringLiteral("tip-anchor"));
-    new HoverTip(tipChild, QStringLiteral("How much this channel is worth to your network.\n"
-                                          "82 of 100: watched by many homes, rarely switched away from."));
+    new HoverTip(tipChild,
+                 QStringLiteral("How much this channel is worth to your network.\n"
+                                "82 of 100: watched by many homes, rarely switched away from."));
     sections.append(section(QStringLiteral("HoverTip (pointer over the badge)"), row({tipChild})));
-    return page(QStringLiteral("Status"), QStringLiteral("Tones, banners, progress and hover tips"), sections);
+    return page(QStringLiteral("Status"), QStringLiteral("Tones, banners, progress and hover tips"),
+                sections);
 }
 
-QWidget *Gallery::iconsPage() {
+QWidget *Gallery::iconsPage()
+{
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(12);
@@ -373,51 +421,64 @@ QWidget *Gallery::iconsPage() {
         icons->addWidget(tiny);
         icons->addStretch(1);
         column->addLayout(icons);
-        column->addWidget(new CorvaneLabel(corvaneSymbolName(symbols[i]), CorvaneTextStyle::Caption));
+        column->addWidget(
+            new CorvaneLabel(corvaneSymbolName(symbols[i]), CorvaneTextStyle::Caption));
         grid->addWidget(cell, i / perRow, i % perRow);
     }
     grid->setColumnStretch(perRow, 1);
-    return page(QStringLiteral("Icons"), QStringLiteral("The kit's own symbols at 28, 15 (accent) and 11 px"),
+    return page(QStringLiteral("Icons"),
+                QStringLiteral("The kit's own symbols at 28, 15 (accent) and 11 px"),
                 {section(QStringLiteral("CorvaneIcon"), grid)});
 }
 
-QWidget *Gallery::layoutPage() {
+QWidget *Gallery::layoutPage()
+{
     auto *sidebar = new CorvaneSidebar;
-    sidebar->setItems({{QStringLiteral("mosaic"), QStringLiteral("Mosaic"), CorvaneSymbol::Television, {}},
-                       {QStringLiteral("bundles"), QStringLiteral("Bundles"), CorvaneSymbol::SquareStack, {}},
-                       {QStringLiteral("analytics"), QStringLiteral("Analytics"), CorvaneSymbol::DocMagnifier, {}},
-                       {QStringLiteral("activations"), QStringLiteral("Activations"), CorvaneSymbol::Person2, {}},
-                       {QStringLiteral("news"), QStringLiteral("News"), CorvaneSymbol::InfoCircle, {}},
-                       {QStringLiteral("ai"), QStringLiteral("Ask"), CorvaneSymbol::Magnifier, {}},
-                       {QStringLiteral("status"), QStringLiteral("Connection"), CorvaneSymbol::CloudUp, {}},
-                       {QStringLiteral("tickets"), QStringLiteral("Tickets"), CorvaneSymbol::Box, QStringLiteral("3")},
-                       {QStringLiteral("configuration"), QStringLiteral("Configuration"), CorvaneSymbol::LockShield, {}}});
+    sidebar->setItems(
+        {{QStringLiteral("mosaic"), QStringLiteral("Mosaic"), CorvaneSymbol::Television, {}},
+         {QStringLiteral("bundles"), QStringLiteral("Bundles"), CorvaneSymbol::SquareStack, {}},
+         {QStringLiteral("analytics"), QStringLiteral("Analytics"), CorvaneSymbol::DocMagnifier, {}},
+         {QStringLiteral("activations"), QStringLiteral("Activations"), CorvaneSymbol::Person2, {}},
+         {QStringLiteral("news"), QStringLiteral("News"), CorvaneSymbol::InfoCircle, {}},
+         {QStringLiteral("ai"), QStringLiteral("Ask"), CorvaneSymbol::Magnifier, {}},
+         {QStringLiteral("status"), QStringLiteral("Connection"), CorvaneSymbol::CloudUp, {}},
+         {QStringLiteral("tickets"), QStringLiteral("Tickets"), CorvaneSymbol::Box,
+          QStringLiteral("3")},
+         {QStringLiteral("configuration"),
+          QStringLiteral("Configuration"),
+          CorvaneSymbol::LockShield,
+          {}}});
     sidebar->setSelectedId(QStringLiteral("bundles"));
     connect(sidebar, &CorvaneSidebar::activated, sidebar, &CorvaneSidebar::setSelectedId);
-    auto *tenant = new CorvaneLabel(QStringLiteral("Northern Lights Cable"), CorvaneTextStyle::Headline);
+    auto *tenant = new CorvaneLabel(QStringLiteral("Northern Lights Cable"),
+                                    CorvaneTextStyle::Headline);
     tenant->setContentsMargins(16, 12, 16, 8);
     sidebar->setHeader(tenant);
     auto *foot = new CorvaneLabel(QStringLiteral("Live · Jo Example"), CorvaneTextStyle::Caption);
     foot->setContentsMargins(16, 8, 16, 12);
     sidebar->setFooter(foot);
-    auto *content = new CorvaneScaffold(new CorvaneEmpty(QStringLiteral("The page of the selected section")));
+    auto *content = new CorvaneScaffold(
+        new CorvaneEmpty(QStringLiteral("The page of the selected section")));
     auto *split = new CorvaneSplitView(sidebar, content, 200);
     split->setObjectName(QStringLiteral("gallery-split"));
     split->setFixedHeight(330);
     auto *splitRow = new QVBoxLayout;
     splitRow->addWidget(split);
-    return page(QStringLiteral("Layout"), QStringLiteral("Scaffold, split view with sidebar (drag the divider), form rows"),
+    return page(QStringLiteral("Layout"),
+                QStringLiteral("Scaffold, split view with sidebar (drag the divider), form rows"),
                 {section(QStringLiteral("CorvaneSplitView with CorvaneSidebar"), splitRow)});
 }
 
-QWidget *Gallery::tablePage() {
+QWidget *Gallery::tablePage()
+{
     auto *table = new CorvaneTable(QStringLiteral("share"), false);
     table->setObjectName(QStringLiteral("gallery-table"));
     table->setColumns<Channel>({
         {QStringLiteral("number"), QStringLiteral("No."),
          [](const Channel &c) { return CorvaneCell(QString::number(c.number)); },
          [](const Channel &c) { return QVariant(c.number); }, 56, 1, CorvaneAlign::End},
-        {QStringLiteral("name"), QStringLiteral("Channel"), [](const Channel &c) { return CorvaneCell(c.name); },
+        {QStringLiteral("name"), QStringLiteral("Channel"),
+         [](const Channel &c) { return CorvaneCell(c.name); },
          [](const Channel &c) { return QVariant(c.name); }, std::nullopt, 3, CorvaneAlign::Start},
         {QStringLiteral("health"), QStringLiteral("Health"),
          [](const Channel &c) {
@@ -438,14 +499,21 @@ QWidget *Gallery::tablePage() {
          [](const Channel &c) { return QVariant(c.share); }, std::nullopt, 2, CorvaneAlign::Right},
     });
     QList<Channel> rows;
-    const QStringList names = {QStringLiteral("Nordic News"), QStringLiteral("Arena Sports 1"),
-                               QStringLiteral("Kids Planet"), QStringLiteral("Cinema Classics"),
-                               QStringLiteral("Weather Now"), QStringLiteral("Music Box"),
-                               QStringLiteral("Documentary One"), QStringLiteral("Local Channel with a very long name that is cut")};
-    const QStringList health = {QStringLiteral("Working"), QStringLiteral("Working"), QStringLiteral("Having problems"),
-                                QStringLiteral("Working"), QStringLiteral("Off air")};
+    const QStringList names = {QStringLiteral("Nordic News"),
+                               QStringLiteral("Arena Sports 1"),
+                               QStringLiteral("Kids Planet"),
+                               QStringLiteral("Cinema Classics"),
+                               QStringLiteral("Weather Now"),
+                               QStringLiteral("Music Box"),
+                               QStringLiteral("Documentary One"),
+                               QStringLiteral("Local Channel with a very long name that is cut")};
+    const QStringList health = {QStringLiteral("Working"), QStringLiteral("Working"),
+                                QStringLiteral("Having problems"), QStringLiteral("Working"),
+                                QStringLiteral("Off air")};
     for (int i = 0; i < 10000; ++i)
-        rows.append({i + 1, names[i % names.size()] + (i >= names.size() ? QStringLiteral(" %1").arg(i) : QString()),
+        rows.append({i + 1,
+                     names[i % names.size()]
+                         + (i >= names.size() ? QStringLiteral(" %1").arg(i) : QString()),
                      health[i % health.size()], (i * 37 % 1000) / 10.0});
     table->setRows<Channel>(rows, [](const Channel &c) { return QString::number(c.number); });
     table->setSelected({QStringLiteral("18")});
@@ -462,18 +530,22 @@ QWidget *Gallery::tablePage() {
     tables->setSpacing(14);
     tables->addWidget(table, 1);
     tables->addWidget(empty);
-    return page(QStringLiteral("Table"), QStringLiteral("10,000 rows sorted by share, descending; click headers to sort"),
+    return page(QStringLiteral("Table"),
+                QStringLiteral("10,000 rows sorted by share, descending; click headers to sort"),
                 {section(QStringLiteral("CorvaneTable"), tables)}, false);
 }
 
-QWidget *Gallery::dndPage() {
+QWidget *Gallery::dndPage()
+{
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("dnd-list"));
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(4);
-    const QStringList names = {QStringLiteral("1  Nordic News"), QStringLiteral("2  Arena Sports 1"),
-                               QStringLiteral("3  Kids Planet"), QStringLiteral("4  Cinema Classics")};
+    const QStringList names = {QStringLiteral("1  Nordic News"),
+                               QStringLiteral("2  Arena Sports 1"),
+                               QStringLiteral("3  Kids Planet"),
+                               QStringLiteral("4  Cinema Classics")};
     for (int i = 0; i < names.size(); ++i) {
         auto *label = new CorvaneBanner(names[i], CorvaneTone::Neutral);
         auto *grip = new CorvaneIcon(CorvaneSymbol::Ellipsis, 15);
@@ -494,15 +566,17 @@ QWidget *Gallery::dndPage() {
                 {section(QStringLiteral("CorvaneDropSlot and CorvaneInsertionLine"), rowLayout)});
 }
 
-void Gallery::stageStates() {
+void Gallery::stageStates()
+{
     auto enter = [](QWidget *w) {
         if (!w)
             return;
-        QEnterEvent e(QPointF(2, 2), w->mapTo(w->window(), QPointF(2, 2)), w->mapToGlobal(QPointF(2, 2)));
+        QEnterEvent e(QPointF(2, 2), w->mapTo(w->window(), QPointF(2, 2)),
+                      w->mapToGlobal(QPointF(2, 2)));
         QApplication::sendEvent(w, &e);
     };
-    for (const QString &kind : {QStringLiteral("primary"), QStringLiteral("secondary"), QStringLiteral("destructive"),
-                                QStringLiteral("plain")}) {
+    for (const QString &kind : {QStringLiteral("primary"), QStringLiteral("secondary"),
+                                QStringLiteral("destructive"), QStringLiteral("plain")}) {
         enter(findChild<QWidget *>(QStringLiteral("btn-%1-hovered").arg(kind)));
         if (auto *b = findChild<CorvaneButton *>(QStringLiteral("btn-%1-pressed").arg(kind))) {
             enter(b);
@@ -510,16 +584,18 @@ void Gallery::stageStates() {
         }
     }
     // One focus ring per screenshot: the keyboard-focused primary button.
-    if (auto *b = findChild<CorvaneButton *>(QStringLiteral("btn-primary-focused")); b && b->isVisible())
+    if (auto *b = findChild<CorvaneButton *>(QStringLiteral("btn-primary-focused"));
+        b && b->isVisible())
         b->setFocus(Qt::TabFocusReason);
-    for (const char *key : {"btn-secondary-focused", "btn-destructive-focused", "btn-plain-focused", "switch-focused",
-                            "segmented-focused"}) {
+    for (const char *key : {"btn-secondary-focused", "btn-destructive-focused", "btn-plain-focused",
+                            "switch-focused", "segmented-focused"}) {
         // Only one widget can hold focus: the others show their ring through the same property.
         if (auto *w = findChild<QWidget *>(QLatin1String(key)); w && w->isVisible()) {
             w->setProperty("_corvane_force_focus_ring", true);
         }
     }
-    if (auto *f = findChild<CorvaneTextField *>(QStringLiteral("field-focused")); f && f->isVisible())
+    if (auto *f = findChild<CorvaneTextField *>(QStringLiteral("field-focused"));
+        f && f->isVisible())
         f->editor()->setFocus(Qt::TabFocusReason);
     if (auto *t = findChild<CorvaneTable *>(QStringLiteral("gallery-table")); t && t->isVisible()) {
         t->setFocus(Qt::MouseFocusReason);
@@ -531,7 +607,8 @@ void Gallery::stageStates() {
         enter(sidebarRow);
     if (auto *tip = findChild<QWidget *>(QStringLiteral("tip-anchor")); tip && tip->isVisible())
         enter(tip);
-    if (auto *slot = findChild<CorvaneDropSlot *>(QStringLiteral("slot-2")); slot && slot->isVisible()) {
+    if (auto *slot = findChild<CorvaneDropSlot *>(QStringLiteral("slot-2"));
+        slot && slot->isVisible()) {
         QMimeData mime;
         mime.setData(kRowMime, QByteArray("0"));
         const QPoint lower(10, slot->height() - 4);
@@ -542,7 +619,8 @@ void Gallery::stageStates() {
     }
 }
 
-void Gallery::openMenuDemo() {
+void Gallery::openMenuDemo()
+{
     auto *select = findChild<CorvaneSelect *>(QStringLiteral("gallery-select"));
     if (!select)
         return;
@@ -552,32 +630,40 @@ void Gallery::openMenuDemo() {
         row->setHovered(true);
 }
 
-void Gallery::openDialogDemo() {
+void Gallery::openDialogDemo()
+{
     showCorvaneConfirm(this, QStringLiteral("Turn off"),
-                       QStringLiteral("Subscribers stop receiving Arena Sports 1 at the next publish."),
+                       QStringLiteral(
+                           "Subscribers stop receiving Arena Sports 1 at the next publish."),
                        QStringLiteral("Turn off this channel?"));
 }
 
-void Gallery::openSheetDemo(bool tall) {
+void Gallery::openSheetDemo(bool tall)
+{
     showCorvaneSheet(this, [tall](CorvaneRoute *route) {
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(new CorvaneBanner(QStringLiteral("The channel is off air since 09:05."), CorvaneTone::Danger));
+        column->addWidget(new CorvaneBanner(QStringLiteral("The channel is off air since 09:05."),
+                                            CorvaneTone::Danger));
         const int paragraphs = tall ? 14 : 2;
         for (int i = 0; i < paragraphs; ++i) {
             auto *text = new CorvaneSelectableText(
-                QStringLiteral("Paragraph %1. The still picture has not changed for twelve minutes; the operator "
-                               "has been told and is looking into it.").arg(i + 1));
+                QStringLiteral("Paragraph %1. The still picture has not changed for twelve "
+                               "minutes; the operator "
+                               "has been told and is looking into it.")
+                    .arg(i + 1));
             column->addWidget(text);
         }
         auto *sheet = new CorvaneSheet(QStringLiteral("Arena Sports 1"), body, 460);
         sheet->setSubtitle(QStringLiteral("Channel 2 · Basic, Family and sports"));
         auto *close = new CorvaneButton(QStringLiteral("Close"), CorvaneButtonKind::Secondary);
-        auto *report = new CorvaneButton(QStringLiteral("Report a problem"), CorvaneButtonKind::Primary);
+        auto *report = new CorvaneButton(QStringLiteral("Report a problem"),
+                                         CorvaneButtonKind::Primary);
         QObject::connect(close, &QAbstractButton::clicked, route, [route] { route->pop(); });
-        QObject::connect(report, &QAbstractButton::clicked, route, [route] { route->pop(QStringLiteral("report")); });
+        QObject::connect(report, &QAbstractButton::clicked, route,
+                         [route] { route->pop(QStringLiteral("report")); });
         sheet->setActions({close, report});
         return sheet;
     });

@@ -14,7 +14,8 @@
 
 namespace {
 
-void settle(int ms = 200) {
+void settle(int ms = 200)
+{
     // Let layouts, animations (120 ms) and deferred deletions finish.
     QElapsedTimer t;
     t.start();
@@ -22,24 +23,28 @@ void settle(int ms = 200) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void closeOverlays(QWidget *window) {
+void closeOverlays(QWidget *window)
+{
     for (CorvaneRoute *route : CorvaneRoute::routesOf(window))
         route->pop();
     settle(250);
 }
 
-bool save(QWidget *window, const QString &path) {
+bool save(QWidget *window, const QString &path)
+{
     const bool ok = window->grab().save(path);
     qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
     return ok;
 }
 
-int screenshots(const QString &dir) {
+int screenshots(const QString &dir)
+{
     QDir().mkpath(dir);
     bool ok = true;
     for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
         CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QString suffix = brightness == CorvaneBrightness::Dark ? QStringLiteral("dark")
+                                                                     : QStringLiteral("light");
         auto *gallery = new Gallery;
         auto *app = new CorvaneApp(gallery, QStringLiteral("Corvane kit gallery"));
         app->resize(1100, 760);
@@ -80,15 +85,18 @@ int screenshots(const QString &dir) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication application(argc, argv);
     CorvaneApp::configureApplication(QStringLiteral("Corvane kit gallery"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Every control of the Corvane kit."));
     parser.addHelpOption();
-    QCommandLineOption shots(QStringLiteral("screenshots"), QStringLiteral("Write PNGs in light and dark to DIR."),
+    QCommandLineOption shots(QStringLiteral("screenshots"),
+                             QStringLiteral("Write PNGs in light and dark to DIR."),
                              QStringLiteral("DIR"));
-    QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Start in the dark appearance."));
+    QCommandLineOption dark(QStringLiteral("dark"),
+                            QStringLiteral("Start in the dark appearance."));
     parser.addOption(shots);
     parser.addOption(dark);
     parser.process(application);

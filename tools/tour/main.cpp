@@ -52,12 +52,16 @@ void settle(int ms)
 
 class Tour {
 public:
-    Tour(QString dir, int port) : _dir(std::move(dir)), _port(port) {}
+    Tour(QString dir, int port)
+        : _dir(std::move(dir))
+        , _port(port)
+    {}
 
     bool run(CorvaneBrightness brightness)
     {
         CorvaneTheme::setBrightnessOverride(brightness);
-        _suffix = brightness == CorvaneBrightness::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        _suffix = brightness == CorvaneBrightness::Dark ? QStringLiteral("dark")
+                                                        : QStringLiteral("light");
 
         auto factory = [](const api::Endpoint &endpoint, std::function<void()> onExpired) {
             return std::unique_ptr<api::CareApi>(
@@ -83,7 +87,7 @@ public:
         settle(400);
         for (const state::Section section : ui::Shell::sections()) {
             root->navigation()->go(section);
-            settle(section == state::Section::Mosaic ? 1200 : 250);   // the mosaic fetches its stills
+            settle(section == state::Section::Mosaic ? 1200 : 250); // the mosaic fetches its stills
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
@@ -138,10 +142,10 @@ private:
         if (!widget)
             return;
         const QPointF at = QRectF(widget->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
@@ -159,10 +163,12 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Screenshots of Corvane Network against the development server."));
+    parser.setApplicationDescription(
+        QStringLiteral("Screenshots of Corvane Network against the development server."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("dir"), QStringLiteral("Folder for the PNGs."));
-    QCommandLineOption channels(QStringLiteral("channels"), QStringLiteral("Channels of the sample tenant."),
+    QCommandLineOption channels(QStringLiteral("channels"),
+                                QStringLiteral("Channels of the sample tenant."),
                                 QStringLiteral("N"), QStringLiteral("24"));
     parser.addOption(channels);
     parser.process(application);

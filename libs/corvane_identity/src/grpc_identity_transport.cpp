@@ -18,32 +18,35 @@ namespace {
 // threads; the awaiting coroutine must go on where it started (the GUI thread).
 QObject *callerContext()
 {
-    static thread_local QObject *context = new QObject;   // lives as long as the thread
+    static thread_local QObject *context = new QObject; // lives as long as the thread
     return context;
 }
 
-template <typename Request, typename Response>
+template<typename Request, typename Response>
 struct Call {
     grpc::ClientContext context;
-    std::unique_ptr<v1::AuthService::Stub> stub;   // fresh for this one call
+    std::unique_ptr<v1::AuthService::Stub> stub; // fresh for this one call
     Request request;
     Response response;
     grpc::Status status;
 };
 
-
 // Starts the call when the coroutine suspends and resumes it on the caller's thread.
-template <typename CallT, typename Starter>
+template<typename CallT, typename Starter>
 class CallAwaiter {
 public:
-    CallAwaiter(std::shared_ptr<CallT> call, Starter start) : _call(std::move(call)), _start(std::move(start)) {}
+    CallAwaiter(std::shared_ptr<CallT> call, Starter start)
+        : _call(std::move(call))
+        , _start(std::move(start))
+    {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter)
     {
         QObject *home = callerContext();
         _start(*_call, [call = _call, waiter, home](grpc::Status status) {
             call->status = std::move(status);
-            QMetaObject::invokeMethod(home, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                home, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
         });
     }
     void await_resume() const noexcept {}
@@ -53,7 +56,7 @@ private:
     Starter _start;
 };
 
-template <typename CallT, typename Starter>
+template<typename CallT, typename Starter>
 CallAwaiter<CallT, Starter> startCall(std::shared_ptr<CallT> call, Starter start)
 {
     return CallAwaiter<CallT, Starter>(std::move(call), std::move(start));
@@ -78,9 +81,9 @@ void throwIfFailed(const grpc::Status &status)
 
 GrpcIdentityTransport::GrpcIdentityTransport(std::shared_ptr<grpc::Channel> channel,
                                              std::chrono::milliseconds deadline)
-    : _channel(std::move(channel)), _deadline(deadline)
-{
-}
+    : _channel(std::move(channel))
+    , _deadline(deadline)
+{}
 
 QCoro::Task<v1::LoginResponse> GrpcIdentityTransport::login(v1::LoginRequest request) const
 {

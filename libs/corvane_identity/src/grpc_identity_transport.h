@@ -21,8 +21,14 @@ namespace v1 = ::corvane::identity::v1;
 // A call to the identity service ended with a gRPC status other than OK.
 class IdentityCallFailed : public std::exception {
 public:
-    IdentityCallFailed(int code, std::string message) : code(code), message(std::move(message)) {}
-    const char *what() const noexcept override { return "identity call failed"; }   // no reply text: it may echo input
+    IdentityCallFailed(int code, std::string message)
+        : code(code)
+        , message(std::move(message))
+    {}
+    const char *what() const noexcept override
+    {
+        return "identity call failed";
+    } // no reply text: it may echo input
 
     int code;
     std::string message;

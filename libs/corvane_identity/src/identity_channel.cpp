@@ -23,7 +23,8 @@ std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray &caPem)
 {
     // createSecure refuses empty roots, so this channel can never fall back to the system's.
     return update::UpdateChannel::createSecure(identityHost().toStdString(), identityPort(),
-                                               identityServerName().toStdString(), caPem.toStdString());
+                                               identityServerName().toStdString(),
+                                               caPem.toStdString());
 }
 
 } // namespace corvane::identity

@@ -20,13 +20,12 @@ struct IdentityRefused {
 };
 
 // Right credentials, but the account must change its password or enrol a second factor first.
-struct IdentityRestricted {
-};
+struct IdentityRestricted {};
 
 // No answer in time or at all, or a failure outside gRPC.
-struct IdentityUnavailable {
-};
+struct IdentityUnavailable {};
 
-using IdentityResult = std::variant<IdentityOk, IdentityRefused, IdentityRestricted, IdentityUnavailable>;
+using IdentityResult
+    = std::variant<IdentityOk, IdentityRefused, IdentityRestricted, IdentityUnavailable>;
 
 } // namespace corvane::identity

@@ -21,8 +21,9 @@ IdentityResult fromFailedCall(const IdentityCallFailed &failed)
     IdentityRefused refused;
     refused.message = failed.message.empty() ? IdentitySignIn::codeName(failed.code)
                                              : QString::fromStdString(failed.message);
-    refused.secondFactorRequired =
-        failed.code == kUnauthenticated && refused.message.toLower().contains(QLatin1String("second factor"));
+    refused.secondFactorRequired = failed.code == kUnauthenticated
+                                   && refused.message.toLower().contains(
+                                       QLatin1String("second factor"));
     return refused;
 }
 
@@ -44,15 +45,27 @@ IdentitySignIn IdentitySignIn::grpc(const QByteArray &caPem)
 
 IdentitySignIn::IdentitySignIn(std::shared_ptr<const GrpcIdentityTransport> transport)
     : _transport(std::move(transport))
-{
-}
+{}
 
 QString IdentitySignIn::codeName(int code)
 {
     static constexpr std::array<const char *, 17> names = {
-        "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
-        "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
-        "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS",
+        "OK",
+        "CANCELLED",
+        "UNKNOWN",
+        "INVALID_ARGUMENT",
+        "DEADLINE_EXCEEDED",
+        "NOT_FOUND",
+        "ALREADY_EXISTS",
+        "PERMISSION_DENIED",
+        "RESOURCE_EXHAUSTED",
+        "FAILED_PRECONDITION",
+        "ABORTED",
+        "OUT_OF_RANGE",
+        "UNIMPLEMENTED",
+        "INTERNAL",
+        "UNAVAILABLE",
+        "DATA_LOSS",
         "UNAUTHENTICATED",
     };
     if (code < 0 || code >= int(names.size()))
@@ -60,11 +73,12 @@ QString IdentitySignIn::codeName(int code)
     return QString::fromLatin1(names[size_t(code)]);
 }
 
-QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString password, QString totp) const
+QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString password,
+                                                  QString totp) const
 {
     // Arguments of awaited calls are named locals throughout: temporaries inside a co_await
     // expression are not safe with every compiler we build with.
-    const auto transport = _transport;   // this object may be gone when the reply arrives
+    const auto transport = _transport; // this object may be gone when the reply arrives
     v1::LoginRequest request;
     request.set_username(username.toStdString());
     request.set_password(password.toStdString());

@@ -14,7 +14,8 @@
 
 namespace {
 
-QString nameOf(const QWidget *w) {
+QString nameOf(const QWidget *w)
+{
     if (!w->accessibleName().isEmpty())
         return w->accessibleName();
     if (const auto *b = qobject_cast<const QAbstractButton *>(w))
@@ -25,9 +26,12 @@ QString nameOf(const QWidget *w) {
 // A clickable kit item with a fixed role and a state read from the widget.
 class ItemAccessible : public QAccessibleWidget {
 public:
-    ItemAccessible(QWidget *w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    ItemAccessible(QWidget *w, QAccessible::Role role)
+        : QAccessibleWidget(w, role)
+    {}
 
-    QString text(QAccessible::Text t) const override {
+    QString text(QAccessible::Text t) const override
+    {
         if (t == QAccessible::Name)
             return nameOf(widget());
         if (t == QAccessible::Value) {
@@ -37,7 +41,8 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QAccessible::State state() const override {
+    QAccessible::State state() const override
+    {
         QAccessible::State s = QAccessibleWidget::state();
         QWidget *w = widget();
         if (auto *sw = qobject_cast<CorvaneSwitch *>(w)) {
@@ -62,11 +67,13 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override {
+    QStringList actionNames() const override
+    {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
 
-    void doAction(const QString &action) override {
+    void doAction(const QString &action) override
+    {
         if (action == pressAction()) {
             if (auto *b = qobject_cast<QAbstractButton *>(widget()))
                 b->click();
@@ -83,18 +90,25 @@ class TableAccessible;
 // One row of a CorvaneTable: there is no widget per row.
 class TableRowAccessible : public QAccessibleInterface {
 public:
-    TableRowAccessible(CorvaneTable *table, QString key) : _table(table), _key(std::move(key)) {}
+    TableRowAccessible(CorvaneTable *table, QString key)
+        : _table(table)
+        , _key(std::move(key))
+    {}
     bool isValid() const override { return _table && index() >= 0; }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return _table ? _table->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(_table); }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(_table);
+    }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::Row; }
     void setText(QAccessible::Text, const QString &) override {}
-    QString text(QAccessible::Text t) const override {
+    QString text(QAccessible::Text t) const override
+    {
         if (t != QAccessible::Name || !_table)
             return {};
         QStringList cells;
@@ -103,13 +117,15 @@ public:
             cells.append(_table->cellText(row, c));
         return cells.join(QStringLiteral(", "));
     }
-    QRect rect() const override {
+    QRect rect() const override
+    {
         if (!_table)
             return {};
         const QRect r = _table->rowRect(index());
         return QRect(_table->mapToGlobal(r.topLeft()), r.size());
     }
-    QAccessible::State state() const override {
+    QAccessible::State state() const override
+    {
         QAccessible::State s;
         s.selectable = true;
         s.selected = _table && _table->selected().contains(_key);
@@ -129,27 +145,33 @@ private:
 
 class TableAccessible : public QAccessibleWidget {
 public:
-    explicit TableAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Table) {}
-    ~TableAccessible() override {
+    explicit TableAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Table)
+    {}
+    ~TableAccessible() override
+    {
         for (QAccessible::Id id : std::as_const(_rows))
             QAccessible::deleteAccessibleInterface(id);
     }
     CorvaneTable *table() const { return static_cast<CorvaneTable *>(widget()); }
-    QList<CorvaneHeaderCell *> headers() const {
+    QList<CorvaneHeaderCell *> headers() const
+    {
         QList<CorvaneHeaderCell *> cells;
         for (const auto &key : columnIds())
             if (auto *c = table()->headerCell(key))
                 cells.append(c);
         return cells;
     }
-    QStringList columnIds() const {
+    QStringList columnIds() const
+    {
         QStringList ids;
         for (auto *c : table()->findChildren<CorvaneHeaderCell *>())
             ids.append(c->columnId());
         return ids;
     }
     int childCount() const override { return int(headers().size()) + table()->rowCount(); }
-    QAccessibleInterface *child(int index) const override {
+    QAccessibleInterface *child(int index) const override
+    {
         const auto cells = headers();
         if (index < 0)
             return nullptr;
@@ -166,7 +188,8 @@ public:
         _rows.insert(key, QAccessible::registerAccessibleInterface(iface));
         return iface;
     }
-    int indexOfChild(const QAccessibleInterface *child) const override {
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
         const auto cells = headers();
         for (int i = 0; i < cells.size(); ++i)
             if (child->object() == cells[i])
@@ -180,7 +203,8 @@ private:
     mutable QHash<QString, QAccessible::Id> _rows;
 };
 
-QAccessibleInterface *factory(const QString &className, QObject *object) {
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *w = static_cast<QWidget *>(object);
@@ -211,7 +235,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
 
 namespace corvane {
 
-void installAccessibility() {
+void installAccessibility()
+{
     static bool installed = false;
     if (installed)
         return;

@@ -10,12 +10,16 @@
 using namespace corvane;
 
 CorvaneBadge::CorvaneBadge(const QString &text, CorvaneTone tone, QWidget *parent)
-    : QWidget(parent), _text(text), _tone(tone) {
+    : QWidget(parent)
+    , _text(text)
+    , _tone(tone)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
 }
 
-void CorvaneBadge::setText(const QString &text) {
+void CorvaneBadge::setText(const QString &text)
+{
     if (_text == text)
         return;
     _text = text;
@@ -24,22 +28,29 @@ void CorvaneBadge::setText(const QString &text) {
     update();
 }
 
-void CorvaneBadge::setTone(CorvaneTone tone) {
+void CorvaneBadge::setTone(CorvaneTone tone)
+{
     if (_tone == tone)
         return;
     _tone = tone;
     update();
 }
 
-QSize CorvaneBadge::sizeFor(const QString &text) {
+QSize CorvaneBadge::sizeFor(const QString &text)
+{
     const QFont font = CorvaneText::caption(QFont::DemiBold);
     const QFontMetrics fm(font);
-    return {fm.horizontalAdvance(text) + 2 * kBadgePadX, CorvaneText::lineHeight(font) + 2 * kBadgePadY};
+    return {fm.horizontalAdvance(text) + 2 * kBadgePadX,
+            CorvaneText::lineHeight(font) + 2 * kBadgePadY};
 }
 
-QSize CorvaneBadge::sizeHint() const { return sizeFor(_text); }
+QSize CorvaneBadge::sizeHint() const
+{
+    return sizeFor(_text);
+}
 
-void CorvaneBadge::paint(QPainter &painter, const QRectF &box, const QString &text, CorvaneTone t) {
+void CorvaneBadge::paint(QPainter &painter, const QRectF &box, const QString &text, CorvaneTone t)
+{
     const QColor tone = CorvaneTheme::palette().tone(t);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -53,7 +64,8 @@ void CorvaneBadge::paint(QPainter &painter, const QRectF &box, const QString &te
     painter.restore();
 }
 
-void CorvaneBadge::paintEvent(QPaintEvent *) {
+void CorvaneBadge::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     const QSize s = sizeHint();
     paint(painter, QRectF(0, (height() - s.height()) / 2.0, width(), s.height()), _text, _tone);

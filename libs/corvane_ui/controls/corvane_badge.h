@@ -8,7 +8,8 @@
 class CorvaneBadge : public QWidget {
     Q_OBJECT
 public:
-    explicit CorvaneBadge(const QString &text = {}, CorvaneTone tone = CorvaneTone::Neutral, QWidget *parent = nullptr);
+    explicit CorvaneBadge(const QString &text = {}, CorvaneTone tone = CorvaneTone::Neutral,
+                          QWidget *parent = nullptr);
     void setText(const QString &text);
     void setTone(CorvaneTone tone);
     QString text() const { return _text; }

@@ -10,8 +10,11 @@
 using namespace corvane;
 
 CorvaneBanner::CorvaneBanner(const QString &text, CorvaneTone tone, QWidget *parent)
-    : QWidget(parent), _tone(tone), _label(new CorvaneLabel(text, CorvaneTextStyle::Body, this)),
-      _layout(new QHBoxLayout(this)) {
+    : QWidget(parent)
+    , _tone(tone)
+    , _label(new CorvaneLabel(text, CorvaneTextStyle::Body, this))
+    , _layout(new QHBoxLayout(this))
+{
     _layout->setContentsMargins(kBannerPadX, kBannerPadY, kBannerPadX, kBannerPadY);
     _layout->setSpacing(kBannerPadX);
     _label->setWordWrap(true);
@@ -22,16 +25,21 @@ CorvaneBanner::CorvaneBanner(const QString &text, CorvaneTone tone, QWidget *par
     setAccessibleName(text);
 }
 
-void CorvaneBanner::setText(const QString &text) {
+void CorvaneBanner::setText(const QString &text)
+{
     if (_label->text() == text)
         return;
     _label->setText(text);
     setAccessibleName(text);
 }
 
-QString CorvaneBanner::text() const { return _label->text(); }
+QString CorvaneBanner::text() const
+{
+    return _label->text();
+}
 
-void CorvaneBanner::setTone(CorvaneTone tone) {
+void CorvaneBanner::setTone(CorvaneTone tone)
+{
     if (_tone == tone)
         return;
     _tone = tone;
@@ -39,7 +47,8 @@ void CorvaneBanner::setTone(CorvaneTone tone) {
     update();
 }
 
-void CorvaneBanner::setTrailing(QWidget *control) {
+void CorvaneBanner::setTrailing(QWidget *control)
+{
     if (_trailing == control)
         return;
     delete _trailing;
@@ -48,11 +57,13 @@ void CorvaneBanner::setTrailing(QWidget *control) {
         _layout->addWidget(control, 0, Qt::AlignVCenter);
 }
 
-void CorvaneBanner::paintEvent(QPaintEvent *) {
+void CorvaneBanner::paintEvent(QPaintEvent *)
+{
     const QColor tone = CorvaneTheme::of(this).tone(_tone);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(withOpacity(tone, kBannerBorderOpacity), 1));
     painter.setBrush(withOpacity(tone, kBannerFillOpacity));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius - 0.5, kBannerRadius - 0.5);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kBannerRadius - 0.5,
+                            kBannerRadius - 0.5);
 }

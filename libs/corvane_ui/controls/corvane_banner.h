@@ -13,7 +13,8 @@ class QHBoxLayout;
 class CorvaneBanner : public QWidget {
     Q_OBJECT
 public:
-    explicit CorvaneBanner(const QString &text = {}, CorvaneTone tone = CorvaneTone::Neutral, QWidget *parent = nullptr);
+    explicit CorvaneBanner(const QString &text = {}, CorvaneTone tone = CorvaneTone::Neutral,
+                           QWidget *parent = nullptr);
     void setText(const QString &text);
     void setTone(CorvaneTone tone);
     // Takes ownership; replaces (and deletes) the previous trailing control; nullptr removes it.

@@ -11,8 +11,10 @@
 using namespace corvane;
 
 CorvaneButton::CorvaneButton(const QString &label, CorvaneButtonKind kind, QWidget *parent)
-    : QAbstractButton(parent), _kind(kind) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+    : QAbstractButton(parent)
+    , _kind(kind)
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setText(label);
     setFont(CorvaneText::body());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -20,14 +22,16 @@ CorvaneButton::CorvaneButton(const QString &label, CorvaneButtonKind kind, QWidg
     updateInteractivity();
 }
 
-void CorvaneButton::setKind(CorvaneButtonKind kind) {
+void CorvaneButton::setKind(CorvaneButtonKind kind)
+{
     if (_kind == kind)
         return;
     _kind = kind;
     update();
 }
 
-void CorvaneButton::setCompact(bool compact) {
+void CorvaneButton::setCompact(bool compact)
+{
     if (_compact == compact)
         return;
     _compact = compact;
@@ -35,7 +39,8 @@ void CorvaneButton::setCompact(bool compact) {
     update();
 }
 
-void CorvaneButton::setBusy(bool busy) {
+void CorvaneButton::setBusy(bool busy)
+{
     if (_busy == busy)
         return;
     _busy = busy;
@@ -51,7 +56,8 @@ void CorvaneButton::setBusy(bool busy) {
     update();
 }
 
-void CorvaneButton::updateInteractivity() {
+void CorvaneButton::updateInteractivity()
+{
     const bool active = isActive();
     setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -59,7 +65,8 @@ void CorvaneButton::updateInteractivity() {
         clearFocus();
 }
 
-QSize CorvaneButton::sizeHint() const {
+QSize CorvaneButton::sizeHint() const
+{
     const QFontMetrics fm(font());
     const int padX = _compact ? kButtonCompactPadX : kButtonPadX;
     const int padY = _compact ? kButtonCompactPadY : kButtonPadY;
@@ -69,14 +76,21 @@ QSize CorvaneButton::sizeHint() const {
     return {w + 2 * padX, CorvaneText::lineHeight(font()) + 2 * padY};
 }
 
-QColor CorvaneButton::currentFill() const {
+QColor CorvaneButton::currentFill() const
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QColor fill;
     switch (_kind) {
-    case CorvaneButtonKind::Primary: fill = p.accent; break;
+    case CorvaneButtonKind::Primary:
+        fill = p.accent;
+        break;
     case CorvaneButtonKind::Secondary:
-    case CorvaneButtonKind::Destructive: fill = p.controlBackground; break;
-    case CorvaneButtonKind::Plain: fill = Qt::transparent; break;
+    case CorvaneButtonKind::Destructive:
+        fill = p.controlBackground;
+        break;
+    case CorvaneButtonKind::Plain:
+        fill = Qt::transparent;
+        break;
     }
     if (!isActive() || !(_hovered || isDown()))
         return fill;
@@ -95,7 +109,8 @@ QColor CorvaneButton::currentFill() const {
                             mix(overlay.blueF(), fill.blueF()), out);
 }
 
-void CorvaneButton::paintEvent(QPaintEvent *) {
+void CorvaneButton::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -104,10 +119,20 @@ void CorvaneButton::paintEvent(QPaintEvent *) {
     QColor textColour;
     bool border = false;
     switch (_kind) {
-    case CorvaneButtonKind::Primary: textColour = p.onAccent; break;
-    case CorvaneButtonKind::Secondary: textColour = p.label; border = true; break;
-    case CorvaneButtonKind::Destructive: textColour = p.danger; border = true; break;
-    case CorvaneButtonKind::Plain: textColour = p.accent; break;
+    case CorvaneButtonKind::Primary:
+        textColour = p.onAccent;
+        break;
+    case CorvaneButtonKind::Secondary:
+        textColour = p.label;
+        border = true;
+        break;
+    case CorvaneButtonKind::Destructive:
+        textColour = p.danger;
+        border = true;
+        break;
+    case CorvaneButtonKind::Plain:
+        textColour = p.accent;
+        break;
     }
     if (!isActive())
         textColour = withOpacity(textColour, kDisabledOpacity);
@@ -118,8 +143,8 @@ void CorvaneButton::paintEvent(QPaintEvent *) {
     if (ring && _kind == CorvaneButtonKind::Primary) {
         // An accent ring on an accent fill would vanish: the fill steps 3 px inside the ring.
         const qreal inset = kFocusRingWidth + 1;
-        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kButtonRadius - inset + 1,
-                                kButtonRadius - inset + 1);
+        painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset),
+                                kButtonRadius - inset + 1, kButtonRadius - inset + 1);
     } else {
         painter.drawRoundedRect(box, kButtonRadius, kButtonRadius);
     }
@@ -134,39 +159,46 @@ void CorvaneButton::paintEvent(QPaintEvent *) {
     const int contentWidth = textWidth + (_busy ? 2 * kButtonSpinnerRadius + kButtonSpinnerGap : 0);
     qreal x = (box.width() - contentWidth) / 2.0;
     if (_busy) {
-        paintSpinner(painter, QPointF(x + kButtonSpinnerRadius, box.center().y()), kButtonSpinnerRadius,
-                     _spinnerPhase, _kind == CorvaneButtonKind::Primary ? p.onAccent : p.secondaryLabel);
+        paintSpinner(painter, QPointF(x + kButtonSpinnerRadius, box.center().y()),
+                     kButtonSpinnerRadius, _spinnerPhase,
+                     _kind == CorvaneButtonKind::Primary ? p.onAccent : p.secondaryLabel);
         x += 2 * kButtonSpinnerRadius + kButtonSpinnerGap;
     }
     painter.setPen(textColour);
     painter.setFont(font());
-    painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
 }
 
-void CorvaneButton::enterEvent(QEnterEvent *event) {
+void CorvaneButton::enterEvent(QEnterEvent *event)
+{
     _hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CorvaneButton::leaveEvent(QEvent *event) {
+void CorvaneButton::leaveEvent(QEvent *event)
+{
     _hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CorvaneButton::focusInEvent(QFocusEvent *event) {
+void CorvaneButton::focusInEvent(QFocusEvent *event)
+{
     rememberFocusReason(this, event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
-void CorvaneButton::keyPressEvent(QKeyEvent *event) {
+void CorvaneButton::keyPressEvent(QKeyEvent *event)
+{
     if (!isActive()) {
         event->ignore();
         return;
     }
     // Space is QAbstractButton's own activate key; Return and Enter activate as well.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !event->isAutoRepeat()) {
         event->accept();
         click();
         return;
@@ -174,7 +206,8 @@ void CorvaneButton::keyPressEvent(QKeyEvent *event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void CorvaneButton::keyReleaseEvent(QKeyEvent *event) {
+void CorvaneButton::keyReleaseEvent(QKeyEvent *event)
+{
     if (!isActive()) {
         event->ignore();
         return;
@@ -182,7 +215,8 @@ void CorvaneButton::keyReleaseEvent(QKeyEvent *event) {
     QAbstractButton::keyReleaseEvent(event);
 }
 
-void CorvaneButton::mousePressEvent(QMouseEvent *event) {
+void CorvaneButton::mousePressEvent(QMouseEvent *event)
+{
     if (!isActive()) {
         event->ignore();
         return;
@@ -190,7 +224,8 @@ void CorvaneButton::mousePressEvent(QMouseEvent *event) {
     QAbstractButton::mousePressEvent(event);
 }
 
-void CorvaneButton::mouseReleaseEvent(QMouseEvent *event) {
+void CorvaneButton::mouseReleaseEvent(QMouseEvent *event)
+{
     if (!isActive()) {
         event->ignore();
         return;
@@ -198,15 +233,20 @@ void CorvaneButton::mouseReleaseEvent(QMouseEvent *event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
-bool CorvaneButton::hitButton(const QPoint &pos) const { return isActive() && rect().contains(pos); }
+bool CorvaneButton::hitButton(const QPoint &pos) const
+{
+    return isActive() && rect().contains(pos);
+}
 
-void CorvaneButton::changeEvent(QEvent *event) {
+void CorvaneButton::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::EnabledChange)
         updateInteractivity();
     QAbstractButton::changeEvent(event);
 }
 
-void CorvaneButton::timerEvent(QTimerEvent *event) {
+void CorvaneButton::timerEvent(QTimerEvent *event)
+{
     if (event->timerId() != _spinnerTimer.timerId())
         return QAbstractButton::timerEvent(event);
     _spinnerPhase = (_spinnerPhase + 1) % kSpinnerSpokes;

@@ -10,7 +10,8 @@ enum class CorvaneButtonKind { Primary, Secondary, Destructive, Plain };
 class CorvaneButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit CorvaneButton(const QString &label = {}, CorvaneButtonKind kind = CorvaneButtonKind::Secondary,
+    explicit CorvaneButton(const QString &label = {},
+                           CorvaneButtonKind kind = CorvaneButtonKind::Secondary,
                            QWidget *parent = nullptr);
 
     void setKind(CorvaneButtonKind kind);

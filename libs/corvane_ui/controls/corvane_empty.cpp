@@ -9,14 +9,17 @@
 using namespace corvane;
 
 CorvaneEmpty::CorvaneEmpty(const QString &message, bool loading, QWidget *parent)
-    : QWidget(parent), _loading(loading), _spinner(new CorvaneSpinner(kEmptySpinnerRadius, this)),
-      _message(new CorvaneLabel(message, CorvaneTextStyle::Secondary, this)) {
+    : QWidget(parent)
+    , _loading(loading)
+    , _spinner(new CorvaneSpinner(kEmptySpinnerRadius, this))
+    , _message(new CorvaneLabel(message, CorvaneTextStyle::Secondary, this))
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kEmptySpinnerGap);
     layout->addStretch(1);
     layout->addWidget(_spinner, 0, Qt::AlignHCenter);
-    layout->addWidget(_message);   // full width: a wrapped label needs it to find its height
+    layout->addWidget(_message); // full width: a wrapped label needs it to find its height
     layout->addStretch(1);
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
@@ -25,11 +28,18 @@ CorvaneEmpty::CorvaneEmpty(const QString &message, bool loading, QWidget *parent
     _spinner->setVisible(loading);
 }
 
-void CorvaneEmpty::setMessage(const QString &message) { _message->setText(message); }
+void CorvaneEmpty::setMessage(const QString &message)
+{
+    _message->setText(message);
+}
 
-QString CorvaneEmpty::message() const { return _message->text(); }
+QString CorvaneEmpty::message() const
+{
+    return _message->text();
+}
 
-void CorvaneEmpty::setLoading(bool loading) {
+void CorvaneEmpty::setLoading(bool loading)
+{
     if (_loading == loading)
         return;
     _loading = loading;

@@ -9,7 +9,8 @@ class CorvaneSpinner;
 class CorvaneEmpty : public QWidget {
     Q_OBJECT
 public:
-    explicit CorvaneEmpty(const QString &message = {}, bool loading = false, QWidget *parent = nullptr);
+    explicit CorvaneEmpty(const QString &message = {}, bool loading = false,
+                          QWidget *parent = nullptr);
     void setMessage(const QString &message);
     void setLoading(bool loading);
     QString message() const;

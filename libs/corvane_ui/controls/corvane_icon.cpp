@@ -10,7 +10,8 @@ namespace {
 
 constexpr qreal kGrid = 24.0;
 
-QPainterPath polyline(std::initializer_list<QPointF> points) {
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
     QPainterPath path;
     bool first = true;
     for (const QPointF &p : points) {
@@ -23,20 +24,23 @@ QPainterPath polyline(std::initializer_list<QPointF> points) {
     return path;
 }
 
-QPainterPath circle(QPointF c, qreal r) {
+QPainterPath circle(QPointF c, qreal r)
+{
     QPainterPath path;
     path.addEllipse(c, r, r);
     return path;
 }
 
-QPainterPath roundRect(qreal x, qreal y, qreal w, qreal h, qreal r) {
+QPainterPath roundRect(qreal x, qreal y, qreal w, qreal h, qreal r)
+{
     QPainterPath path;
     path.addRoundedRect(QRectF(x, y, w, h), r, r);
     return path;
 }
 
 // An arrow head at `tip`, pointing along `direction` (a unit vector).
-QPainterPath arrowHead(QPointF tip, QPointF direction, qreal length) {
+QPainterPath arrowHead(QPointF tip, QPointF direction, qreal length)
+{
     const qreal angle = qDegreesToRadians(40.0);
     auto rotate = [](QPointF v, qreal a) {
         return QPointF(v.x() * qCos(a) - v.y() * qSin(a), v.x() * qSin(a) + v.y() * qCos(a));
@@ -46,18 +50,29 @@ QPainterPath arrowHead(QPointF tip, QPointF direction, qreal length) {
 }
 
 struct Drawing {
-    QPainterPath stroke;   // outlined with the symbol's line width
-    QPainterPath fill;     // filled
+    QPainterPath stroke; // outlined with the symbol's line width
+    QPainterPath fill;   // filled
 };
 
-Drawing drawing(CorvaneSymbol s) {
+Drawing drawing(CorvaneSymbol s)
+{
     Drawing d;
     switch (s) {
-    case CorvaneSymbol::ChevronDown: d.stroke = polyline({{6, 9}, {12, 15}, {18, 9}}); break;
-    case CorvaneSymbol::ChevronUp: d.stroke = polyline({{6, 15}, {12, 9}, {18, 15}}); break;
-    case CorvaneSymbol::ChevronLeft: d.stroke = polyline({{15, 6}, {9, 12}, {15, 18}}); break;
-    case CorvaneSymbol::ChevronRight: d.stroke = polyline({{9, 6}, {15, 12}, {9, 18}}); break;
-    case CorvaneSymbol::Checkmark: d.stroke = polyline({{5, 12.5}, {10, 17.5}, {19, 6.5}}); break;
+    case CorvaneSymbol::ChevronDown:
+        d.stroke = polyline({{6, 9}, {12, 15}, {18, 9}});
+        break;
+    case CorvaneSymbol::ChevronUp:
+        d.stroke = polyline({{6, 15}, {12, 9}, {18, 15}});
+        break;
+    case CorvaneSymbol::ChevronLeft:
+        d.stroke = polyline({{15, 6}, {9, 12}, {15, 18}});
+        break;
+    case CorvaneSymbol::ChevronRight:
+        d.stroke = polyline({{9, 6}, {15, 12}, {9, 18}});
+        break;
+    case CorvaneSymbol::Checkmark:
+        d.stroke = polyline({{5, 12.5}, {10, 17.5}, {19, 6.5}});
+        break;
     case CorvaneSymbol::Xmark:
         d.stroke = polyline({{6, 6}, {18, 18}});
         d.stroke.addPath(polyline({{18, 6}, {6, 18}}));
@@ -66,7 +81,9 @@ Drawing drawing(CorvaneSymbol s) {
         d.stroke = polyline({{12, 5}, {12, 19}});
         d.stroke.addPath(polyline({{5, 12}, {19, 12}}));
         break;
-    case CorvaneSymbol::Minus: d.stroke = polyline({{5, 12}, {19, 12}}); break;
+    case CorvaneSymbol::Minus:
+        d.stroke = polyline({{5, 12}, {19, 12}});
+        break;
     case CorvaneSymbol::Ellipsis:
         d.fill = circle({5.5, 12}, 1.8);
         d.fill.addPath(circle({12, 12}, 1.8));
@@ -269,23 +286,32 @@ Drawing drawing(CorvaneSymbol s) {
 
 } // namespace
 
-QList<CorvaneSymbol> corvaneSymbols() {
+QList<CorvaneSymbol> corvaneSymbols()
+{
     QList<CorvaneSymbol> all;
     for (int i = 0; i <= int(CorvaneSymbol::ChartBar); ++i)
         all.append(CorvaneSymbol(i));
     return all;
 }
 
-QString corvaneSymbolName(CorvaneSymbol s) {
-    static const char *const names[] = {
-        "chevron-down", "chevron-up", "chevron-left", "chevron-right", "checkmark", "xmark", "plus", "minus",
-        "ellipsis", "television", "square-stack", "doc-magnifier", "person", "person-2", "info-circle",
-        "magnifier", "cloud-up", "box", "lock-shield", "lock", "exclamation-triangle", "check-circle",
-        "x-circle", "arrow-clockwise", "arrow-up-right", "paperplane", "trash", "bubble", "clock", "chart-bar"};
+QString corvaneSymbolName(CorvaneSymbol s)
+{
+    static const char *const names[] = {"chevron-down",   "chevron-up",   "chevron-left",
+                                        "chevron-right",  "checkmark",    "xmark",
+                                        "plus",           "minus",        "ellipsis",
+                                        "television",     "square-stack", "doc-magnifier",
+                                        "person",         "person-2",     "info-circle",
+                                        "magnifier",      "cloud-up",     "box",
+                                        "lock-shield",    "lock",         "exclamation-triangle",
+                                        "check-circle",   "x-circle",     "arrow-clockwise",
+                                        "arrow-up-right", "paperplane",   "trash",
+                                        "bubble",         "clock",        "chart-bar"};
     return QString::fromLatin1(names[int(s)]);
 }
 
-void paintCorvaneSymbol(QPainter &painter, CorvaneSymbol symbol, const QRectF &box, const QColor &color) {
+void paintCorvaneSymbol(QPainter &painter, CorvaneSymbol symbol, const QRectF &box,
+                        const QColor &color)
+{
     const Drawing d = drawing(symbol);
     const qreal scale = qMin(box.width(), box.height()) / kGrid;
     // About one fourteenth of the size, never thinner than one device-independent pixel.
@@ -322,7 +348,8 @@ void paintCorvaneSymbol(QPainter &painter, CorvaneSymbol symbol, const QRectF &b
     painter.restore();
 }
 
-QPixmap corvaneSymbolPixmap(CorvaneSymbol symbol, int size, const QColor &color, qreal dpr) {
+QPixmap corvaneSymbolPixmap(CorvaneSymbol symbol, int size, const QColor &color, qreal dpr)
+{
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
@@ -332,19 +359,24 @@ QPixmap corvaneSymbolPixmap(CorvaneSymbol symbol, int size, const QColor &color,
 }
 
 CorvaneIcon::CorvaneIcon(CorvaneSymbol symbol, int size, QWidget *parent)
-    : QWidget(parent), _symbol(symbol), _size(size) {
+    : QWidget(parent)
+    , _symbol(symbol)
+    , _size(size)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void CorvaneIcon::setSymbol(CorvaneSymbol symbol) {
+void CorvaneIcon::setSymbol(CorvaneSymbol symbol)
+{
     if (_symbol == symbol)
         return;
     _symbol = symbol;
     update();
 }
 
-void CorvaneIcon::setIconSize(int size) {
+void CorvaneIcon::setIconSize(int size)
+{
     if (_size == size)
         return;
     _size = size;
@@ -352,7 +384,8 @@ void CorvaneIcon::setIconSize(int size) {
     update();
 }
 
-void CorvaneIcon::setRole(CorvaneRole role) {
+void CorvaneIcon::setRole(CorvaneRole role)
+{
     if (!_color && _role == role)
         return;
     _role = role;
@@ -360,19 +393,28 @@ void CorvaneIcon::setRole(CorvaneRole role) {
     update();
 }
 
-void CorvaneIcon::setColor(const QColor &color) {
+void CorvaneIcon::setColor(const QColor &color)
+{
     if (_color == color)
         return;
     _color = color;
     update();
 }
 
-QColor CorvaneIcon::color() const { return _color.value_or(CorvaneTheme::of(this).role(_role)); }
+QColor CorvaneIcon::color() const
+{
+    return _color.value_or(CorvaneTheme::of(this).role(_role));
+}
 
-QSize CorvaneIcon::sizeHint() const { return {_size, _size}; }
+QSize CorvaneIcon::sizeHint() const
+{
+    return {_size, _size};
+}
 
-void CorvaneIcon::paintEvent(QPaintEvent *) {
+void CorvaneIcon::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
-    const QRectF box(QPointF((width() - _size) / 2.0, (height() - _size) / 2.0), QSizeF(_size, _size));
+    const QRectF box(QPointF((width() - _size) / 2.0, (height() - _size) / 2.0),
+                     QSizeF(_size, _size));
     paintCorvaneSymbol(painter, _symbol, box, color());
 }

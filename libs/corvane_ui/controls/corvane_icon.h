@@ -9,11 +9,36 @@
 #include <optional>
 
 enum class CorvaneSymbol {
-    ChevronDown, ChevronUp, ChevronLeft, ChevronRight,
-    Checkmark, Xmark, Plus, Minus, Ellipsis,
-    Television, SquareStack, DocMagnifier, Person, Person2, InfoCircle, Magnifier, CloudUp,
-    Box, LockShield, Lock, ExclamationTriangle, CheckCircle, XCircle, ArrowClockwise,
-    ArrowUpRight, Paperplane, Trash, Bubble, Clock, ChartBar,
+    ChevronDown,
+    ChevronUp,
+    ChevronLeft,
+    ChevronRight,
+    Checkmark,
+    Xmark,
+    Plus,
+    Minus,
+    Ellipsis,
+    Television,
+    SquareStack,
+    DocMagnifier,
+    Person,
+    Person2,
+    InfoCircle,
+    Magnifier,
+    CloudUp,
+    Box,
+    LockShield,
+    Lock,
+    ExclamationTriangle,
+    CheckCircle,
+    XCircle,
+    ArrowClockwise,
+    ArrowUpRight,
+    Paperplane,
+    Trash,
+    Bubble,
+    Clock,
+    ChartBar,
 };
 
 // Every symbol, in declaration order (the gallery shows them all).
@@ -22,9 +47,11 @@ QList<CorvaneSymbol> corvaneSymbols();
 QString corvaneSymbolName(CorvaneSymbol symbol);
 
 // Paints `symbol` to fill `box` (a square) in `color`.
-void paintCorvaneSymbol(QPainter &painter, CorvaneSymbol symbol, const QRectF &box, const QColor &color);
+void paintCorvaneSymbol(QPainter &painter, CorvaneSymbol symbol, const QRectF &box,
+                        const QColor &color);
 // The symbol as a pixmap of `size` logical pixels at `devicePixelRatio`.
-QPixmap corvaneSymbolPixmap(CorvaneSymbol symbol, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+QPixmap corvaneSymbolPixmap(CorvaneSymbol symbol, int size, const QColor &color,
+                            qreal devicePixelRatio = 1.0);
 
 class CorvaneIcon : public QWidget {
     Q_OBJECT

@@ -5,21 +5,30 @@
 
 #include <QPainter>
 
-QFont corvaneFont(CorvaneTextStyle style) {
+QFont corvaneFont(CorvaneTextStyle style)
+{
     switch (style) {
-    case CorvaneTextStyle::Body: return CorvaneText::body();
-    case CorvaneTextStyle::BodySemibold: return CorvaneText::body(QFont::DemiBold);
-    case CorvaneTextStyle::Secondary: return CorvaneText::secondary();
-    case CorvaneTextStyle::Caption: return CorvaneText::caption();
-    case CorvaneTextStyle::CaptionSemibold: return CorvaneText::caption(QFont::DemiBold);
-    case CorvaneTextStyle::Headline: return CorvaneText::headline();
-    case CorvaneTextStyle::Title: return CorvaneText::title();
+    case CorvaneTextStyle::Body:
+        return CorvaneText::body();
+    case CorvaneTextStyle::BodySemibold:
+        return CorvaneText::body(QFont::DemiBold);
+    case CorvaneTextStyle::Secondary:
+        return CorvaneText::secondary();
+    case CorvaneTextStyle::Caption:
+        return CorvaneText::caption();
+    case CorvaneTextStyle::CaptionSemibold:
+        return CorvaneText::caption(QFont::DemiBold);
+    case CorvaneTextStyle::Headline:
+        return CorvaneText::headline();
+    case CorvaneTextStyle::Title:
+        return CorvaneText::title();
     }
     return CorvaneText::body();
 }
 
 namespace {
-CorvaneRole defaultRole(CorvaneTextStyle style) {
+CorvaneRole defaultRole(CorvaneTextStyle style)
+{
     return style == CorvaneTextStyle::Secondary || style == CorvaneTextStyle::Caption
                ? CorvaneRole::SecondaryLabel
                : CorvaneRole::Label;
@@ -27,21 +36,26 @@ CorvaneRole defaultRole(CorvaneTextStyle style) {
 } // namespace
 
 CorvaneLabel::CorvaneLabel(const QString &text, CorvaneTextStyle style, QWidget *parent)
-    : QLabel(parent), _style(style), _role(defaultRole(style)) {
+    : QLabel(parent)
+    , _style(style)
+    , _role(defaultRole(style))
+{
     setTextFormat(Qt::PlainText);
     setFont(corvaneFont(style));
     QLabel::setText(text);
 }
 
-void CorvaneLabel::setText(const QString &text) {
+void CorvaneLabel::setText(const QString &text)
+{
     if (text == QLabel::text())
         return;
     QLabel::setText(text);
     if (hasSelectedText())
-        setSelection(0, 0);   // a new text drops the selection
+        setSelection(0, 0); // a new text drops the selection
 }
 
-void CorvaneLabel::setTextStyle(CorvaneTextStyle style) {
+void CorvaneLabel::setTextStyle(CorvaneTextStyle style)
+{
     if (_style == style)
         return;
     const bool defaultColour = !_tone && !_color && _role == defaultRole(_style);
@@ -52,25 +66,29 @@ void CorvaneLabel::setTextStyle(CorvaneTextStyle style) {
     update();
 }
 
-void CorvaneLabel::setRole(CorvaneRole role) {
+void CorvaneLabel::setRole(CorvaneRole role)
+{
     _role = role;
     _tone.reset();
     _color.reset();
     update();
 }
 
-void CorvaneLabel::setTone(CorvaneTone tone) {
+void CorvaneLabel::setTone(CorvaneTone tone)
+{
     _tone = tone;
     _color.reset();
     update();
 }
 
-void CorvaneLabel::setColor(const QColor &color) {
+void CorvaneLabel::setColor(const QColor &color)
+{
     _color = color;
     update();
 }
 
-void CorvaneLabel::setElide(bool elide) {
+void CorvaneLabel::setElide(bool elide)
+{
     if (_elide == elide)
         return;
     _elide = elide;
@@ -79,7 +97,8 @@ void CorvaneLabel::setElide(bool elide) {
     update();
 }
 
-QColor CorvaneLabel::color() const {
+QColor CorvaneLabel::color() const
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     if (_color)
         return *_color;
@@ -88,21 +107,25 @@ QColor CorvaneLabel::color() const {
     return p.role(_role);
 }
 
-QSize CorvaneLabel::sizeHint() const {
+QSize CorvaneLabel::sizeHint() const
+{
     QSize s = QLabel::sizeHint();
     if (!wordWrap())
-        s.setHeight(qMax(s.height(), CorvaneText::lineHeight(font()) + contentsMargins().top() + contentsMargins().bottom()));
+        s.setHeight(qMax(s.height(), CorvaneText::lineHeight(font()) + contentsMargins().top()
+                                         + contentsMargins().bottom()));
     return s;
 }
 
-QSize CorvaneLabel::minimumSizeHint() const {
+QSize CorvaneLabel::minimumSizeHint() const
+{
     QSize s = QLabel::minimumSizeHint();
     if (_elide)
         s.setWidth(qMin(s.width(), fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3));
     return s;
 }
 
-void CorvaneLabel::paintEvent(QPaintEvent *event) {
+void CorvaneLabel::paintEvent(QPaintEvent *event)
+{
     const QColor c = isEnabled() ? color() : CorvaneTheme::of(this).tertiaryLabel;
     if (_elide) {
         QPainter painter(this);

@@ -7,7 +7,15 @@
 #include <QLabel>
 #include <optional>
 
-enum class CorvaneTextStyle { Body, BodySemibold, Secondary, Caption, CaptionSemibold, Headline, Title };
+enum class CorvaneTextStyle {
+    Body,
+    BodySemibold,
+    Secondary,
+    Caption,
+    CaptionSemibold,
+    Headline,
+    Title
+};
 
 class CorvaneLabel : public QLabel {
     Q_OBJECT
@@ -15,11 +23,11 @@ public:
     explicit CorvaneLabel(const QString &text = {}, CorvaneTextStyle style = CorvaneTextStyle::Body,
                           QWidget *parent = nullptr);
 
-    void setText(const QString &text);          // returns early if unchanged
+    void setText(const QString &text); // returns early if unchanged
     void setTextStyle(CorvaneTextStyle style);
-    void setRole(CorvaneRole role);             // clears a tone or fixed colour
+    void setRole(CorvaneRole role); // clears a tone or fixed colour
     void setTone(CorvaneTone tone);
-    void setColor(const QColor &color);         // a fixed colour (does not follow the appearance)
+    void setColor(const QColor &color); // a fixed colour (does not follow the appearance)
     // Cut with an ellipsis on one line instead of wrapping.
     void setElide(bool elide);
 

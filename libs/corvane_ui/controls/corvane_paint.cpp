@@ -10,7 +10,9 @@
 
 namespace corvane {
 
-void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color, qreal width) {
+void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
+                       qreal width)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -21,11 +23,14 @@ void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, cons
     painter.restore();
 }
 
-void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) {
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
     strokeRoundedRect(painter, rect, radius, CorvaneTheme::palette().accent, kFocusRingWidth);
 }
 
-void paintShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, qreal dy, qreal blur) {
+void paintShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, qreal dy,
+                 qreal blur)
+{
     // A blur approximated by stacked rounded rectangles, each adding a little alpha towards the
     // box: cheap to draw and smooth enough at these sizes.
     painter.save();
@@ -36,18 +41,20 @@ void paintShadow(QPainter &painter, const QRectF &box, qreal radius, const QColo
     const qreal spread = blur / 2;
     const qreal alphaPerStep = color.alphaF() / steps * 1.6;
     for (int i = 0; i < steps; ++i) {
-        const qreal t = qreal(i) / (steps - 1);          // 0 outermost .. 1 innermost
+        const qreal t = qreal(i) / (steps - 1); // 0 outermost .. 1 innermost
         const qreal grow = spread * (1 - t) - spread * 0.25;
         QColor c = color;
         c.setAlphaF(qMin(1.0, alphaPerStep * (0.3 + 0.7 * t * t)));
         painter.setBrush(c);
-        painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), radius + qMax<qreal>(0, grow),
-                                radius + qMax<qreal>(0, grow));
+        painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow),
+                                radius + qMax<qreal>(0, grow), radius + qMax<qreal>(0, grow));
     }
     painter.restore();
 }
 
-void paintSpinner(QPainter &painter, const QPointF &centre, qreal radius, int phase, const QColor &color) {
+void paintSpinner(QPainter &painter, const QPointF &centre, qreal radius, int phase,
+                  const QColor &color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal width = qMax<qreal>(1.5, radius * 0.22);
@@ -64,7 +71,8 @@ void paintSpinner(QPainter &painter, const QPointF &centre, qreal radius, int ph
     painter.restore();
 }
 
-bool focusVisible(const QWidget *widget) {
+bool focusVisible(const QWidget *widget)
+{
     // The gallery shows several rings at once, though only one widget can hold the focus.
     if (widget->property("_corvane_force_focus_ring").toBool())
         return true;
@@ -73,15 +81,16 @@ bool focusVisible(const QWidget *widget) {
     return widget->property("_corvane_focus_visible").toBool();
 }
 
-void rememberFocusReason(QWidget *widget, Qt::FocusReason reason) {
+void rememberFocusReason(QWidget *widget, Qt::FocusReason reason)
+{
     switch (reason) {
     case Qt::MouseFocusReason:
         widget->setProperty("_corvane_focus_visible", false);
         break;
     case Qt::ActiveWindowFocusReason:
     case Qt::MenuBarFocusReason:
-        break;   // focus comes back as it was shown before
-    default:     // Tab, Backtab, shortcuts, popups and programmatic focus
+        break; // focus comes back as it was shown before
+    default:   // Tab, Backtab, shortcuts, popups and programmatic focus
         widget->setProperty("_corvane_focus_visible", true);
         break;
     }

@@ -11,22 +11,26 @@
 using namespace corvane;
 
 CorvaneSegment::CorvaneSegment(const QString &value, const QString &label, QWidget *parent)
-    : QAbstractButton(parent), _value(value) {
+    : QAbstractButton(parent)
+    , _value(value)
+{
     setText(label);
     setCheckable(true);
     setAutoExclusive(false);
-    setFocusPolicy(Qt::NoFocus);   // the control takes focus as a whole
+    setFocusPolicy(Qt::NoFocus); // the control takes focus as a whole
     setFont(CorvaneText::body());
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("segment-") + value);
 }
 
-QSize CorvaneSegment::sizeHint() const {
+QSize CorvaneSegment::sizeHint() const
+{
     return {fontMetrics().horizontalAdvance(text()) + 2 * kSegmentPadX,
             CorvaneText::lineHeight(font()) + 2 * kSegmentPadY};
 }
 
-void CorvaneSegment::paintEvent(QPaintEvent *) {
+void CorvaneSegment::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setFont(font());
@@ -35,9 +39,12 @@ void CorvaneSegment::paintEvent(QPaintEvent *) {
                      fontMetrics().elidedText(text(), Qt::ElideRight, width() - kSegmentPadX));
 }
 
-CorvaneSegmented::CorvaneSegmented(const Segments &segments, const QString &selected, QWidget *parent)
-    : QWidget(parent), _selected(selected) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+CorvaneSegmented::CorvaneSegmented(const Segments &segments, const QString &selected,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , _selected(selected)
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _thumb.setDuration(kSegmentedAnimationMs);
@@ -46,7 +53,8 @@ CorvaneSegmented::CorvaneSegmented(const Segments &segments, const QString &sele
     setSegments(segments);
 }
 
-void CorvaneSegmented::setSegments(const Segments &segments) {
+void CorvaneSegmented::setSegments(const Segments &segments)
+{
     if (segments == _items && !_segments.isEmpty())
         return;
     _items = segments;
@@ -65,7 +73,8 @@ void CorvaneSegmented::setSegments(const Segments &segments) {
     moveThumb(false);
 }
 
-void CorvaneSegmented::setSelected(const QString &value) {
+void CorvaneSegmented::setSelected(const QString &value)
+{
     if (_selected == value)
         return;
     _selected = value;
@@ -74,14 +83,16 @@ void CorvaneSegmented::setSelected(const QString &value) {
     moveThumb(isVisible());
 }
 
-int CorvaneSegmented::selectedIndex() const {
+int CorvaneSegmented::selectedIndex() const
+{
     for (int i = 0; i < _items.size(); ++i)
         if (_items[i].first == _selected)
             return i;
     return -1;
 }
 
-QSize CorvaneSegmented::sizeHint() const {
+QSize CorvaneSegmented::sizeHint() const
+{
     // Segments share the width equally, each as wide as the widest label needs.
     int w = 0, h = CorvaneText::lineHeight(CorvaneText::body()) + 2 * kSegmentPadY;
     for (auto *s : _segments) {
@@ -91,7 +102,8 @@ QSize CorvaneSegmented::sizeHint() const {
     return {int(w * _segments.size()) + 2 * kSegmentedInset, h + 2 * kSegmentedInset};
 }
 
-void CorvaneSegmented::layoutSegments() {
+void CorvaneSegmented::layoutSegments()
+{
     const int n = _segments.size();
     if (n == 0)
         return;
@@ -103,13 +115,15 @@ void CorvaneSegmented::layoutSegments() {
     }
 }
 
-QRectF CorvaneSegmented::thumbRect(int index) const {
+QRectF CorvaneSegmented::thumbRect(int index) const
+{
     if (index < 0 || index >= _segments.size())
         return {};
     return QRectF(_segments[index]->geometry());
 }
 
-void CorvaneSegmented::moveThumb(bool animate) {
+void CorvaneSegmented::moveThumb(bool animate)
+{
     const QRectF target = thumbRect(selectedIndex());
     const QVariant current = _thumb.currentValue();
     _thumb.stop();
@@ -125,12 +139,14 @@ void CorvaneSegmented::moveThumb(bool animate) {
     }
 }
 
-void CorvaneSegmented::resizeEvent(QResizeEvent *) {
+void CorvaneSegmented::resizeEvent(QResizeEvent *)
+{
     layoutSegments();
     moveThumb(false);
 }
 
-void CorvaneSegmented::choose(int index) {
+void CorvaneSegmented::choose(int index)
+{
     if (index < 0 || index >= _segments.size())
         return;
     // Keep the check state in the screen's hands: the screen passes the new value back.
@@ -139,7 +155,8 @@ void CorvaneSegmented::choose(int index) {
     emit changed(_items[index].first);
 }
 
-void CorvaneSegmented::keyPressEvent(QKeyEvent *event) {
+void CorvaneSegmented::keyPressEvent(QKeyEvent *event)
+{
     const int at = selectedIndex();
     const int n = _segments.size();
     if (n == 0)
@@ -154,18 +171,21 @@ void CorvaneSegmented::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-void CorvaneSegmented::focusInEvent(QFocusEvent *event) {
+void CorvaneSegmented::focusInEvent(QFocusEvent *event)
+{
     rememberFocusReason(this, event->reason());
     update();
     QWidget::focusInEvent(event);
 }
 
-void CorvaneSegmented::focusOutEvent(QFocusEvent *event) {
+void CorvaneSegmented::focusOutEvent(QFocusEvent *event)
+{
     update();
     QWidget::focusOutEvent(event);
 }
 
-void CorvaneSegmented::paintEvent(QPaintEvent *) {
+void CorvaneSegmented::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -175,7 +195,8 @@ void CorvaneSegmented::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(box, kSegmentedRadius, kSegmentedRadius);
 
     const int selected = selectedIndex();
-    const QRectF thumb = _thumb.currentValue().isValid() ? _thumb.currentValue().toRectF() : QRectF();
+    const QRectF thumb = _thumb.currentValue().isValid() ? _thumb.currentValue().toRectF()
+                                                         : QRectF();
     // Hairlines between segments, except next to the thumb.
     painter.setPen(QPen(p.separator, 1));
     for (int i = 1; i < _segments.size(); ++i) {

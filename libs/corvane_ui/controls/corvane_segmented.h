@@ -24,9 +24,10 @@ private:
 class CorvaneSegmented : public QWidget {
     Q_OBJECT
 public:
-    using Segments = QList<QPair<QString, QString>>;   // value, label
+    using Segments = QList<QPair<QString, QString>>; // value, label
 
-    explicit CorvaneSegmented(const Segments &segments = {}, const QString &selected = {}, QWidget *parent = nullptr);
+    explicit CorvaneSegmented(const Segments &segments = {}, const QString &selected = {},
+                              QWidget *parent = nullptr);
     void setSegments(const Segments &segments);
     void setSelected(const QString &value);
     QString selected() const { return _selected; }
@@ -56,5 +57,5 @@ private:
     Segments _items;
     QString _selected;
     QList<CorvaneSegment *> _segments;
-    QVariantAnimation _thumb;   // animates a QRectF
+    QVariantAnimation _thumb; // animates a QRectF
 };

@@ -13,9 +13,14 @@
 
 using namespace corvane;
 
-CorvaneSelect::CorvaneSelect(const Options &options, const std::optional<QString> &selected, QWidget *parent)
-    : QAbstractButton(parent), _options(options), _selected(selected), _placeholder(tr("Choose")) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+CorvaneSelect::CorvaneSelect(const Options &options, const std::optional<QString> &selected,
+                             QWidget *parent)
+    : QAbstractButton(parent)
+    , _options(options)
+    , _selected(selected)
+    , _placeholder(tr("Choose"))
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setFont(CorvaneText::body());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -24,7 +29,8 @@ CorvaneSelect::CorvaneSelect(const Options &options, const std::optional<QString
     connect(this, &QAbstractButton::clicked, this, &CorvaneSelect::openMenu);
 }
 
-void CorvaneSelect::setOptions(const Options &options) {
+void CorvaneSelect::setOptions(const Options &options)
+{
     if (_options == options)
         return;
     _options = options;
@@ -33,7 +39,8 @@ void CorvaneSelect::setOptions(const Options &options) {
     update();
 }
 
-void CorvaneSelect::setSelected(const std::optional<QString> &value) {
+void CorvaneSelect::setSelected(const std::optional<QString> &value)
+{
     if (_selected == value)
         return;
     _selected = value;
@@ -41,7 +48,8 @@ void CorvaneSelect::setSelected(const std::optional<QString> &value) {
     update();
 }
 
-void CorvaneSelect::setPlaceholder(const QString &placeholder) {
+void CorvaneSelect::setPlaceholder(const QString &placeholder)
+{
     if (_placeholder == placeholder)
         return;
     _placeholder = placeholder;
@@ -49,7 +57,8 @@ void CorvaneSelect::setPlaceholder(const QString &placeholder) {
     update();
 }
 
-bool CorvaneSelect::showsPlaceholder() const {
+bool CorvaneSelect::showsPlaceholder() const
+{
     if (!_selected)
         return true;
     for (const auto &o : _options)
@@ -58,7 +67,8 @@ bool CorvaneSelect::showsPlaceholder() const {
     return true;
 }
 
-QString CorvaneSelect::currentLabel() const {
+QString CorvaneSelect::currentLabel() const
+{
     if (_selected) {
         for (const auto &o : _options)
             if (o.first == *_selected)
@@ -67,7 +77,8 @@ QString CorvaneSelect::currentLabel() const {
     return _placeholder;
 }
 
-QSize CorvaneSelect::sizeHint() const {
+QSize CorvaneSelect::sizeHint() const
+{
     // As wide as the longest option, so that choosing does not move the layout.
     const QFontMetrics fm(font());
     int w = fm.horizontalAdvance(_placeholder);
@@ -77,12 +88,15 @@ QSize CorvaneSelect::sizeHint() const {
             CorvaneText::lineHeight(font()) + 2 * kFieldPadY};
 }
 
-QSize CorvaneSelect::minimumSizeHint() const {
-    return {2 * kFieldPadX + kSelectChevronGap + kSelectChevronSize + fontMetrics().horizontalAdvance(QStringLiteral("Wi…")),
+QSize CorvaneSelect::minimumSizeHint() const
+{
+    return {2 * kFieldPadX + kSelectChevronGap + kSelectChevronSize
+                + fontMetrics().horizontalAdvance(QStringLiteral("Wi…")),
             sizeHint().height()};
 }
 
-void CorvaneSelect::paintEvent(QPaintEvent *) {
+void CorvaneSelect::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -101,17 +115,20 @@ void CorvaneSelect::paintEvent(QPaintEvent *) {
     else
         strokeRoundedRect(painter, box, kFieldRadius, p.separator);
 
-    const QRectF chevron(box.right() - kFieldPadX - kSelectChevronSize, (box.height() - kSelectChevronSize) / 2.0,
-                         kSelectChevronSize, kSelectChevronSize);
+    const QRectF chevron(box.right() - kFieldPadX - kSelectChevronSize,
+                         (box.height() - kSelectChevronSize) / 2.0, kSelectChevronSize,
+                         kSelectChevronSize);
     paintCorvaneSymbol(painter, CorvaneSymbol::ChevronDown, chevron, p.secondaryLabel);
-    const QRect textBox(kFieldPadX, 0, int(chevron.left()) - kSelectChevronGap - kFieldPadX, height());
+    const QRect textBox(kFieldPadX, 0, int(chevron.left()) - kSelectChevronGap - kFieldPadX,
+                        height());
     painter.setFont(font());
     painter.setPen(showsPlaceholder() ? p.tertiaryLabel : p.label);
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(currentLabel(), Qt::ElideRight, textBox.width()));
 }
 
-void CorvaneSelect::openMenu() {
+void CorvaneSelect::openMenu()
+{
     if (_menuOpen || !isEnabled())
         return;
     QList<CorvaneMenuItem> items;
@@ -141,7 +158,8 @@ void CorvaneSelect::openMenu() {
     });
 }
 
-void CorvaneSelect::keyPressEvent(QKeyEvent *event) {
+void CorvaneSelect::keyPressEvent(QKeyEvent *event)
+{
     switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -151,11 +169,13 @@ void CorvaneSelect::keyPressEvent(QKeyEvent *event) {
         event->accept();
         openMenu();
         return;
-    default: QAbstractButton::keyPressEvent(event);
+    default:
+        QAbstractButton::keyPressEvent(event);
     }
 }
 
-void CorvaneSelect::focusInEvent(QFocusEvent *event) {
+void CorvaneSelect::focusInEvent(QFocusEvent *event)
+{
     rememberFocusReason(this, event->reason());
     QAbstractButton::focusInEvent(event);
 }

@@ -11,13 +11,13 @@
 class CorvaneSelect : public QAbstractButton {
     Q_OBJECT
 public:
-    using Options = QList<QPair<QString, QString>>;   // value, label
+    using Options = QList<QPair<QString, QString>>; // value, label
 
     explicit CorvaneSelect(const Options &options = {}, const std::optional<QString> &selected = {},
                            QWidget *parent = nullptr);
     void setOptions(const Options &options);
     void setSelected(const std::optional<QString> &value);
-    void setPlaceholder(const QString &placeholder);   // "Choose" unless given
+    void setPlaceholder(const QString &placeholder); // "Choose" unless given
     Options options() const { return _options; }
     std::optional<QString> selected() const { return _selected; }
     // The label shown in the box; the placeholder when nothing matches.

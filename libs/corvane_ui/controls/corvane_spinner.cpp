@@ -9,13 +9,17 @@
 
 using namespace corvane;
 
-CorvaneSpinner::CorvaneSpinner(int radius, QWidget *parent) : QWidget(parent), _radius(radius) {
+CorvaneSpinner::CorvaneSpinner(int radius, QWidget *parent)
+    : QWidget(parent)
+    , _radius(radius)
+{
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(tr("Loading"));
 }
 
-void CorvaneSpinner::setRadius(int radius) {
+void CorvaneSpinner::setRadius(int radius)
+{
     if (_radius == radius)
         return;
     _radius = radius;
@@ -23,18 +27,30 @@ void CorvaneSpinner::setRadius(int radius) {
     update();
 }
 
-QSize CorvaneSpinner::sizeHint() const { return {2 * _radius, 2 * _radius}; }
-
-void CorvaneSpinner::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    paintSpinner(painter, QRectF(rect()).center(), _radius, _phase, CorvaneTheme::of(this).secondaryLabel);
+QSize CorvaneSpinner::sizeHint() const
+{
+    return {2 * _radius, 2 * _radius};
 }
 
-void CorvaneSpinner::showEvent(QShowEvent *) { _timer.start(kSpinnerPeriodMs / kSpinnerSpokes, this); }
+void CorvaneSpinner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintSpinner(painter, QRectF(rect()).center(), _radius, _phase,
+                 CorvaneTheme::of(this).secondaryLabel);
+}
 
-void CorvaneSpinner::hideEvent(QHideEvent *) { _timer.stop(); }
+void CorvaneSpinner::showEvent(QShowEvent *)
+{
+    _timer.start(kSpinnerPeriodMs / kSpinnerSpokes, this);
+}
 
-void CorvaneSpinner::timerEvent(QTimerEvent *event) {
+void CorvaneSpinner::hideEvent(QHideEvent *)
+{
+    _timer.stop();
+}
+
+void CorvaneSpinner::timerEvent(QTimerEvent *event)
+{
     if (event->timerId() != _timer.timerId())
         return QWidget::timerEvent(event);
     _phase = (_phase + 1) % kSpinnerSpokes;

@@ -9,8 +9,10 @@
 
 using namespace corvane;
 
-CorvaneSwitch::CorvaneSwitch(bool value, QWidget *parent) : QAbstractButton(parent) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+CorvaneSwitch::CorvaneSwitch(bool value, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setCheckable(true);
     setChecked(value);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -25,19 +27,25 @@ CorvaneSwitch::CorvaneSwitch(bool value, QWidget *parent) : QAbstractButton(pare
     connect(this, &QAbstractButton::clicked, this, [this](bool checked) { emit changed(checked); });
 }
 
-void CorvaneSwitch::setValue(bool value) {
+void CorvaneSwitch::setValue(bool value)
+{
     if (isChecked() == value)
         return;
     setChecked(value);
 }
 
-QSize CorvaneSwitch::sizeHint() const { return {kSwitchWidth, kSwitchHeight}; }
+QSize CorvaneSwitch::sizeHint() const
+{
+    return {kSwitchWidth, kSwitchHeight};
+}
 
-void CorvaneSwitch::checkStateSet() {
+void CorvaneSwitch::checkStateSet()
+{
     // The knob slides to the new side whether the user or the screen set the value.
     const double target = isChecked() ? 1.0 : 0.0;
     _knob.stop();
-    _knob.setStartValue(_knob.currentValue().isValid() ? _knob.currentValue().toDouble() : 1.0 - target);
+    _knob.setStartValue(_knob.currentValue().isValid() ? _knob.currentValue().toDouble()
+                                                       : 1.0 - target);
     _knob.setEndValue(target);
     if (isVisible())
         _knob.start();
@@ -46,32 +54,39 @@ void CorvaneSwitch::checkStateSet() {
     update();
 }
 
-void CorvaneSwitch::nextCheckState() {
+void CorvaneSwitch::nextCheckState()
+{
     QAbstractButton::nextCheckState();
     checkStateSet();
 }
 
-void CorvaneSwitch::changeEvent(QEvent *event) {
+void CorvaneSwitch::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::EnabledChange)
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     QAbstractButton::changeEvent(event);
 }
 
-void CorvaneSwitch::focusInEvent(QFocusEvent *event) {
+void CorvaneSwitch::focusInEvent(QFocusEvent *event)
+{
     rememberFocusReason(this, event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
-void CorvaneSwitch::paintEvent(QPaintEvent *) {
+void CorvaneSwitch::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
-    const double t = _knob.currentValue().isValid() ? _knob.currentValue().toDouble() : (isChecked() ? 1.0 : 0.0);
+    const double t = _knob.currentValue().isValid() ? _knob.currentValue().toDouble()
+                                                    : (isChecked() ? 1.0 : 0.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.5);
     // The track is the macOS 38 x 22 switch centred in the 42 x 26 box; the focus ring takes the margin.
-    const QRectF track = QRectF(0, 0, kSwitchWidth, kSwitchHeight).adjusted(2, 2, -2, -2)
-                             .translated((width() - kSwitchWidth) / 2.0, (height() - kSwitchHeight) / 2.0);
+    const QRectF track = QRectF(0, 0, kSwitchWidth, kSwitchHeight)
+                             .adjusted(2, 2, -2, -2)
+                             .translated((width() - kSwitchWidth) / 2.0,
+                                         (height() - kSwitchHeight) / 2.0);
     const qreal r = track.height() / 2;
     const QColor off = p.isDark() ? withOpacity(p.label, 0.18) : p.pressedFill;
     QColor on = p.accent;
@@ -89,7 +104,7 @@ void CorvaneSwitch::paintEvent(QPaintEvent *) {
     const QRectF knob(x0 + (x1 - x0) * t, track.top() + kSwitchKnobInset, knobD, knobD);
     painter.setBrush(QColor::fromRgba(kSwitchKnobShadow));
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
-    painter.setBrush(p.onAccent);   // the knob is white in both appearances
+    painter.setBrush(p.onAccent); // the knob is white in both appearances
     painter.drawEllipse(knob);
     if (focusVisible(this))
         strokeRoundedRect(painter, track.adjusted(-2, -2, 2, 2), r + 2, p.accent, kFocusRingWidth);

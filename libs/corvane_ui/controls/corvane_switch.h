@@ -24,6 +24,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QVariantAnimation _knob;   // 0 off .. 1 on
+    QVariantAnimation _knob; // 0 off .. 1 on
     bool _programmatic = false;
 };

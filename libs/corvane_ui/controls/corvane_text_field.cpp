@@ -22,7 +22,9 @@ namespace {
 constexpr int kPlainTextSlack = 4;
 }
 
-CorvaneTextField::CorvaneTextField(QWidget *parent) : QWidget(parent) {
+CorvaneTextField::CorvaneTextField(QWidget *parent)
+    : QWidget(parent)
+{
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_InputMethodEnabled);
     auto *layout = new QVBoxLayout(this);
@@ -32,11 +34,13 @@ CorvaneTextField::CorvaneTextField(QWidget *parent) : QWidget(parent) {
     connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &CorvaneTextField::applyColours);
 }
 
-QWidget *CorvaneTextField::editor() const {
+QWidget *CorvaneTextField::editor() const
+{
     return _line ? static_cast<QWidget *>(_line) : static_cast<QWidget *>(_plain);
 }
 
-void CorvaneTextField::rebuildEditor() {
+void CorvaneTextField::rebuildEditor()
+{
     const QString current = text();
     const bool hadFocus = editor() && editor()->hasFocus();
     delete _line;
@@ -57,7 +61,8 @@ void CorvaneTextField::rebuildEditor() {
         _line->setTextMargins(0, 0, 0, 0);
         _line->setFixedHeight(CorvaneText::lineHeight(font));
         if (_obscure)
-            _line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+            _line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText
+                                       | Qt::ImhSensitiveData);
         connect(_line, &QLineEdit::textEdited, this, [this](const QString &t) { emit changed(t); });
         connect(_line, &QLineEdit::returnPressed, this, [this] { emit submitted(_line->text()); });
     } else {
@@ -96,7 +101,8 @@ void CorvaneTextField::rebuildEditor() {
     updateGeometry();
 }
 
-void CorvaneTextField::applyColours() {
+void CorvaneTextField::applyColours()
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPalette pal = CorvaneTheme::qtPalette(p);
     pal.setColor(QPalette::Base, Qt::transparent);
@@ -112,7 +118,8 @@ void CorvaneTextField::applyColours() {
     update();
 }
 
-void CorvaneTextField::setText(const QString &text) {
+void CorvaneTextField::setText(const QString &text)
+{
     if (text == this->text())
         return;
     _settingText = true;
@@ -123,7 +130,8 @@ void CorvaneTextField::setText(const QString &text) {
     _settingText = false;
 }
 
-QString CorvaneTextField::text() const {
+QString CorvaneTextField::text() const
+{
     if (_line)
         return _line->text();
     if (_plain)
@@ -131,7 +139,8 @@ QString CorvaneTextField::text() const {
     return {};
 }
 
-void CorvaneTextField::setPlaceholder(const QString &placeholder) {
+void CorvaneTextField::setPlaceholder(const QString &placeholder)
+{
     _placeholder = placeholder;
     if (_line)
         _line->setPlaceholderText(placeholder);
@@ -141,7 +150,8 @@ void CorvaneTextField::setPlaceholder(const QString &placeholder) {
         editor()->setAccessibleName(placeholder);
 }
 
-void CorvaneTextField::setObscure(bool obscure) {
+void CorvaneTextField::setObscure(bool obscure)
+{
     if (_obscure == obscure)
         return;
     const bool wasSingle = isSingleLine();
@@ -152,7 +162,8 @@ void CorvaneTextField::setObscure(bool obscure) {
         _line->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
 }
 
-void CorvaneTextField::setMaxLines(int maxLines) {
+void CorvaneTextField::setMaxLines(int maxLines)
+{
     maxLines = qMax(1, maxLines);
     if (_maxLines == maxLines)
         return;
@@ -163,16 +174,21 @@ void CorvaneTextField::setMaxLines(int maxLines) {
     updateGeometry();
 }
 
-void CorvaneTextField::setMinLines(int minLines) {
+void CorvaneTextField::setMinLines(int minLines)
+{
     if (_minLines == minLines)
         return;
     _minLines = minLines;
     updateGeometry();
 }
 
-void CorvaneTextField::setAutofocus(bool autofocus) { _autofocus = autofocus; }
+void CorvaneTextField::setAutofocus(bool autofocus)
+{
+    _autofocus = autofocus;
+}
 
-int CorvaneTextField::visibleLines() const {
+int CorvaneTextField::visibleLines() const
+{
     if (isSingleLine())
         return 1;
     const int minLines = qBound(1, _minLines > 0 ? _minLines : 1, _maxLines);
@@ -186,18 +202,24 @@ int CorvaneTextField::visibleLines() const {
     return qBound(minLines, lines, _maxLines);
 }
 
-QSize CorvaneTextField::sizeHint() const {
+QSize CorvaneTextField::sizeHint() const
+{
     const int lineHeight = CorvaneText::lineHeight(CorvaneText::body());
     if (isSingleLine())
         return {200, lineHeight + 2 * kFieldPadY};
     // QPlainTextEdit lays lines out at the font's line spacing, plus a little room at the end.
-    const int h = visibleLines() * QFontMetrics(CorvaneText::body()).lineSpacing() + kPlainTextSlack;
+    const int h = visibleLines() * QFontMetrics(CorvaneText::body()).lineSpacing()
+                  + kPlainTextSlack;
     return {200, qMax(h, lineHeight) + 2 * kFieldPadY};
 }
 
-QSize CorvaneTextField::minimumSizeHint() const { return {60, sizeHint().height()}; }
+QSize CorvaneTextField::minimumSizeHint() const
+{
+    return {60, sizeHint().height()};
+}
 
-void CorvaneTextField::paintEvent(QPaintEvent *) {
+void CorvaneTextField::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -212,7 +234,8 @@ void CorvaneTextField::paintEvent(QPaintEvent *) {
     }
 }
 
-void CorvaneTextField::showEvent(QShowEvent *event) {
+void CorvaneTextField::showEvent(QShowEvent *event)
+{
     QWidget::showEvent(event);
     if (_autofocus && !_autofocusDone) {
         _autofocusDone = true;
@@ -220,14 +243,17 @@ void CorvaneTextField::showEvent(QShowEvent *event) {
     }
 }
 
-void CorvaneTextField::changeEvent(QEvent *event) {
+void CorvaneTextField::changeEvent(QEvent *event)
+{
     if (event->type() == QEvent::EnabledChange)
         applyColours();
     QWidget::changeEvent(event);
 }
 
-bool CorvaneTextField::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+bool CorvaneTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == editor()
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
     if (_plain && watched == _plain && event->type() == QEvent::Resize)
         updateGeometry();

@@ -18,8 +18,8 @@ public:
     void setPlaceholder(const QString &placeholder);
     void setObscure(bool obscure);
     void setMaxLines(int maxLines);
-    void setMinLines(int minLines);                  // 0: as maxLines for one line, else 1
-    void setAutofocus(bool autofocus);               // takes focus when first shown
+    void setMinLines(int minLines);    // 0: as maxLines for one line, else 1
+    void setAutofocus(bool autofocus); // takes focus when first shown
     bool isObscure() const { return _obscure; }
     int maxLines() const { return _maxLines; }
     // One line: Return submits. Always true for an obscure field.

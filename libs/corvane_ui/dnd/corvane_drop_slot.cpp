@@ -11,15 +11,21 @@
 
 using namespace corvane;
 
-CorvaneInsertionLine::CorvaneInsertionLine(QWidget *parent) : QWidget(parent) {
+CorvaneInsertionLine::CorvaneInsertionLine(QWidget *parent)
+    : QWidget(parent)
+{
     setObjectName(QStringLiteral("insertion-line"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(kInsertionLineHeight);
 }
 
-QSize CorvaneInsertionLine::sizeHint() const { return {kInsertionDot * 4, kInsertionLineHeight}; }
+QSize CorvaneInsertionLine::sizeHint() const
+{
+    return {kInsertionDot * 4, kInsertionLineHeight};
+}
 
-void CorvaneInsertionLine::paintEvent(QPaintEvent *) {
+void CorvaneInsertionLine::paintEvent(QPaintEvent *)
+{
     const QColor accent = CorvaneTheme::of(this).accent;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -27,11 +33,16 @@ void CorvaneInsertionLine::paintEvent(QPaintEvent *) {
     painter.setBrush(accent);
     const qreal cy = height() / 2.0;
     painter.drawEllipse(QRectF(0, cy - kInsertionDot / 2.0, kInsertionDot, kInsertionDot));
-    painter.fillRect(QRectF(kInsertionDot, cy - kInsertionBar / 2.0, width() - kInsertionDot, kInsertionBar), accent);
+    painter.fillRect(QRectF(kInsertionDot, cy - kInsertionBar / 2.0, width() - kInsertionDot,
+                            kInsertionBar),
+                     accent);
 }
 
 CorvaneDropSlot::CorvaneDropSlot(QWidget *child, const QString &mimeType, QWidget *parent)
-    : QWidget(parent), _child(child), _mimeType(mimeType) {
+    : QWidget(parent)
+    , _child(child)
+    , _mimeType(mimeType)
+{
     setAcceptDrops(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,19 +50,30 @@ CorvaneDropSlot::CorvaneDropSlot(QWidget *child, const QString &mimeType, QWidge
     layout->addWidget(child);
 }
 
-CorvaneDropSlot::~CorvaneDropSlot() { delete _line; }
+CorvaneDropSlot::~CorvaneDropSlot()
+{
+    delete _line;
+}
 
-void CorvaneDropSlot::setAccepts(const std::function<bool(const QByteArray &)> &accepts) { _accepts = accepts; }
+void CorvaneDropSlot::setAccepts(const std::function<bool(const QByteArray &)> &accepts)
+{
+    _accepts = accepts;
+}
 
-bool CorvaneDropSlot::isLowerHalf(qreal y, qreal height) { return y > height / 2.0; }
+bool CorvaneDropSlot::isLowerHalf(qreal y, qreal height)
+{
+    return y > height / 2.0;
+}
 
-bool CorvaneDropSlot::acceptable(const QMimeData *mime) const {
+bool CorvaneDropSlot::acceptable(const QMimeData *mime) const
+{
     if (!mime || !mime->hasFormat(_mimeType))
         return false;
     return !_accepts || _accepts(mime->data(_mimeType));
 }
 
-void CorvaneDropSlot::setAfter(std::optional<bool> after) {
+void CorvaneDropSlot::setAfter(std::optional<bool> after)
+{
     // The slot rebuilds only when the value changes.
     if (_after == after)
         return;
@@ -60,7 +82,8 @@ void CorvaneDropSlot::setAfter(std::optional<bool> after) {
     placeLine();
 }
 
-void CorvaneDropSlot::placeLine() {
+void CorvaneDropSlot::placeLine()
+{
     const bool show = _after.has_value() && _candidate;
     if (!show) {
         if (_line)
@@ -75,13 +98,15 @@ void CorvaneDropSlot::placeLine() {
         _line->setParent(host);
     }
     const QRect box = host == this ? rect() : geometry();
-    const int y = *_after ? box.bottom() + 1 + kInsertionOutset - kInsertionLineHeight : box.top() - kInsertionOutset;
+    const int y = *_after ? box.bottom() + 1 + kInsertionOutset - kInsertionLineHeight
+                          : box.top() - kInsertionOutset;
     _line->setGeometry(box.left(), y, box.width(), kInsertionLineHeight);
     _line->show();
     _line->raise();
 }
 
-void CorvaneDropSlot::dragEnterEvent(QDragEnterEvent *event) {
+void CorvaneDropSlot::dragEnterEvent(QDragEnterEvent *event)
+{
     _candidate = acceptable(event->mimeData());
     if (!_candidate) {
         event->ignore();
@@ -91,7 +116,8 @@ void CorvaneDropSlot::dragEnterEvent(QDragEnterEvent *event) {
     event->acceptProposedAction();
 }
 
-void CorvaneDropSlot::dragMoveEvent(QDragMoveEvent *event) {
+void CorvaneDropSlot::dragMoveEvent(QDragMoveEvent *event)
+{
     if (!_candidate) {
         event->ignore();
         return;
@@ -102,13 +128,15 @@ void CorvaneDropSlot::dragMoveEvent(QDragMoveEvent *event) {
     setAfter(isLowerHalf(event->position().y(), height()));
 }
 
-void CorvaneDropSlot::dragLeaveEvent(QDragLeaveEvent *) {
+void CorvaneDropSlot::dragLeaveEvent(QDragLeaveEvent *)
+{
     _candidate = false;
     if (_after)
         setAfter(std::nullopt);
 }
 
-void CorvaneDropSlot::dropEvent(QDropEvent *event) {
+void CorvaneDropSlot::dropEvent(QDropEvent *event)
+{
     if (!_candidate || !acceptable(event->mimeData())) {
         event->ignore();
         return;
@@ -121,10 +149,17 @@ void CorvaneDropSlot::dropEvent(QDropEvent *event) {
     emit dropped(payload, after);
 }
 
-void CorvaneDropSlot::resizeEvent(QResizeEvent *) { placeLine(); }
-void CorvaneDropSlot::moveEvent(QMoveEvent *) { placeLine(); }
+void CorvaneDropSlot::resizeEvent(QResizeEvent *)
+{
+    placeLine();
+}
+void CorvaneDropSlot::moveEvent(QMoveEvent *)
+{
+    placeLine();
+}
 
-bool CorvaneDropSlot::event(QEvent *event) {
+bool CorvaneDropSlot::event(QEvent *event)
+{
     if (event->type() == QEvent::ParentChange && _line) {
         delete _line;
         placeLine();
@@ -132,14 +167,15 @@ bool CorvaneDropSlot::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-Qt::DropAction CorvaneDropSlot::startDrag(QWidget *source, const QString &mimeType, const QByteArray &payload,
-                                          const QPoint &hotSpot) {
+Qt::DropAction CorvaneDropSlot::startDrag(QWidget *source, const QString &mimeType,
+                                          const QByteArray &payload, const QPoint &hotSpot)
+{
     auto *drag = new QDrag(source);
     auto *mime = new QMimeData;
     mime->setData(mimeType, payload);
     drag->setMimeData(mime);
     QPixmap picture = source->grab();
     drag->setPixmap(picture);
-    drag->setHotSpot(hotSpot);   // anchored at the pointer: the slot gets the pointer's position
+    drag->setHotSpot(hotSpot); // anchored at the pointer: the slot gets the pointer's position
     return drag->exec(Qt::MoveAction);
 }

@@ -43,8 +43,8 @@ public:
 
     // Starts a drag of `payload` from `source` with the source's picture anchored at the pointer;
     // what the caller's draggable does. Returns the drop action.
-    static Qt::DropAction startDrag(QWidget *source, const QString &mimeType, const QByteArray &payload,
-                                    const QPoint &hotSpot);
+    static Qt::DropAction startDrag(QWidget *source, const QString &mimeType,
+                                    const QByteArray &payload, const QPoint &hotSpot);
 
 signals:
     // Once for an accepted drop; after is true for a drop on the lower half.
@@ -75,8 +75,9 @@ private:
 
 // The reorder contract: item `from` is taken out and put back just before `to` (after false) or
 // just after it (after true). Both are indices in the list before the move.
-template <class List>
-void corvaneReorder(List &list, int from, int to, bool after) {
+template<class List>
+void corvaneReorder(List &list, int from, int to, bool after)
+{
     if (from == to || from < 0 || to < 0 || from >= list.size() || to >= list.size())
         return;
     auto item = list.takeAt(from);

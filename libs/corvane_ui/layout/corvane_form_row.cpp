@@ -8,9 +8,13 @@
 
 using namespace corvane;
 
-CorvaneFormRow::CorvaneFormRow(const QString &label, QWidget *field, const QString &help, QWidget *parent)
-    : QWidget(parent), _label(new CorvaneLabel(label, CorvaneTextStyle::Secondary)), _field(field),
-      _help(new CorvaneLabel(help, CorvaneTextStyle::Caption)) {
+CorvaneFormRow::CorvaneFormRow(const QString &label, QWidget *field, const QString &help,
+                               QWidget *parent)
+    : QWidget(parent)
+    , _label(new CorvaneLabel(label, CorvaneTextStyle::Secondary))
+    , _field(field)
+    , _help(new CorvaneLabel(help, CorvaneTextStyle::Caption))
+{
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, kFormRowMarginY, 0, kFormRowMarginY);
     row->setSpacing(kFormLabelGap);
@@ -35,9 +39,13 @@ CorvaneFormRow::CorvaneFormRow(const QString &label, QWidget *field, const QStri
         named->setAccessibleName(label);
 }
 
-void CorvaneFormRow::setLabel(const QString &label) { _label->setText(label); }
+void CorvaneFormRow::setLabel(const QString &label)
+{
+    _label->setText(label);
+}
 
-void CorvaneFormRow::setHelp(const QString &help) {
+void CorvaneFormRow::setHelp(const QString &help)
+{
     _help->setText(help);
     _help->setVisible(!help.isEmpty());
 }

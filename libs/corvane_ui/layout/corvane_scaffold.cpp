@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-CorvaneScaffold::CorvaneScaffold(QWidget *body, QWidget *parent) : QWidget(parent) {
+CorvaneScaffold::CorvaneScaffold(QWidget *body, QWidget *parent)
+    : QWidget(parent)
+{
     setFont(CorvaneText::body());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -15,7 +17,8 @@ CorvaneScaffold::CorvaneScaffold(QWidget *body, QWidget *parent) : QWidget(paren
         setBody(body);
 }
 
-void CorvaneScaffold::setBody(QWidget *body) {
+void CorvaneScaffold::setBody(QWidget *body)
+{
     if (_body == body)
         return;
     delete _body;
@@ -24,14 +27,16 @@ void CorvaneScaffold::setBody(QWidget *body) {
         layout()->addWidget(body);
 }
 
-void CorvaneScaffold::setColor(const std::optional<QColor> &color) {
+void CorvaneScaffold::setColor(const std::optional<QColor> &color)
+{
     if (_color == color)
         return;
     _color = color;
     update();
 }
 
-void CorvaneScaffold::paintEvent(QPaintEvent *) {
+void CorvaneScaffold::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), _color.value_or(CorvaneTheme::of(this).contentBackground));
 }

@@ -8,7 +8,7 @@ class CorvaneScaffold : public QWidget {
     Q_OBJECT
 public:
     explicit CorvaneScaffold(QWidget *body = nullptr, QWidget *parent = nullptr);
-    void setBody(QWidget *body);                     // takes ownership; deletes the previous body
+    void setBody(QWidget *body); // takes ownership; deletes the previous body
     void setColor(const std::optional<QColor> &color);
     QWidget *body() const { return _body; }
 

@@ -14,7 +14,9 @@
 using namespace corvane;
 
 CorvaneSidebarRow::CorvaneSidebarRow(const CorvaneSidebarItem &item, QWidget *parent)
-    : QAbstractButton(parent), _item(item) {
+    : QAbstractButton(parent)
+    , _item(item)
+{
     setObjectName(QStringLiteral("sidebar-") + item.id);
     setText(item.label);
     setFont(CorvaneText::body());
@@ -25,7 +27,8 @@ CorvaneSidebarRow::CorvaneSidebarRow(const CorvaneSidebarItem &item, QWidget *pa
     setAccessibleName(item.label);
 }
 
-void CorvaneSidebarRow::setItem(const CorvaneSidebarItem &item) {
+void CorvaneSidebarRow::setItem(const CorvaneSidebarItem &item)
+{
     if (_item == item)
         return;
     _item = item;
@@ -35,19 +38,22 @@ void CorvaneSidebarRow::setItem(const CorvaneSidebarItem &item) {
     update();
 }
 
-void CorvaneSidebarRow::setSelected(bool selected) {
+void CorvaneSidebarRow::setSelected(bool selected)
+{
     if (_selected == selected)
         return;
     _selected = selected;
     update();
 }
 
-QSize CorvaneSidebarRow::sizeHint() const {
+QSize CorvaneSidebarRow::sizeHint() const
+{
     const int content = qMax(CorvaneText::lineHeight(font()), kSidebarIconSize);
     return {kSidebarMinWidth, content + 2 * kSidebarRowPadY + 2 * kSidebarRowMarginY};
 }
 
-void CorvaneSidebarRow::paintEvent(QPaintEvent *) {
+void CorvaneSidebarRow::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -64,11 +70,13 @@ void CorvaneSidebarRow::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(box, kSidebarRowRadius, kSidebarRowRadius);
     }
     if (focusVisible(this))
-        strokeRoundedRect(painter, box, kSidebarRowRadius, _selected ? p.onAccent : p.accent, kFocusRingWidth);
+        strokeRoundedRect(painter, box, kSidebarRowRadius, _selected ? p.onAccent : p.accent,
+                          kFocusRingWidth);
 
     qreal x = box.left() + kSidebarRowPadX;
     paintCorvaneSymbol(painter, _item.icon,
-                       QRectF(x, box.center().y() - kSidebarIconSize / 2.0, kSidebarIconSize, kSidebarIconSize),
+                       QRectF(x, box.center().y() - kSidebarIconSize / 2.0, kSidebarIconSize,
+                              kSidebarIconSize),
                        iconColour);
     x += kSidebarIconSize + kSidebarIconGap;
     qreal right = box.right() - kSidebarRowPadX;
@@ -77,8 +85,8 @@ void CorvaneSidebarRow::paintEvent(QPaintEvent *) {
         const int w = QFontMetrics(caption).horizontalAdvance(_item.badge);
         painter.setFont(caption);
         painter.setPen(badgeColour);
-        painter.drawText(QRectF(right - w, box.top(), w + 1, box.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         _item.badge);
+        painter.drawText(QRectF(right - w, box.top(), w + 1, box.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, _item.badge);
         right -= w + kSidebarIconGap;
     }
     painter.setFont(font());
@@ -88,26 +96,32 @@ void CorvaneSidebarRow::paintEvent(QPaintEvent *) {
                      fontMetrics().elidedText(_item.label, Qt::ElideRight, int(labelBox.width())));
 }
 
-void CorvaneSidebarRow::enterEvent(QEnterEvent *event) {
+void CorvaneSidebarRow::enterEvent(QEnterEvent *event)
+{
     _hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CorvaneSidebarRow::leaveEvent(QEvent *event) {
+void CorvaneSidebarRow::leaveEvent(QEvent *event)
+{
     _hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CorvaneSidebarRow::focusInEvent(QFocusEvent *event) {
+void CorvaneSidebarRow::focusInEvent(QFocusEvent *event)
+{
     rememberFocusReason(this, event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
 CorvaneSidebar::CorvaneSidebar(QWidget *parent)
-    : QWidget(parent), _column(new QVBoxLayout(this)), _scroll(new QScrollArea(this)) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+    : QWidget(parent)
+    , _column(new QVBoxLayout(this))
+    , _scroll(new QScrollArea(this))
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setObjectName(QStringLiteral("corvane-sidebar"));
     setFont(CorvaneText::body());
     _column->setContentsMargins(0, 0, 0, 0);
@@ -123,11 +137,12 @@ CorvaneSidebar::CorvaneSidebar(QWidget *parent)
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
     CorvaneStyle::polishScrollBars(_scroll);
-    listWidget->setAutoFillBackground(false);   // after setWidget(), which turns it on
+    listWidget->setAutoFillBackground(false); // after setWidget(), which turns it on
     _column->addWidget(_scroll, 1);
 }
 
-void CorvaneSidebar::setItems(const QList<CorvaneSidebarItem> &items) {
+void CorvaneSidebar::setItems(const QList<CorvaneSidebarItem> &items)
+{
     // Reuse rows by id so that focus and hover survive; create or delete only the difference.
     QList<CorvaneSidebarRow *> next;
     for (const auto &item : items) {
@@ -153,14 +168,16 @@ void CorvaneSidebar::setItems(const QList<CorvaneSidebarItem> &items) {
     _rows = next;
 }
 
-CorvaneSidebarRow *CorvaneSidebar::row(const QString &id) const {
+CorvaneSidebarRow *CorvaneSidebar::row(const QString &id) const
+{
     for (CorvaneSidebarRow *r : _rows)
         if (r->item().id == id)
             return r;
     return nullptr;
 }
 
-void CorvaneSidebar::setSelectedId(const QString &id) {
+void CorvaneSidebar::setSelectedId(const QString &id)
+{
     if (_selectedId == id)
         return;
     _selectedId = id;
@@ -168,7 +185,8 @@ void CorvaneSidebar::setSelectedId(const QString &id) {
         r->setSelected(r->item().id == id);
 }
 
-void CorvaneSidebar::setHeader(QWidget *header) {
+void CorvaneSidebar::setHeader(QWidget *header)
+{
     if (_header == header)
         return;
     delete _header;
@@ -177,7 +195,8 @@ void CorvaneSidebar::setHeader(QWidget *header) {
         _column->insertWidget(0, header);
 }
 
-void CorvaneSidebar::setFooter(QWidget *footer) {
+void CorvaneSidebar::setFooter(QWidget *footer)
+{
     if (_footer == footer)
         return;
     delete _footer;
@@ -186,7 +205,8 @@ void CorvaneSidebar::setFooter(QWidget *footer) {
         _column->addWidget(footer);
 }
 
-void CorvaneSidebar::paintEvent(QPaintEvent *) {
+void CorvaneSidebar::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), CorvaneTheme::of(this).sidebar);
 }

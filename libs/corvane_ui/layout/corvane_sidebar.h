@@ -11,7 +11,7 @@ struct CorvaneSidebarItem {
     QString id;
     QString label;
     CorvaneSymbol icon = CorvaneSymbol::InfoCircle;
-    QString badge;                       // empty: none
+    QString badge; // empty: none
     bool operator==(const CorvaneSidebarItem &) const = default;
 };
 
@@ -48,7 +48,7 @@ public:
     explicit CorvaneSidebar(QWidget *parent = nullptr);
     void setItems(const QList<CorvaneSidebarItem> &items);
     void setSelectedId(const QString &id);
-    void setHeader(QWidget *header);     // takes ownership; replaces the previous one
+    void setHeader(QWidget *header); // takes ownership; replaces the previous one
     void setFooter(QWidget *footer);
     QString selectedId() const { return _selectedId; }
     QList<CorvaneSidebarRow *> rows() const { return _rows; }

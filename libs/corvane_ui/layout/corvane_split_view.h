@@ -26,7 +26,8 @@ private:
 class CorvaneSplitView : public QWidget {
     Q_OBJECT
 public:
-    CorvaneSplitView(QWidget *sidebar, QWidget *content, int initialSidebarWidth = 200, QWidget *parent = nullptr);
+    CorvaneSplitView(QWidget *sidebar, QWidget *content, int initialSidebarWidth = 200,
+                     QWidget *parent = nullptr);
 
     // The largest sidebar width for an available width.
     static int maxSidebarWidth(int available);
@@ -34,7 +35,7 @@ public:
     static int sidebarWidthFor(int available, int sideWidth);
 
     int sideWidth() const { return _sideWidth; }
-    int sidebarWidth() const;               // as laid out now
+    int sidebarWidth() const; // as laid out now
     QWidget *sidebar() const { return _sidebar; }
     QWidget *content() const { return _content; }
     CorvaneSplitDivider *divider() const { return _divider; }

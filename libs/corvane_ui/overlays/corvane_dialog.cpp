@@ -18,19 +18,23 @@ namespace {
 // The alert's box: windowBackground, 1 px separator border, radius 12.
 class DialogPanel : public QWidget {
 public:
-    explicit DialogPanel(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit DialogPanel(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {}
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
     QSize sizeHint() const override { return {kDialogWidth, heightForWidth(kDialogWidth)}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         const CorvanePalette &p = CorvaneTheme::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(p.separator, 1));
         painter.setBrush(p.windowBackground);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSheetRadius, kSheetRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSheetRadius,
+                                kSheetRadius);
     }
 };
 
@@ -39,17 +43,20 @@ protected:
 namespace corvane::detail {
 
 QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QString &message,
-                             const QList<DialogActionView> &actions) {
+                             const QList<DialogActionView> &actions)
+{
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
     QFuture<int> future = promise->future();
 
     auto *route = new CorvaneRoute(context);
     route->setObjectName(QStringLiteral("corvane-dialog"));
-    route->setBarrierColor(QColor::fromRgba(CorvaneTheme::palette().isDark() ? kDialogBarrierDark : kDialogBarrierLight));
+    route->setBarrierColor(QColor::fromRgba(
+        CorvaneTheme::palette().isDark() ? kDialogBarrierDark : kDialogBarrierLight));
     route->setBarrierDismissible(false);
     route->setAnimated(true);
-    route->setPanelShadow(kSheetRadius, QColor::fromRgba(kSheetShadow), kSheetShadowOffset, kSheetShadowBlur);
+    route->setPanelShadow(kSheetRadius, QColor::fromRgba(kSheetShadow), kSheetShadowOffset,
+                          kSheetShadowBlur);
 
     auto *panel = new DialogPanel;
     panel->setObjectName(QStringLiteral("dialog-panel"));
@@ -76,7 +83,7 @@ QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QStri
     for (int i = 0; i < actions.size(); ++i) {
         const auto &a = actions.at(i);
         // The last action is the default one; a destructive action is drawn in red.
-        const CorvaneButtonKind kind = a.destructive ? CorvaneButtonKind::Destructive
+        const CorvaneButtonKind kind = a.destructive             ? CorvaneButtonKind::Destructive
                                        : i == actions.size() - 1 ? CorvaneButtonKind::Primary
                                                                  : CorvaneButtonKind::Secondary;
         auto *button = new CorvaneButton(a.label, kind);
@@ -97,9 +104,11 @@ QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QStri
 
 } // namespace corvane::detail
 
-QFuture<bool> showCorvaneConfirm(QWidget *context, const QString &confirmLabel, const QString &message,
-                                 const QString &title) {
+QFuture<bool> showCorvaneConfirm(QWidget *context, const QString &confirmLabel,
+                                 const QString &message, const QString &title)
+{
     return showCorvaneDialog<bool>(context, title, message,
-                                   {{QObject::tr("Cancel"), false, false}, {confirmLabel, true, true}})
+                                   {{QObject::tr("Cancel"), false, false},
+                                    {confirmLabel, true, true}})
         .then([](const std::optional<bool> &chosen) { return chosen.value_or(false); });
 }

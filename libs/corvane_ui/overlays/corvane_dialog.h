@@ -9,7 +9,7 @@
 
 class QWidget;
 
-template <class T>
+template<class T>
 struct CorvaneDialogAction {
     QString label;
     T value;
@@ -27,9 +27,11 @@ QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QStri
 } // namespace corvane::detail
 
 // The chosen action's value, or none if the dialog was closed otherwise.
-template <class T>
-QFuture<std::optional<T>> showCorvaneDialog(QWidget *context, const QString &title, const QString &message,
-                                            const QList<CorvaneDialogAction<T>> &actions) {
+template<class T>
+QFuture<std::optional<T>> showCorvaneDialog(QWidget *context, const QString &title,
+                                            const QString &message,
+                                            const QList<CorvaneDialogAction<T>> &actions)
+{
     QList<corvane::detail::DialogActionView> views;
     QList<T> values;
     for (const auto &a : actions) {
@@ -37,10 +39,11 @@ QFuture<std::optional<T>> showCorvaneDialog(QWidget *context, const QString &tit
         values.append(a.value);
     }
     return corvane::detail::showDialogIndex(context, title, message, views).then([values](int index) {
-        return index >= 0 && index < values.size() ? std::optional<T>(values.at(index)) : std::optional<T>();
+        return index >= 0 && index < values.size() ? std::optional<T>(values.at(index))
+                                                   : std::optional<T>();
     });
 }
 
 // "Cancel" (false) and the confirm label (true, destructive): true only when confirmed.
-QFuture<bool> showCorvaneConfirm(QWidget *context, const QString &confirmLabel, const QString &message,
-                                 const QString &title);
+QFuture<bool> showCorvaneConfirm(QWidget *context, const QString &confirmLabel,
+                                 const QString &message, const QString &title);

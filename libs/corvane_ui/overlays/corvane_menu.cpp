@@ -15,24 +15,33 @@ using namespace corvane;
 
 namespace corvane {
 
-QPoint menuPosition(const QPoint &position, const QSize &panel, const QSize &window) {
+QPoint menuPosition(const QPoint &position, const QSize &panel, const QSize &window)
+{
     const int maxX = qMax(kMenuEdgeMargin, window.width() - panel.width() - kMenuEdgeMargin);
     const int maxY = qMax(kMenuEdgeMargin, window.height() - panel.height() - kMenuEdgeMargin);
-    return {qBound(kMenuEdgeMargin, position.x(), maxX), qBound(kMenuEdgeMargin, position.y(), maxY)};
+    return {qBound(kMenuEdgeMargin, position.x(), maxX),
+            qBound(kMenuEdgeMargin, position.y(), maxY)};
 }
 
-int menuWidth(int widestRow, int minWidth) { return qMin(qMax(widestRow, minWidth), kMenuMaxWidth); }
+int menuWidth(int widestRow, int minWidth)
+{
+    return qMin(qMax(widestRow, minWidth), kMenuMaxWidth);
+}
 
 } // namespace corvane
 
 CorvaneMenuRow::CorvaneMenuRow(const CorvaneMenuItem &item, bool reserveIcon, QWidget *parent)
-    : QWidget(parent), _item(item), _reserveIcon(reserveIcon) {
+    : QWidget(parent)
+    , _item(item)
+    , _reserveIcon(reserveIcon)
+{
     setFont(CorvaneText::body());
     setAccessibleName(item.label);
     setAttribute(Qt::WA_Hover);
 }
 
-QSize CorvaneMenuRow::sizeHint() const {
+QSize CorvaneMenuRow::sizeHint() const
+{
     const QFontMetrics fm(font());
     int w = 2 * kMenuRowPadX + fm.horizontalAdvance(_item.label);
     if (_reserveIcon)
@@ -40,14 +49,16 @@ QSize CorvaneMenuRow::sizeHint() const {
     return {w, CorvaneText::lineHeight(font()) + 2 * kMenuRowPadY};
 }
 
-void CorvaneMenuRow::setHovered(bool hovered) {
+void CorvaneMenuRow::setHovered(bool hovered)
+{
     if (_hovered == hovered)
         return;
     _hovered = hovered;
     update();
 }
 
-void CorvaneMenuRow::paintEvent(QPaintEvent *) {
+void CorvaneMenuRow::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -60,7 +71,8 @@ void CorvaneMenuRow::paintEvent(QPaintEvent *) {
     int x = kMenuRowPadX;
     if (_item.icon) {
         paintCorvaneSymbol(painter, *_item.icon,
-                           QRectF(x, (height() - kMenuIconSize) / 2.0, kMenuIconSize, kMenuIconSize), fg);
+                           QRectF(x, (height() - kMenuIconSize) / 2.0, kMenuIconSize, kMenuIconSize),
+                           fg);
     }
     if (_reserveIcon)
         x += kMenuIconSize + kMenuIconGap;
@@ -71,13 +83,23 @@ void CorvaneMenuRow::paintEvent(QPaintEvent *) {
                      fontMetrics().elidedText(_item.label, Qt::ElideRight, textBox.width()));
 }
 
-void CorvaneMenuRow::enterEvent(QEnterEvent *) { emit hoverRequested(); }
+void CorvaneMenuRow::enterEvent(QEnterEvent *)
+{
+    emit hoverRequested();
+}
 
-void CorvaneMenuRow::leaveEvent(QEvent *) { setHovered(false); }
+void CorvaneMenuRow::leaveEvent(QEvent *)
+{
+    setHovered(false);
+}
 
-void CorvaneMenuRow::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void CorvaneMenuRow::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
-void CorvaneMenuRow::mouseReleaseEvent(QMouseEvent *event) {
+void CorvaneMenuRow::mouseReleaseEvent(QMouseEvent *event)
+{
     if (rect().contains(event->position().toPoint()))
         emit chosen();
 }
@@ -86,48 +108,65 @@ namespace {
 
 class MenuPanel : public QWidget {
 public:
-    explicit MenuPanel(QWidget *parent = nullptr) : QWidget(parent) {
+    explicit MenuPanel(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
         setObjectName(QStringLiteral("corvane-menu"));
         setFocusPolicy(Qt::StrongFocus);
     }
     QList<CorvaneMenuRow *> rows;
     std::function<void(int)> choose;
 
-    int hoveredIndex() const {
+    int hoveredIndex() const
+    {
         for (int i = 0; i < rows.size(); ++i)
             if (rows[i]->isHovered())
                 return i;
         return -1;
     }
-    void hover(int index) {
+    void hover(int index)
+    {
         for (int i = 0; i < rows.size(); ++i)
             rows[i]->setHovered(i == index);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         const CorvanePalette &p = CorvaneTheme::of(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(p.separator, 1));
         painter.setBrush(QColor::fromRgba(p.isDark() ? kMenuFillDark : kMenuFillLight));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kMenuRadius, kMenuRadius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kMenuRadius,
+                                kMenuRadius);
     }
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent *event) override
+    {
         const int n = rows.size();
         const int at = hoveredIndex();
         switch (event->key()) {
-        case Qt::Key_Down: hover(at < 0 ? 0 : qMin(n - 1, at + 1)); break;
-        case Qt::Key_Up: hover(at < 0 ? n - 1 : qMax(0, at - 1)); break;
-        case Qt::Key_Home: hover(0); break;
-        case Qt::Key_End: hover(n - 1); break;
+        case Qt::Key_Down:
+            hover(at < 0 ? 0 : qMin(n - 1, at + 1));
+            break;
+        case Qt::Key_Up:
+            hover(at < 0 ? n - 1 : qMax(0, at - 1));
+            break;
+        case Qt::Key_Home:
+            hover(0);
+            break;
+        case Qt::Key_End:
+            hover(n - 1);
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
             if (at >= 0)
                 choose(at);
             break;
-        default: event->ignore(); return;
+        default:
+            event->ignore();
+            return;
         }
         event->accept();
     }
@@ -135,8 +174,9 @@ protected:
 
 } // namespace
 
-QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &items, const QPoint &position,
-                              int minWidth) {
+QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &items,
+                              const QPoint &position, int minWidth)
+{
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
@@ -152,11 +192,13 @@ QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &it
     route->setBarrierDismissible(true);
     route->setEscapeDismissible(true);
     route->setAnimated(false);
-    route->setPanelShadow(kMenuRadius, QColor::fromRgba(kMenuShadow), kMenuShadowOffset, kMenuShadowBlur);
+    route->setPanelShadow(kMenuRadius, QColor::fromRgba(kMenuShadow), kMenuShadowOffset,
+                          kMenuShadowBlur);
 
     auto *panel = new MenuPanel;
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin);
+    column->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin,
+                               kMenuInnerMargin);
     column->setSpacing(0);
     bool anyIcon = false;
     for (const auto &item : items)
@@ -181,14 +223,16 @@ QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &it
     for (int i = 0; i < panel->rows.size(); ++i) {
         CorvaneMenuRow *row = panel->rows.at(i);
         QObject::connect(row, &CorvaneMenuRow::chosen, panel, [panel, i] { panel->choose(i); });
-        QObject::connect(row, &CorvaneMenuRow::hoverRequested, panel, [panel, i] { panel->hover(i); });
+        QObject::connect(row, &CorvaneMenuRow::hoverRequested, panel,
+                         [panel, i] { panel->hover(i); });
     }
     const int width = menuWidth(widest + 2 * kMenuInnerMargin, minWidth);
     const QSize size(width, column->sizeHint().height());
     panel->setFixedSize(size);
     route->setPanel(panel);
     route->setPanelPosition(menuPosition(position, size, route->size()));
-    QObject::connect(route, &CorvaneRoute::popped, route, [promise](const QVariant &) { promise->finish(); });
+    QObject::connect(route, &CorvaneRoute::popped, route,
+                     [promise](const QVariant &) { promise->finish(); });
     route->open();
     panel->setFocus(Qt::PopupFocusReason);
     return future;

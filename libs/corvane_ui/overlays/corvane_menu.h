@@ -12,7 +12,7 @@
 
 struct CorvaneMenuItem {
     QString label;
-    std::optional<CorvaneSymbol> icon;   // shown before the label (the select uses a check mark)
+    std::optional<CorvaneSymbol> icon; // shown before the label (the select uses a check mark)
     std::function<void()> onSelected;
 };
 
@@ -51,5 +51,5 @@ int menuWidth(int widestRow, int minWidth);
 } // namespace corvane
 
 // Completes when the menu closes; with no items it completes at once and shows nothing.
-QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &items, const QPoint &position,
-                              int minWidth = 0);
+QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &items,
+                              const QPoint &position, int minWidth = 0);

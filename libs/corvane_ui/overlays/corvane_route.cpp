@@ -11,7 +11,9 @@
 
 using namespace corvane;
 
-CorvaneRoute::CorvaneRoute(QWidget *context) : QWidget(context->window()) {
+CorvaneRoute::CorvaneRoute(QWidget *context)
+    : QWidget(context->window())
+{
     setObjectName(QStringLiteral("corvane-route"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
@@ -35,26 +37,46 @@ CorvaneRoute::CorvaneRoute(QWidget *context) : QWidget(context->window()) {
     });
 }
 
-CorvaneRoute::~CorvaneRoute() {
+CorvaneRoute::~CorvaneRoute()
+{
     if (!_popped) {
         _popped = true;
         emit popped(QVariant());
     }
 }
 
-void CorvaneRoute::setPanel(QWidget *panel) {
+void CorvaneRoute::setPanel(QWidget *panel)
+{
     _panel = panel;
     panel->setParent(this);
     placePanel();
 }
 
-void CorvaneRoute::setBarrierColor(const QColor &color) { _barrier = color; update(); }
-void CorvaneRoute::setBarrierDismissible(bool dismissible) { _barrierDismissible = dismissible; }
-void CorvaneRoute::setEscapeDismissible(bool dismissible) { _escapeDismissible = dismissible; }
-void CorvaneRoute::setAnimated(bool animated) { _animated = animated; }
-void CorvaneRoute::setPanelPosition(const std::optional<QPoint> &topLeft) { _position = topLeft; placePanel(); }
+void CorvaneRoute::setBarrierColor(const QColor &color)
+{
+    _barrier = color;
+    update();
+}
+void CorvaneRoute::setBarrierDismissible(bool dismissible)
+{
+    _barrierDismissible = dismissible;
+}
+void CorvaneRoute::setEscapeDismissible(bool dismissible)
+{
+    _escapeDismissible = dismissible;
+}
+void CorvaneRoute::setAnimated(bool animated)
+{
+    _animated = animated;
+}
+void CorvaneRoute::setPanelPosition(const std::optional<QPoint> &topLeft)
+{
+    _position = topLeft;
+    placePanel();
+}
 
-void CorvaneRoute::setPanelShadow(qreal radius, const QColor &color, qreal dy, qreal blur) {
+void CorvaneRoute::setPanelShadow(qreal radius, const QColor &color, qreal dy, qreal blur)
+{
     _shadowRadius = radius;
     _shadowColor = color;
     _shadowDy = dy;
@@ -62,7 +84,8 @@ void CorvaneRoute::setPanelShadow(qreal radius, const QColor &color, qreal dy, q
     update();
 }
 
-CorvaneRoute *CorvaneRoute::of(const QWidget *widget) {
+CorvaneRoute *CorvaneRoute::of(const QWidget *widget)
+{
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *route = qobject_cast<CorvaneRoute *>(const_cast<QWidget *>(w)))
             return route;
@@ -70,7 +93,8 @@ CorvaneRoute *CorvaneRoute::of(const QWidget *widget) {
     return nullptr;
 }
 
-QList<CorvaneRoute *> CorvaneRoute::routesOf(const QWidget *window) {
+QList<CorvaneRoute *> CorvaneRoute::routesOf(const QWidget *window)
+{
     QList<CorvaneRoute *> routes;
     for (QObject *child : window->children()) {
         if (auto *route = qobject_cast<CorvaneRoute *>(child); route && !route->isPopped())
@@ -79,7 +103,8 @@ QList<CorvaneRoute *> CorvaneRoute::routesOf(const QWidget *window) {
     return routes;
 }
 
-void CorvaneRoute::open() {
+void CorvaneRoute::open()
+{
     _previousFocus = QApplication::focusWidget();
     setGeometry(parentWidget()->rect());
     placePanel();
@@ -106,7 +131,8 @@ void CorvaneRoute::open() {
         startAnimation(true);
 }
 
-void CorvaneRoute::pop(const QVariant &result) {
+void CorvaneRoute::pop(const QVariant &result)
+{
     if (_popped)
         return;
     _popped = true;
@@ -124,7 +150,8 @@ void CorvaneRoute::pop(const QVariant &result) {
     }
 }
 
-void CorvaneRoute::startAnimation(bool opening) {
+void CorvaneRoute::startAnimation(bool opening)
+{
     if (!_panel)
         return;
     _closing = !opening;
@@ -134,17 +161,22 @@ void CorvaneRoute::startAnimation(bool opening) {
     auto *effect = new QGraphicsOpacityEffect(_panel);
     effect->setOpacity(0.0);
     _panel->setGraphicsEffect(effect);
-    const qreal from = _animation.state() == QAbstractAnimation::Running ? _animation.currentValue().toReal()
-                                                                         : (opening ? 0.0 : 1.0);
+    const qreal from = _animation.state() == QAbstractAnimation::Running
+                           ? _animation.currentValue().toReal()
+                           : (opening ? 0.0 : 1.0);
     _animation.stop();
     _animation.setStartValue(from);
     _animation.setEndValue(opening ? 1.0 : 0.0);
     _animation.start();
 }
 
-void CorvaneRoute::animationStep() { update(); }
+void CorvaneRoute::animationStep()
+{
+    update();
+}
 
-QRect CorvaneRoute::panelGeometry() const {
+QRect CorvaneRoute::panelGeometry() const
+{
     if (!_panel)
         return {};
     const bool fixed = _panel->minimumSize() == _panel->maximumSize();
@@ -156,20 +188,26 @@ QRect CorvaneRoute::panelGeometry() const {
     return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
 }
 
-void CorvaneRoute::placePanel() {
+void CorvaneRoute::placePanel()
+{
     if (_panel)
         _panel->setGeometry(panelGeometry());
 }
 
-void CorvaneRoute::resizeEvent(QResizeEvent *) { placePanel(); }
+void CorvaneRoute::resizeEvent(QResizeEvent *)
+{
+    placePanel();
+}
 
-bool CorvaneRoute::eventFilter(QObject *watched, QEvent *event) {
+bool CorvaneRoute::eventFilter(QObject *watched, QEvent *event)
+{
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return false;
 }
 
-void CorvaneRoute::paintEvent(QPaintEvent *) {
+void CorvaneRoute::paintEvent(QPaintEvent *)
+{
     const qreal t = _animated && (_animation.state() == QAbstractAnimation::Running || _closing)
                         ? _animation.currentValue().toReal()
                         : 1.0;
@@ -196,14 +234,16 @@ void CorvaneRoute::paintEvent(QPaintEvent *) {
     }
 }
 
-void CorvaneRoute::mousePressEvent(QMouseEvent *event) {
+void CorvaneRoute::mousePressEvent(QMouseEvent *event)
+{
     // Only the barrier receives presses here: the panel's children take their own.
     event->accept();
     if (_barrierDismissible && !(_panel && _panel->geometry().contains(event->position().toPoint())))
         pop();
 }
 
-void CorvaneRoute::keyPressEvent(QKeyEvent *event) {
+void CorvaneRoute::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Escape && _escapeDismissible) {
         event->accept();
         pop();
@@ -213,14 +253,16 @@ void CorvaneRoute::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-bool CorvaneRoute::focusNextPrevChild(bool next) {
+bool CorvaneRoute::focusNextPrevChild(bool next)
+{
     QList<QWidget *> chain;
     if (_panel) {
         // The focus chain order, restricted to the panel.
         QWidget *w = _panel;
         do {
             w = w->nextInFocusChain();
-            if (_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            if (_panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible()
+                && w->isEnabled())
                 chain.append(w);
         } while (w != _panel && chain.size() < 5000);
     }

@@ -21,9 +21,9 @@ public:
     QWidget *panel() const { return _panel; }
 
     void setBarrierColor(const QColor &color);
-    void setBarrierDismissible(bool dismissible);   // a click on the barrier closes with no value
-    void setEscapeDismissible(bool dismissible);    // Escape closes with no value
-    void setAnimated(bool animated);                // 120 ms fade and scale 0.97..1.0
+    void setBarrierDismissible(bool dismissible); // a click on the barrier closes with no value
+    void setEscapeDismissible(bool dismissible);  // Escape closes with no value
+    void setAnimated(bool animated);              // 120 ms fade and scale 0.97..1.0
     // The panel's shadow, painted by the route around the panel.
     void setPanelShadow(qreal radius, const QColor &color, qreal dy, qreal blur);
     // Where the panel goes: centred in the window (the default) or with its top-left at a point.
@@ -71,6 +71,6 @@ private:
     QColor _shadowColor = Qt::transparent;
     qreal _shadowDy = 0;
     qreal _shadowBlur = 0;
-    QVariantAnimation _animation;   // 0 hidden .. 1 shown
-    QPixmap _snapshot;              // the panel while it animates
+    QVariantAnimation _animation; // 0 hidden .. 1 shown
+    QPixmap _snapshot;            // the panel while it animates
 };

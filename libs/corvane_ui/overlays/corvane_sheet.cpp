@@ -23,7 +23,8 @@ public:
     using CorvaneRoute::CorvaneRoute;
 
 protected:
-    QRect panelGeometry() const override {
+    QRect panelGeometry() const override
+    {
         QWidget *p = panel();
         if (!p)
             return {};
@@ -38,9 +39,15 @@ protected:
 } // namespace
 
 CorvaneSheet::CorvaneSheet(const QString &title, QWidget *body, int width, QWidget *parent)
-    : QWidget(parent), _width(width), _title(new CorvaneLabel(title, CorvaneTextStyle::Headline)),
-      _subtitle(new CorvaneLabel({}, CorvaneTextStyle::Secondary)), _body(body), _scroll(new QScrollArea),
-      _actionsRow(new QWidget), _actions(new QHBoxLayout(_actionsRow)) {
+    : QWidget(parent)
+    , _width(width)
+    , _title(new CorvaneLabel(title, CorvaneTextStyle::Headline))
+    , _subtitle(new CorvaneLabel({}, CorvaneTextStyle::Secondary))
+    , _body(body)
+    , _scroll(new QScrollArea)
+    , _actionsRow(new QWidget)
+    , _actions(new QHBoxLayout(_actionsRow))
+{
     setObjectName(QStringLiteral("corvane-sheet"));
     setAccessibleName(title);
     setFont(CorvaneText::body());
@@ -73,7 +80,8 @@ CorvaneSheet::CorvaneSheet(const QString &title, QWidget *body, int width, QWidg
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);   // QScrollArea::setWidget() turned it on: the sheet's fill shows
+    inner->setAutoFillBackground(
+        false); // QScrollArea::setWidget() turned it on: the sheet's fill shows
     CorvaneStyle::polishScrollBars(_scroll);
     column->addWidget(_scroll, 1);
 
@@ -85,18 +93,21 @@ CorvaneSheet::CorvaneSheet(const QString &title, QWidget *body, int width, QWidg
     column->addWidget(_actionsRow);
 }
 
-void CorvaneSheet::setTitle(const QString &title) {
+void CorvaneSheet::setTitle(const QString &title)
+{
     _title->setText(title);
     setAccessibleName(title);
 }
 
-void CorvaneSheet::setSubtitle(const QString &subtitle) {
+void CorvaneSheet::setSubtitle(const QString &subtitle)
+{
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
     updateGeometry();
 }
 
-void CorvaneSheet::setActions(const QList<QWidget *> &actions) {
+void CorvaneSheet::setActions(const QList<QWidget *> &actions)
+{
     while (_actions->count() > 1) {
         QLayoutItem *item = _actions->takeAt(1);
         delete item->widget();
@@ -108,14 +119,16 @@ void CorvaneSheet::setActions(const QList<QWidget *> &actions) {
     updateGeometry();
 }
 
-void CorvaneSheet::setSheetWidth(int width) {
+void CorvaneSheet::setSheetWidth(int width)
+{
     if (_width == width)
         return;
     _width = width;
     updateGeometry();
 }
 
-QSize CorvaneSheet::sizeHint() const {
+QSize CorvaneSheet::sizeHint() const
+{
     // The height the whole body needs without scrolling; the route cuts it to the window.
     const int contentWidth = _width - 2 * kSheetPadX;
     int h = kSheetTitleTop + kSheetTitleBottom + _title->heightForWidth(contentWidth);
@@ -123,7 +136,8 @@ QSize CorvaneSheet::sizeHint() const {
         h += kSheetSubtitleGap + _subtitle->heightForWidth(contentWidth);
     int bodyHeight = 0;
     if (_body) {
-        bodyHeight = _body->hasHeightForWidth() ? _body->heightForWidth(contentWidth) : _body->sizeHint().height();
+        bodyHeight = _body->hasHeightForWidth() ? _body->heightForWidth(contentWidth)
+                                                : _body->sizeHint().height();
         bodyHeight = qMax(bodyHeight, _body->minimumSizeHint().height());
     }
     h += kSheetBodyTop + bodyHeight + kSheetBodyBottom;
@@ -132,18 +146,21 @@ QSize CorvaneSheet::sizeHint() const {
     return {_width, h};
 }
 
-void CorvaneSheet::paintEvent(QPaintEvent *) {
+void CorvaneSheet::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(p.separator, 1));
     painter.setBrush(p.windowBackground);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSheetRadius, kSheetRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSheetRadius,
+                            kSheetRadius);
 }
 
 namespace corvane::detail {
 
-QFuture<QVariant> showSheet(QWidget *context, const CorvaneSheetBuilder &builder) {
+QFuture<QVariant> showSheet(QWidget *context, const CorvaneSheetBuilder &builder)
+{
     auto promise = std::make_shared<QPromise<QVariant>>();
     promise->start();
     QFuture<QVariant> future = promise->future();
@@ -155,7 +172,8 @@ QFuture<QVariant> showSheet(QWidget *context, const CorvaneSheetBuilder &builder
     route->setBarrierDismissible(true);
     route->setEscapeDismissible(true);
     route->setAnimated(true);
-    route->setPanelShadow(kSheetRadius, QColor::fromRgba(kSheetShadow), kSheetShadowOffset, kSheetShadowBlur);
+    route->setPanelShadow(kSheetRadius, QColor::fromRgba(kSheetShadow), kSheetShadowOffset,
+                          kSheetShadowBlur);
     QObject::connect(route, &CorvaneRoute::popped, route, [promise](const QVariant &result) {
         promise->addResult(result);
         promise->finish();

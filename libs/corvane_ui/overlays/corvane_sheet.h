@@ -18,10 +18,11 @@ class QScrollArea;
 class CorvaneSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit CorvaneSheet(const QString &title, QWidget *body, int width = 480, QWidget *parent = nullptr);
+    explicit CorvaneSheet(const QString &title, QWidget *body, int width = 480,
+                          QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    void setSubtitle(const QString &subtitle);       // empty hides it
+    void setSubtitle(const QString &subtitle); // empty hides it
     // Takes ownership; replaces the previous actions.
     void setActions(const QList<QWidget *> &actions);
     void setSheetWidth(int width);
@@ -53,8 +54,9 @@ QFuture<QVariant> showSheet(QWidget *context, const CorvaneSheetBuilder &builder
 }
 
 // The value the sheet was closed with (route->pop(QVariant::fromValue(value))), or none.
-template <class T = QVariant>
-QFuture<std::optional<T>> showCorvaneSheet(QWidget *context, const CorvaneSheetBuilder &builder) {
+template<class T = QVariant>
+QFuture<std::optional<T>> showCorvaneSheet(QWidget *context, const CorvaneSheetBuilder &builder)
+{
     return corvane::detail::showSheet(context, builder).then([](const QVariant &result) {
         if (!result.isValid())
             return std::optional<T>();

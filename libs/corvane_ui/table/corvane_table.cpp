@@ -16,7 +16,8 @@ using namespace corvane;
 
 namespace {
 
-bool isNumber(const QVariant &v) {
+bool isNumber(const QVariant &v)
+{
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -38,10 +39,11 @@ bool isNumber(const QVariant &v) {
 struct Key {
     bool number = false;
     double value = 0;
-    QString text;   // lower-cased text form
+    QString text; // lower-cased text form
 };
 
-Key keyOf(const QVariant &v) {
+Key keyOf(const QVariant &v)
+{
     Key k;
     k.number = isNumber(v);
     if (k.number)
@@ -50,7 +52,8 @@ Key keyOf(const QVariant &v) {
     return k;
 }
 
-int compare(const Key &a, const Key &b) {
+int compare(const Key &a, const Key &b)
+{
     if (a.number && b.number)
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
     // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
@@ -58,16 +61,20 @@ int compare(const Key &a, const Key &b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-Qt::Alignment alignmentOf(CorvaneAlign align) {
+Qt::Alignment alignmentOf(CorvaneAlign align)
+{
     switch (align) {
     case CorvaneAlign::End:
-    case CorvaneAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case CorvaneAlign::Center: return Qt::AlignCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case CorvaneAlign::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case CorvaneAlign::Center:
+        return Qt::AlignCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
-constexpr int kHeaderBlock = kTableHeaderHeight + 1;   // the header and its 1 px line
+constexpr int kHeaderBlock = kTableHeaderHeight + 1; // the header and its 1 px line
 
 // The header strip: windowBackground, then the 1 px separator line under it.
 class HeaderBar : public QWidget {
@@ -75,7 +82,8 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *) override
+    {
         const CorvanePalette &p = CorvaneTheme::of(this);
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), kTableHeaderHeight), p.windowBackground);
@@ -88,8 +96,12 @@ protected:
 
 // ---- header cell ----------------------------------------------------------------------------
 
-CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align, CorvaneTable *table)
-    : QAbstractButton(table), _id(id), _align(align) {
+CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
+                                     CorvaneTable *table)
+    : QAbstractButton(table)
+    , _id(id)
+    , _align(align)
+{
     setObjectName(QStringLiteral("col-") + id);
     setText(title);
     setAccessibleName(title);
@@ -98,7 +110,8 @@ CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, Co
     setFocusPolicy(Qt::NoFocus);
 }
 
-void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align) {
+void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
+{
     if (text() == title && _align == align)
         return;
     setText(title);
@@ -107,19 +120,24 @@ void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align) {
     update();
 }
 
-void CorvaneHeaderCell::setSortState(int state) {
+void CorvaneHeaderCell::setSortState(int state)
+{
     if (_sort == state)
         return;
     _sort = state;
-    setAccessibleDescription(state == 0 ? QString() : state > 0 ? tr("Sorted ascending") : tr("Sorted descending"));
+    setAccessibleDescription(state == 0  ? QString()
+                             : state > 0 ? tr("Sorted ascending")
+                                         : tr("Sorted descending"));
     update();
 }
 
-QSize CorvaneHeaderCell::sizeHint() const {
+QSize CorvaneHeaderCell::sizeHint() const
+{
     return {fontMetrics().horizontalAdvance(text()) + 2 * kTableCellPadX, kTableHeaderHeight};
 }
 
-void CorvaneHeaderCell::paintEvent(QPaintEvent *) {
+void CorvaneHeaderCell::paintEvent(QPaintEvent *)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -139,9 +157,10 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *) {
     painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, room));
     if (_sort != 0) {
-        const QRectF box(x + textWidth + kTableChevronGap, (height() - kTableChevronSize) / 2.0, kTableChevronSize,
-                         kTableChevronSize);
-        paintCorvaneSymbol(painter, _sort > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown, box,
+        const QRectF box(x + textWidth + kTableChevronGap, (height() - kTableChevronSize) / 2.0,
+                         kTableChevronSize, kTableChevronSize);
+        paintCorvaneSymbol(painter,
+                           _sort > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown, box,
                            p.secondaryLabel);
     }
 }
@@ -149,8 +168,12 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *) {
 // ---- table -----------------------------------------------------------------------------------
 
 CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscending, QWidget *parent)
-    : QAbstractScrollArea(parent), _sortCol(initialSortColumn), _asc(initialAscending), _header(new HeaderBar(this)) {
-    CorvaneTheme::instance();   // installs the kit's accessibility roles
+    : QAbstractScrollArea(parent)
+    , _sortCol(initialSortColumn)
+    , _asc(initialAscending)
+    , _header(new HeaderBar(this))
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setObjectName(QStringLiteral("corvane-table"));
     setAccessibleName(QStringLiteral("CorvaneTable"));
     setFocusPolicy(Qt::StrongFocus);
@@ -168,7 +191,8 @@ CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscendi
 
 CorvaneTable::~CorvaneTable() = default;
 
-void CorvaneTable::setErasedColumns(QList<Column> columns) {
+void CorvaneTable::setErasedColumns(QList<Column> columns)
+{
     _columns = std::move(columns);
     // Header cells are reused by column id.
     QList<CorvaneHeaderCell *> next;
@@ -192,29 +216,36 @@ void CorvaneTable::setErasedColumns(QList<Column> columns) {
     rebuild();
 }
 
-void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys) {
+void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
+{
     _rows = std::move(rows);
     _keys = std::move(keys);
     rebuild();
 }
 
-void CorvaneTable::setSelected(const QSet<QString> &keys) {
+void CorvaneTable::setSelected(const QSet<QString> &keys)
+{
     if (_selected == keys)
         return;
     _selected = keys;
     viewport()->update();
 }
 
-void CorvaneTable::setEmptyText(const QString &text) {
+void CorvaneTable::setEmptyText(const QString &text)
+{
     if (_emptyText == text)
         return;
     _emptyText = text;
     viewport()->update();
 }
 
-int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b) { return compare(keyOf(a), keyOf(b)); }
+int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
+{
+    return compare(keyOf(a), keyOf(b));
+}
 
-void CorvaneTable::rebuild() {
+void CorvaneTable::rebuild()
+{
     const int n = int(_rows.size());
     _order.resize(n);
     for (int i = 0; i < n; ++i)
@@ -243,7 +274,8 @@ void CorvaneTable::rebuild() {
     viewport()->update();
 }
 
-QStringList CorvaneTable::sortedKeys() const {
+QStringList CorvaneTable::sortedKeys() const
+{
     QStringList keys;
     keys.reserve(int(_order.size()));
     for (int i : _order)
@@ -251,7 +283,8 @@ QStringList CorvaneTable::sortedKeys() const {
     return keys;
 }
 
-void CorvaneTable::sortBy(const QString &columnId) {
+void CorvaneTable::sortBy(const QString &columnId)
+{
     if (_sortCol == columnId) {
         _asc = !_asc;
     } else {
@@ -261,7 +294,8 @@ void CorvaneTable::sortBy(const QString &columnId) {
     rebuild();
 }
 
-void CorvaneTable::layoutColumns() {
+void CorvaneTable::layoutColumns()
+{
     const qreal total = viewport()->width();
     qreal fixed = 0;
     int flex = 0;
@@ -282,32 +316,42 @@ void CorvaneTable::layoutColumns() {
     _header->setGeometry(0, 0, width(), kHeaderBlock);
     for (int i = 0; i < _headerCells.size() && i + 1 < _colX.size(); ++i) {
         const int x0 = qRound(_colX[i]), x1 = qRound(_colX[i + 1]);
-        _headerCells[i]->setGeometry(viewport()->geometry().left() + x0, 0, x1 - x0, kTableHeaderHeight);
+        _headerCells[i]->setGeometry(viewport()->geometry().left() + x0, 0, x1 - x0,
+                                     kTableHeaderHeight);
     }
 }
 
-QRect CorvaneTable::cellBox(int column, const QRect &row) const {
+QRect CorvaneTable::cellBox(int column, const QRect &row) const
+{
     if (column < 0 || column + 1 >= _colX.size())
         return {};
     const int x0 = qRound(_colX[column]), x1 = qRound(_colX[column + 1]);
-    return QRect(row.left() + x0 + kTableCellPadX, row.top(), qMax(0, x1 - x0 - 2 * kTableCellPadX), row.height());
+    return QRect(row.left() + x0 + kTableCellPadX, row.top(), qMax(0, x1 - x0 - 2 * kTableCellPadX),
+                 row.height());
 }
 
-void CorvaneTable::updateScrollRange() {
+void CorvaneTable::updateScrollRange()
+{
     const int content = int(_order.size()) * kTableRowHeight;
     const int page = viewport()->height();
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setRange(0, qMax(0, content - page));
 }
 
-int CorvaneTable::scrollOffset() const { return verticalScrollBar()->value(); }
-
-QRect CorvaneTable::rowRect(int index) const {
-    const QRect vp = viewport()->geometry();
-    return QRect(vp.left(), vp.top() + index * kTableRowHeight - scrollOffset(), vp.width(), kTableRowHeight);
+int CorvaneTable::scrollOffset() const
+{
+    return verticalScrollBar()->value();
 }
 
-int CorvaneTable::rowAt(const QPoint &tablePos) const {
+QRect CorvaneTable::rowRect(int index) const
+{
+    const QRect vp = viewport()->geometry();
+    return QRect(vp.left(), vp.top() + index * kTableRowHeight - scrollOffset(), vp.width(),
+                 kTableRowHeight);
+}
+
+int CorvaneTable::rowAt(const QPoint &tablePos) const
+{
     const QRect vp = viewport()->geometry();
     if (!vp.contains(tablePos))
         return -1;
@@ -316,30 +360,36 @@ int CorvaneTable::rowAt(const QPoint &tablePos) const {
     return index >= 0 && index < int(_order.size()) ? index : -1;
 }
 
-CorvaneHeaderCell *CorvaneTable::headerCell(const QString &columnId) const {
+CorvaneHeaderCell *CorvaneTable::headerCell(const QString &columnId) const
+{
     for (CorvaneHeaderCell *c : _headerCells)
         if (c->columnId() == columnId)
             return c;
     return nullptr;
 }
 
-QString CorvaneTable::cellText(int row, int column) const {
-    if (row < 0 || row >= int(_order.size()) || column < 0 || column >= _columns.size() || !_columns[column].cell)
+QString CorvaneTable::cellText(int row, int column) const
+{
+    if (row < 0 || row >= int(_order.size()) || column < 0 || column >= _columns.size()
+        || !_columns[column].cell)
         return {};
     return _columns[column].cell(_rows[_order[row]]).text;
 }
 
-QString CorvaneTable::columnTitle(int column) const {
+QString CorvaneTable::columnTitle(int column) const
+{
     return column >= 0 && column < _columns.size() ? _columns[column].title : QString();
 }
 
-void CorvaneTable::resizeEvent(QResizeEvent *event) {
+void CorvaneTable::resizeEvent(QResizeEvent *event)
+{
     QAbstractScrollArea::resizeEvent(event);
     layoutColumns();
     updateScrollRange();
 }
 
-void CorvaneTable::scrollContentsBy(int, int) {
+void CorvaneTable::scrollContentsBy(int, int)
+{
     if (_hover >= 0) {
         const QPoint pos = mapFromGlobal(QCursor::pos());
         setHover(rowAt(pos));
@@ -347,7 +397,8 @@ void CorvaneTable::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void CorvaneTable::paintEvent(QPaintEvent *event) {
+void CorvaneTable::paintEvent(QPaintEvent *event)
+{
     const CorvanePalette &p = CorvaneTheme::of(this);
     QPainter painter(viewport());
     const QRect area = event->rect();
@@ -370,7 +421,9 @@ void CorvaneTable::paintEvent(QPaintEvent *event) {
     }
 }
 
-void CorvaneTable::paintRow(QPainter &painter, int index, const QRect &box, const CorvanePalette &p) const {
+void CorvaneTable::paintRow(QPainter &painter, int index, const QRect &box,
+                            const CorvanePalette &p) const
+{
     const int row = _order[index];
     const bool selected = _selected.contains(_keys.at(row));
     QColor fill;
@@ -408,7 +461,9 @@ void CorvaneTable::paintRow(QPainter &painter, int index, const QRect &box, cons
                 x = cell.right() + 1 - s.width();
             else if (align & Qt::AlignHCenter)
                 x = cell.left() + (cell.width() - s.width()) / 2;
-            CorvaneBadge::paint(painter, QRectF(x, cell.top() + (cell.height() - s.height()) / 2.0, s.width(), s.height()),
+            CorvaneBadge::paint(painter,
+                                QRectF(x, cell.top() + (cell.height() - s.height()) / 2.0,
+                                       s.width(), s.height()),
                                 content.text, content.tone.value_or(CorvaneTone::Neutral));
             continue;
         }
@@ -424,23 +479,27 @@ void CorvaneTable::paintRow(QPainter &painter, int index, const QRect &box, cons
             continue;
         }
         painter.setPen(colour);
-        painter.drawText(cell, int(align) | Qt::TextSingleLine, fm.elidedText(content.text, Qt::ElideRight, cell.width()));
+        painter.drawText(cell, int(align) | Qt::TextSingleLine,
+                         fm.elidedText(content.text, Qt::ElideRight, cell.width()));
     }
 }
 
-void CorvaneTable::setHover(int index) {
+void CorvaneTable::setHover(int index)
+{
     if (_hover == index)
         return;
     _hover = index;
     viewport()->update();
 }
 
-void CorvaneTable::mouseMoveEvent(QMouseEvent *event) {
+void CorvaneTable::mouseMoveEvent(QMouseEvent *event)
+{
     setHover(rowAt(viewport()->mapTo(this, event->position().toPoint())));
     QAbstractScrollArea::mouseMoveEvent(event);
 }
 
-void CorvaneTable::mousePressEvent(QMouseEvent *event) {
+void CorvaneTable::mousePressEvent(QMouseEvent *event)
+{
     const int index = rowAt(viewport()->mapTo(this, event->position().toPoint()));
     if (event->button() == Qt::LeftButton && index >= 0) {
         click(index);
@@ -450,30 +509,35 @@ void CorvaneTable::mousePressEvent(QMouseEvent *event) {
     QAbstractScrollArea::mousePressEvent(event);
 }
 
-bool CorvaneTable::viewportEvent(QEvent *event) {
+bool CorvaneTable::viewportEvent(QEvent *event)
+{
     if (event->type() == QEvent::Leave)
         setHover(-1);
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void CorvaneTable::focusInEvent(QFocusEvent *event) {
+void CorvaneTable::focusInEvent(QFocusEvent *event)
+{
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
 }
 
-void CorvaneTable::focusOutEvent(QFocusEvent *event) {
+void CorvaneTable::focusOutEvent(QFocusEvent *event)
+{
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
 
-void CorvaneTable::click(int index) {
+void CorvaneTable::click(int index)
+{
     setFocus(Qt::MouseFocusReason);
     const QString key = _keys.at(_order[index]);
     _current = key;
     emit selectRequested({key});
 }
 
-int CorvaneTable::currentIndex() const {
+int CorvaneTable::currentIndex() const
+{
     const int n = int(_order.size());
     if (_current) {
         for (int i = 0; i < n; ++i)
@@ -486,7 +550,8 @@ int CorvaneTable::currentIndex() const {
     return -1;
 }
 
-void CorvaneTable::keyPressEvent(QKeyEvent *event) {
+void CorvaneTable::keyPressEvent(QKeyEvent *event)
+{
     const int n = int(_order.size());
     if (n == 0) {
         event->ignore();
@@ -495,12 +560,24 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event) {
     const int b = currentIndex();
     int target;
     switch (event->key()) {
-    case Qt::Key_Down: target = qBound(0, b + 1, n - 1); break;
-    case Qt::Key_Up: target = b > 0 ? b - 1 : 0; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = n - 1; break;
-    case Qt::Key_PageDown: target = qBound(0, b + kTablePageStep, n - 1); break;
-    case Qt::Key_PageUp: target = qBound(0, b - kTablePageStep, n - 1); break;
+    case Qt::Key_Down:
+        target = qBound(0, b + 1, n - 1);
+        break;
+    case Qt::Key_Up:
+        target = b > 0 ? b - 1 : 0;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = n - 1;
+        break;
+    case Qt::Key_PageDown:
+        target = qBound(0, b + kTablePageStep, n - 1);
+        break;
+    case Qt::Key_PageUp:
+        target = qBound(0, b - kTablePageStep, n - 1);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Handled when there is a current row; it starts nothing in this system.
@@ -520,10 +597,11 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-void CorvaneTable::reveal(int index) {
+void CorvaneTable::reveal(int index)
+{
     const int view = viewport()->height();
     if (view <= 0 || _order.empty())
-        return;   // no scroll position yet
+        return; // no scroll position yet
     const int top = index * kTableRowHeight;
     const int bottom = top + kTableRowHeight;
     const int offset = scrollOffset();

@@ -23,24 +23,28 @@ struct CorvaneCell {
     QString text;
     CorvaneRole role = CorvaneRole::Label;
     std::optional<CorvaneTone> tone;
-    bool badge = false;                   // a CorvaneBadge in `tone` (neutral when none)
+    bool badge = false; // a CorvaneBadge in `tone` (neutral when none)
     QFont::Weight weight = QFont::Normal;
     std::function<void(QPainter &, const QRectF &, const CorvanePalette &)> paint;
 
     CorvaneCell() = default;
-    CorvaneCell(const QString &t) : text(t) {}   // NOLINT: a plain text is the common cell
-    CorvaneCell(const char *t) : text(QString::fromUtf8(t)) {}
+    CorvaneCell(const QString &t)
+        : text(t)
+    {} // NOLINT: a plain text is the common cell
+    CorvaneCell(const char *t)
+        : text(QString::fromUtf8(t))
+    {}
 };
 
 enum class CorvaneAlign { Start, Center, End, Left, Right };
 
-template <class R>
+template<class R>
 struct CorvaneColumn {
-    QString id;                                    // header cell key "col-" + id
+    QString id; // header cell key "col-" + id
     QString title;
     std::function<CorvaneCell(const R &)> cell;
-    std::function<QVariant(const R &)> sortKey;    // a number, or anything with a text form
-    std::optional<qreal> width;                    // fixed width; none shares the free width
+    std::function<QVariant(const R &)> sortKey; // a number, or anything with a text form
+    std::optional<qreal> width;                 // fixed width; none shares the free width
     int flex = 1;
     CorvaneAlign align = CorvaneAlign::Start;
 };
@@ -51,7 +55,8 @@ class CorvaneTable;
 class CorvaneHeaderCell : public QAbstractButton {
     Q_OBJECT
 public:
-    CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align, CorvaneTable *table);
+    CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
+                      CorvaneTable *table);
     QString columnId() const { return _id; }
     void setTitle(const QString &title, CorvaneAlign align);
     // 0 no chevron, 1 ascending, -1 descending.
@@ -75,23 +80,27 @@ public:
                           QWidget *parent = nullptr);
     ~CorvaneTable() override;
 
-    template <class R>
-    void setColumns(const QList<CorvaneColumn<R>> &columns) {
+    template<class R>
+    void setColumns(const QList<CorvaneColumn<R>> &columns)
+    {
         QList<Column> erased;
         for (const auto &c : columns) {
             Column e{c.id, c.title, {}, {}, c.width, c.flex, c.align};
             if (c.cell)
                 e.cell = [f = c.cell](const std::any &row) { return f(*std::any_cast<R>(&row)); };
             if (c.sortKey)
-                e.sortKey = [f = c.sortKey](const std::any &row) { return f(*std::any_cast<R>(&row)); };
+                e.sortKey = [f = c.sortKey](const std::any &row) {
+                    return f(*std::any_cast<R>(&row));
+                };
             erased.append(std::move(e));
         }
         setErasedColumns(std::move(erased));
     }
 
     // The rows in the caller's order and their stable keys ("row-" + key names a row).
-    template <class R>
-    void setRows(const QList<R> &rows, const std::function<QString(const R &)> &rowKey) {
+    template<class R>
+    void setRows(const QList<R> &rows, const std::function<QString(const R &)> &rowKey)
+    {
         std::vector<std::any> erased;
         QStringList keys;
         erased.reserve(rows.size());
@@ -116,17 +125,17 @@ public:
     QString sortColumn() const { return _sortCol; }
     bool ascending() const { return _asc; }
     std::optional<QString> currentKey() const { return _current; }
-    QStringList sortedKeys() const;               // the keys in display order
+    QStringList sortedKeys() const; // the keys in display order
     int rowCount() const { return int(_order.size()); }
-    int hoveredRow() const { return _hover; }     // index in display order, -1 none
+    int hoveredRow() const { return _hover; } // index in display order, -1 none
     int scrollOffset() const;
     // A row's box in the table's own coordinates (may lie outside the visible part).
     QRect rowRect(int index) const;
-    int rowAt(const QPoint &tablePos) const;      // -1 when no row is there
+    int rowAt(const QPoint &tablePos) const; // -1 when no row is there
     CorvaneHeaderCell *headerCell(const QString &columnId) const;
-    QRect cellBox(int column, const QRect &row) const;   // _cellBox: the content box of a cell
+    QRect cellBox(int column, const QRect &row) const; // _cellBox: the content box of a cell
 
-    void sortBy(const QString &columnId);         // what a header click does
+    void sortBy(const QString &columnId); // what a header click does
     // The text of a cell as drawn, for tests and accessibility.
     QString cellText(int row, int column) const;
     int columnCount() const { return int(_columns.size()); }
@@ -158,7 +167,7 @@ private:
     };
     void setErasedColumns(QList<Column> columns);
     void setErasedRows(std::vector<std::any> rows, QStringList keys);
-    void rebuild();            // sorts, updates header, scroll range and repaints
+    void rebuild(); // sorts, updates header, scroll range and repaints
     void layoutColumns();
     void updateScrollRange();
     void click(int index);
@@ -170,14 +179,14 @@ private:
     QList<Column> _columns;
     std::vector<std::any> _rows;
     QStringList _keys;
-    std::vector<int> _order;                // display order: indices into _rows
+    std::vector<int> _order; // display order: indices into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortCol;
     bool _asc;
     std::optional<QString> _current;
     int _hover = -1;
-    QList<qreal> _colX;                     // left edge of each column, then the right end
+    QList<qreal> _colX; // left edge of each column, then the right end
     QWidget *_header;
     QList<CorvaneHeaderCell *> _headerCells;
 };

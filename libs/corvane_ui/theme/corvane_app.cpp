@@ -10,7 +10,9 @@
 
 CorvaneApp::CorvaneApp(QWidget *home, const QString &title, const CorvaneThemeData &data,
                        const RouteBuilder &builder, QWidget *parent)
-    : QWidget(parent), _home(home) {
+    : QWidget(parent)
+    , _home(home)
+{
     setObjectName(QStringLiteral("corvane-app"));
     setWindowTitle(title);
     CorvaneTheme::install(this, data);
@@ -23,7 +25,8 @@ CorvaneApp::CorvaneApp(QWidget *home, const QString &title, const CorvaneThemeDa
     connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &CorvaneApp::applyPalette);
 }
 
-void CorvaneApp::configureApplication(const QString &title) {
+void CorvaneApp::configureApplication(const QString &title)
+{
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setApplicationDisplayName(title);
     const QString family = baseFontFamily();
@@ -36,25 +39,30 @@ void CorvaneApp::configureApplication(const QString &title) {
     CorvaneTheme::instance();
 }
 
-QString CorvaneApp::baseFontFamily() {
+QString CorvaneApp::baseFontFamily()
+{
     // On macOS the system UI font is the toolkit's default already. Elsewhere Inter (Debian's
     // fonts-inter) gives the closest look; without it the toolkit's default stays.
 #ifdef Q_OS_MACOS
     return {};
 #else
-    return QFontDatabase::families().contains(QStringLiteral("Inter")) ? QStringLiteral("Inter") : QString();
+    return QFontDatabase::families().contains(QStringLiteral("Inter")) ? QStringLiteral("Inter")
+                                                                       : QString();
 #endif
 }
 
-QColor CorvaneApp::primaryColor(CorvaneBrightness b) {
+QColor CorvaneApp::primaryColor(CorvaneBrightness b)
+{
     return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF0A84FF : 0xFF0A60FF);
 }
 
-QColor CorvaneApp::scaffoldBackground(CorvaneBrightness b) {
+QColor CorvaneApp::scaffoldBackground(CorvaneBrightness b)
+{
     return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF1E1E1E : 0xFFFFFFFF);
 }
 
-void CorvaneApp::applyPalette() {
+void CorvaneApp::applyPalette()
+{
     const CorvanePalette &p = CorvaneTheme::palette();
     QPalette q = CorvaneTheme::qtPalette(p);
     q.setColor(QPalette::Window, scaffoldBackground(p.brightness));
@@ -63,7 +71,8 @@ void CorvaneApp::applyPalette() {
     update();
 }
 
-void CorvaneApp::paintEvent(QPaintEvent *) {
+void CorvaneApp::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     painter.fillRect(rect(), scaffoldBackground(CorvaneTheme::brightness()));
 }

@@ -10,27 +10,36 @@ enum class CorvaneTone { Neutral, Accent, Success, Warning, Danger };
 
 // A colour named by its role, for controls that keep a colour across an appearance switch
 // (an icon in `secondaryLabel` must turn with the palette).
-enum class CorvaneRole { Label, SecondaryLabel, TertiaryLabel, Accent, OnAccent, Danger, Success, Warning };
+enum class CorvaneRole {
+    Label,
+    SecondaryLabel,
+    TertiaryLabel,
+    Accent,
+    OnAccent,
+    Danger,
+    Success,
+    Warning
+};
 
 struct CorvanePalette {
     CorvaneBrightness brightness;
-    QColor windowBackground;   // window and sheet background, sign-in screen, table header
-    QColor sidebar;            // sidebar background
-    QColor contentBackground;  // content area of the scaffold, list rows
-    QColor panelBackground;    // panels, chips, hover tips, disabled text fields
-    QColor controlBackground;  // fill of secondary buttons, selects and enabled text fields
-    QColor separator;          // hairlines and control borders
-    QColor label;              // primary text
-    QColor secondaryLabel;     // secondary text, captions, the neutral tone
-    QColor tertiaryLabel;      // placeholders, disabled and faint text
-    QColor accent;             // primary buttons, focus rings, selection marks, the accent tone
-    QColor onAccent;           // text on the accent colour
-    QColor hoverFill;          // fill under the pointer
-    QColor selectionFill;      // fill of a selected row
-    QColor pressedFill;        // fill while pressed; background of the segmented control
-    QColor danger;             // errors, destructive actions, the danger tone
-    QColor success;            // healthy states, the success tone
-    QColor warning;            // degraded states, the warning tone
+    QColor windowBackground;  // window and sheet background, sign-in screen, table header
+    QColor sidebar;           // sidebar background
+    QColor contentBackground; // content area of the scaffold, list rows
+    QColor panelBackground;   // panels, chips, hover tips, disabled text fields
+    QColor controlBackground; // fill of secondary buttons, selects and enabled text fields
+    QColor separator;         // hairlines and control borders
+    QColor label;             // primary text
+    QColor secondaryLabel;    // secondary text, captions, the neutral tone
+    QColor tertiaryLabel;     // placeholders, disabled and faint text
+    QColor accent;            // primary buttons, focus rings, selection marks, the accent tone
+    QColor onAccent;          // text on the accent colour
+    QColor hoverFill;         // fill under the pointer
+    QColor selectionFill;     // fill of a selected row
+    QColor pressedFill;       // fill while pressed; background of the segmented control
+    QColor danger;            // errors, destructive actions, the danger tone
+    QColor success;           // healthy states, the success tone
+    QColor warning;           // degraded states, the warning tone
 
     bool isDark() const { return brightness == CorvaneBrightness::Dark; }
     QColor tone(CorvaneTone tone) const;

@@ -18,9 +18,12 @@ constexpr double kScrollThumbOpacity = 0.35;
 constexpr double kScrollThumbActiveOpacity = 0.55;
 } // namespace
 
-CorvaneStyle::CorvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+CorvaneStyle::CorvaneStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{}
 
-CorvaneStyle *CorvaneStyle::shared() {
+CorvaneStyle *CorvaneStyle::shared()
+{
     static QPointer<CorvaneStyle> style;
     if (!style) {
         style = new CorvaneStyle;
@@ -29,32 +32,42 @@ CorvaneStyle *CorvaneStyle::shared() {
     return style;
 }
 
-void CorvaneStyle::install() {
+void CorvaneStyle::install()
+{
     // QApplication takes ownership of the style it is given: hand it a fresh one.
     QApplication::setStyle(new CorvaneStyle);
 }
 
-void CorvaneStyle::polishScrollBars(QAbstractScrollArea *area) {
+void CorvaneStyle::polishScrollBars(QAbstractScrollArea *area)
+{
     area->verticalScrollBar()->setStyle(shared());
     area->horizontalScrollBar()->setStyle(shared());
 }
 
-int CorvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const {
+int CorvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                              const QWidget *widget) const
+{
     switch (metric) {
-    case PM_ScrollBarExtent: return kScrollBarExtent;
-    case PM_ScrollBarSliderMin: return kScrollThumbMin;
-    case PM_ScrollView_ScrollBarOverlap: return 0;
-    case PM_TextCursorWidth: return 2;   // the kit's cursor is 2 px wide
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+    case PM_ScrollBarExtent:
+        return kScrollBarExtent;
+    case PM_ScrollBarSliderMin:
+        return kScrollThumbMin;
+    case PM_ScrollView_ScrollBarOverlap:
+        return 0;
+    case PM_TextCursorWidth:
+        return 2; // the kit's cursor is 2 px wide
+    default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 
 int CorvaneStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                            QStyleHintReturn *returnData) const {
+                            QStyleHintReturn *returnData) const
+{
     if (hint == SH_ScrollBar_ContextMenu)
         return 0;
     if (hint == SH_LineEdit_PasswordCharacter)
-        return 0x2022;   // "•"
+        return 0x2022; // "•"
     if (hint == SH_LineEdit_PasswordMaskDelay)
         return 0;
     if (hint == SH_ScrollView_FrameOnlyAroundContents)
@@ -62,8 +75,9 @@ int CorvaneStyle::styleHint(StyleHint hint, const QStyleOption *option, const QW
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,
-                                   const QWidget *widget) const {
+QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+                                   SubControl sub, const QWidget *widget) const
+{
     if (control == CC_ScrollBar) {
         if (const auto *sb = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
             const QRect r = sb->rect;
@@ -72,10 +86,11 @@ QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionCom
             const qint64 range = qint64(sb->maximum) - sb->minimum;
             int thumb = length;
             if (range > 0)
-                thumb = int(qMax<qint64>(kScrollThumbMin, qint64(length) * sb->pageStep / (range + sb->pageStep)));
+                thumb = int(qMax<qint64>(kScrollThumbMin,
+                                         qint64(length) * sb->pageStep / (range + sb->pageStep)));
             thumb = qMin(thumb, length);
             const int pos = sliderPositionFromValue(sb->minimum, sb->maximum, sb->sliderPosition,
-                                                   length - thumb, sb->upsideDown);
+                                                    length - thumb, sb->upsideDown);
             auto span = [&](int from, int size) {
                 return horizontal ? QRect(r.x() + from, r.y(), size, r.height())
                                   : QRect(r.x(), r.y() + from, r.width(), size);
@@ -84,12 +99,18 @@ QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionCom
             case SC_ScrollBarAddLine:
             case SC_ScrollBarSubLine:
             case SC_ScrollBarFirst:
-            case SC_ScrollBarLast: return {};
-            case SC_ScrollBarGroove: return r;
-            case SC_ScrollBarSlider: return span(pos, thumb);
-            case SC_ScrollBarSubPage: return span(0, pos);
-            case SC_ScrollBarAddPage: return span(pos + thumb, length - pos - thumb);
-            default: break;
+            case SC_ScrollBarLast:
+                return {};
+            case SC_ScrollBarGroove:
+                return r;
+            case SC_ScrollBarSlider:
+                return span(pos, thumb);
+            case SC_ScrollBarSubPage:
+                return span(0, pos);
+            case SC_ScrollBarAddPage:
+                return span(pos + thumb, length - pos - thumb);
+            default:
+                break;
             }
         }
     }
@@ -97,7 +118,8 @@ QRect CorvaneStyle::subControlRect(ComplexControl control, const QStyleOptionCom
 }
 
 void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
-                                      QPainter *painter, const QWidget *widget) const {
+                                      QPainter *painter, const QWidget *widget) const
+{
     if (control == CC_ScrollBar) {
         if (const auto *sb = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
             if (sb->maximum <= sb->minimum)
@@ -105,12 +127,14 @@ void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOption
             const CorvanePalette &p = CorvaneTheme::palette();
             const bool active = (sb->state & State_MouseOver) || (sb->state & State_Sunken);
             QRectF thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
-            thumb.adjust(kScrollThumbInset, kScrollThumbInset, -kScrollThumbInset, -kScrollThumbInset);
+            thumb.adjust(kScrollThumbInset, kScrollThumbInset, -kScrollThumbInset,
+                         -kScrollThumbInset);
             const qreal radius = qMin(thumb.width(), thumb.height()) / 2;
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(withOpacity(p.label, active ? kScrollThumbActiveOpacity : kScrollThumbOpacity));
+            painter->setBrush(
+                withOpacity(p.label, active ? kScrollThumbActiveOpacity : kScrollThumbOpacity));
             painter->drawRoundedRect(thumb, radius, radius);
             painter->restore();
             return;

@@ -11,48 +11,61 @@ namespace {
 constexpr char kThemeProperty[] = "_corvane_theme_look";
 } // namespace
 
-CorvaneTheme::CorvaneTheme(QObject *parent) : QObject(parent) {
+CorvaneTheme::CorvaneTheme(QObject *parent)
+    : QObject(parent)
+{
     _brightness = systemBrightness();
     corvane::installAccessibility();
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 }
 
-CorvaneTheme *CorvaneTheme::instance() {
+CorvaneTheme *CorvaneTheme::instance()
+{
     static CorvaneTheme *theme = nullptr;
     if (!theme) {
         // Owned by the application object so that it goes with it; without one, it is leaked
         // on purpose (there is nothing to repaint then).
         theme = new CorvaneTheme(QCoreApplication::instance());
         if (QCoreApplication::instance()) {
-            QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { theme = nullptr; });
+            QObject::connect(QCoreApplication::instance(), &QObject::destroyed,
+                             [] { theme = nullptr; });
         }
     }
     return theme;
 }
 
-CorvaneBrightness CorvaneTheme::systemBrightness() {
+CorvaneBrightness CorvaneTheme::systemBrightness()
+{
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return CorvaneBrightness::Light;
     const QPalette pal = QGuiApplication::palette();
     const QColor window = pal.color(QPalette::Active, QPalette::Window);
     const QColor text = pal.color(QPalette::Active, QPalette::WindowText);
     // Dark appearance: light text on a darker window.
-    return window.lightness() < text.lightness() ? CorvaneBrightness::Dark : CorvaneBrightness::Light;
+    return window.lightness() < text.lightness() ? CorvaneBrightness::Dark
+                                                 : CorvaneBrightness::Light;
 }
 
-CorvaneBrightness CorvaneTheme::brightness() {
+CorvaneBrightness CorvaneTheme::brightness()
+{
     CorvaneTheme *t = instance();
     return t->_override.value_or(t->_brightness);
 }
 
-const CorvanePalette &CorvaneTheme::palette() {
-    return brightness() == CorvaneBrightness::Dark ? CorvanePalette::dark() : CorvanePalette::light();
+const CorvanePalette &CorvaneTheme::palette()
+{
+    return brightness() == CorvaneBrightness::Dark ? CorvanePalette::dark()
+                                                   : CorvanePalette::light();
 }
 
-const CorvanePalette &CorvaneTheme::of(const QWidget *) { return palette(); }
+const CorvanePalette &CorvaneTheme::of(const QWidget *)
+{
+    return palette();
+}
 
-CorvaneThemeData CorvaneTheme::dataOf(const QWidget *widget) {
+CorvaneThemeData CorvaneTheme::dataOf(const QWidget *widget)
+{
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         const QVariant look = w->property(kThemeProperty);
         if (look.isValid())
@@ -61,11 +74,13 @@ CorvaneThemeData CorvaneTheme::dataOf(const QWidget *widget) {
     return CorvaneThemeData{};
 }
 
-void CorvaneTheme::install(QWidget *widget, const CorvaneThemeData &data) {
+void CorvaneTheme::install(QWidget *widget, const CorvaneThemeData &data)
+{
     widget->setProperty(kThemeProperty, static_cast<int>(data.look));
 }
 
-void CorvaneTheme::setBrightnessOverride(std::optional<CorvaneBrightness> b) {
+void CorvaneTheme::setBrightnessOverride(std::optional<CorvaneBrightness> b)
+{
     CorvaneTheme *t = instance();
     if (t->_override == b)
         return;
@@ -75,8 +90,10 @@ void CorvaneTheme::setBrightnessOverride(std::optional<CorvaneBrightness> b) {
         t->refresh();
 }
 
-bool CorvaneTheme::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
+bool CorvaneTheme::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange
+        && watched == QCoreApplication::instance()) {
         const CorvaneBrightness before = brightness();
         _brightness = systemBrightness();
         if (before != brightness())
@@ -85,7 +102,8 @@ bool CorvaneTheme::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-void CorvaneTheme::refresh() {
+void CorvaneTheme::refresh()
+{
     // Repaint every widget: kit controls read the palette while painting, so nothing is stored.
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         const auto widgets = QApplication::allWidgets();
@@ -95,7 +113,8 @@ void CorvaneTheme::refresh() {
     emit changed();
 }
 
-QPalette CorvaneTheme::qtPalette(const CorvanePalette &p) {
+QPalette CorvaneTheme::qtPalette(const CorvanePalette &p)
+{
     QPalette q;
     q.setColor(QPalette::Window, p.windowBackground);
     q.setColor(QPalette::WindowText, p.label);

@@ -24,7 +24,7 @@ inline constexpr int kButtonCompactPadX = 8;
 inline constexpr int kButtonCompactPadY = 3;
 inline constexpr int kButtonSpinnerRadius = 6;
 inline constexpr int kButtonSpinnerGap = 6;
-inline constexpr int kPrimaryHoverAlpha = 26;     // black overlay over the accent fill, of 255
+inline constexpr int kPrimaryHoverAlpha = 26; // black overlay over the accent fill, of 255
 inline constexpr int kPrimaryPressedAlpha = 51;
 inline constexpr double kDisabledOpacity = 0.4;
 
@@ -50,7 +50,7 @@ inline constexpr int kFieldPadX = 8;
 inline constexpr int kFieldPadY = 5;
 inline constexpr int kSelectChevronSize = 11;
 inline constexpr int kSelectChevronGap = 6;
-inline constexpr int kSelectMenuOffset = 2;       // menu top sits this far below the box
+inline constexpr int kSelectMenuOffset = 2; // menu top sits this far below the box
 inline constexpr int kCursorWidth = 2;
 
 // Badge and banner
@@ -77,7 +77,7 @@ inline constexpr unsigned kSheetBarrier = 0x66000000;
 inline constexpr int kSheetAnimationMs = 120;
 inline constexpr double kSheetStartScale = 0.97;
 inline constexpr int kSheetRadius = 12;
-inline constexpr int kSheetVerticalReserve = 80;  // window height minus this is the tallest sheet
+inline constexpr int kSheetVerticalReserve = 80; // window height minus this is the tallest sheet
 inline constexpr unsigned kSheetShadow = 0x55000000;
 inline constexpr int kSheetShadowOffset = 10;
 inline constexpr int kSheetShadowBlur = 30;
@@ -91,7 +91,7 @@ inline constexpr int kSheetActionsTop = 4;
 inline constexpr int kSheetActionsBottom = 16;
 inline constexpr int kSheetActionGap = 8;
 inline constexpr int kDialogWidth = 300;
-inline constexpr unsigned kDialogBarrierLight = 0x33000000;   // the alert's dimming, as macOS alerts
+inline constexpr unsigned kDialogBarrierLight = 0x33000000; // the alert's dimming, as macOS alerts
 inline constexpr unsigned kDialogBarrierDark = 0x7A000000;
 
 inline constexpr int kMenuEdgeMargin = 4;
@@ -120,7 +120,7 @@ inline constexpr int kSidebarRowPadX = 8;
 inline constexpr int kSidebarRowPadY = 5;
 inline constexpr int kSidebarIconSize = 15;
 inline constexpr int kSidebarIconGap = 8;
-inline constexpr int kSidebarListMarginX = 8;     // the rows' inset from the sidebar's edges
+inline constexpr int kSidebarListMarginX = 8; // the rows' inset from the sidebar's edges
 inline constexpr int kFormRowMarginY = 5;
 inline constexpr int kFormLabelWidth = 80;
 inline constexpr int kFormLabelTop = 5;
@@ -134,13 +134,13 @@ inline constexpr int kTableCellPadX = 8;
 inline constexpr int kTableChevronSize = 9;
 inline constexpr int kTableChevronGap = 4;
 inline constexpr int kTablePageStep = 10;
-inline constexpr double kZebraOpacity = 0.4;      // of hoverFill's own opacity
+inline constexpr double kZebraOpacity = 0.4; // of hoverFill's own opacity
 
 // Drop slots
 inline constexpr int kInsertionLineHeight = 6;
 inline constexpr int kInsertionDot = 6;
 inline constexpr int kInsertionBar = 2;
-inline constexpr int kInsertionOutset = 3;        // the line reaches this far outside the row
+inline constexpr int kInsertionOutset = 3; // the line reaches this far outside the row
 
 // Hover tips
 inline constexpr int kTipGap = 4;

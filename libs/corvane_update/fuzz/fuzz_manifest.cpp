@@ -30,7 +30,8 @@ struct Signer {
         size_t len = sizeof sig;
         EVP_MD_CTX *ctx = EVP_MD_CTX_new();
         EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-        EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()));
+        EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char *>(message.constData()),
+                       size_t(message.size()));
         EVP_MD_CTX_free(ctx);
         return QByteArray(reinterpret_cast<char *>(sig), 64);
     }
@@ -43,9 +44,9 @@ void readAndDecide(const ManifestVerifier &verifier, const QString &body)
         const auto entry = manifest.appEntry();
         const UpdateDecision decision = decide(entry, manifest.seq % 20, std::nullopt);
         if (decision.need == UpdateNeed::Mandatory && decision.reason.isEmpty())
-            __builtin_trap();   // a block always says why
+            __builtin_trap(); // a block always says why
         if (decision.release && decision.release->build <= AppIdentity::current().build)
-            __builtin_trap();   // an older or equal build is never offered
+            __builtin_trap(); // an older or equal build is never offered
     } catch (const ManifestException &) {
     }
 }
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     readAndDecide(verifier, QString::fromUtf8(bytes));
 
-    const QByteArray envelope = "{\"schema\":1,\"key_id\":\"apps-1\",\"payload\":\"" + bytes.toBase64()
-                                + "\",\"sig\":\"" + signer.sign(bytes).toBase64() + "\"}";
+    const QByteArray envelope = "{\"schema\":1,\"key_id\":\"apps-1\",\"payload\":\""
+                                + bytes.toBase64() + "\",\"sig\":\"" + signer.sign(bytes).toBase64()
+                                + "\"}";
     readAndDecide(verifier, QString::fromLatin1(envelope));
     return 0;
 }

@@ -16,7 +16,10 @@ namespace detail {
 
 void ReplyWatcher::watch(QNetworkReply *reply)
 {
-    connect(reply, &QNetworkReply::encrypted, this, [this] { _connected = true; poke(); });
+    connect(reply, &QNetworkReply::encrypted, this, [this] {
+        _connected = true;
+        poke();
+    });
     connect(reply, &QNetworkReply::metaDataChanged, this, &ReplyWatcher::poke);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyWatcher::poke);
     connect(reply, &QNetworkReply::finished, this, &ReplyWatcher::poke);
@@ -34,13 +37,15 @@ void ReplyWatcher::poke()
 } // namespace detail
 
 namespace {
-constexpr qint64 kReadBuffer = 64 * 1024;   // what Qt may hold ahead of us; limits are counted by us
+constexpr qint64 kReadBuffer = 64 * 1024; // what Qt may hold ahead of us; limits are counted by us
 }
 
 HttpStream::HttpStream(QUrl url, HttpTimeouts timeouts, QString noun, HttpTransport transport)
-    : _url(std::move(url)), _timeouts(timeouts), _noun(std::move(noun)), _transport(std::move(transport))
-{
-}
+    : _url(std::move(url))
+    , _timeouts(timeouts)
+    , _noun(std::move(noun))
+    , _transport(std::move(transport))
+{}
 
 HttpStream::~HttpStream()
 {
@@ -51,7 +56,7 @@ HttpStream::~HttpStream()
         _reply->deleteLater();
     }
     if (_manager)
-        _manager.release()->deleteLater();   // the reply may still be delivering events
+        _manager.release()->deleteLater(); // the reply may still be delivering events
 }
 
 QCoro::Task<bool> HttpStream::waitForEvent(std::chrono::milliseconds timeout)
@@ -73,11 +78,13 @@ void HttpStream::failTimeout()
 
 void HttpStream::failFromReply()
 {
-    const QString text = _reply ? _reply->errorString() : QStringLiteral("the request was cancelled");
+    const QString text = _reply ? _reply->errorString()
+                                : QStringLiteral("the request was cancelled");
     const auto error = _reply ? _reply->error() : QNetworkReply::OperationCanceledError;
     switch (error) {
     case QNetworkReply::SslHandshakeFailedError:
-        throw UpdateException(QStringLiteral("The update %1 could not be trusted (%2).").arg(_noun, text));
+        throw UpdateException(
+            QStringLiteral("The update %1 could not be trusted (%2).").arg(_noun, text));
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:
@@ -111,7 +118,7 @@ QCoro::Task<int> HttpStream::open()
 
     const auto headArrived = [this] {
         return _reply->isFinished()
-            || _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+               || _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     };
     // The connection (TCP and TLS) first, then the head.
     // (No co_await inside conditions: GCC 12 miscompiles some of them.)
@@ -122,7 +129,8 @@ QCoro::Task<int> HttpStream::open()
                 _reply->disconnect();
                 _reply->abort();
             }
-            throw UpdateException(QStringLiteral("Cannot reach the update %1 (Connection timed out).").arg(_noun));
+            throw UpdateException(
+                QStringLiteral("Cannot reach the update %1 (Connection timed out).").arg(_noun));
         }
     }
     while (!headArrived()) {

@@ -25,9 +25,9 @@ struct HttpTransport {
 };
 
 struct HttpTimeouts {
-    std::chrono::milliseconds connect;   // TCP and TLS
-    std::chrono::milliseconds head;      // from the connection to the response head
-    std::chrono::milliseconds chunk;     // between two pieces of the body
+    std::chrono::milliseconds connect; // TCP and TLS
+    std::chrono::milliseconds head;    // from the connection to the response head
+    std::chrono::milliseconds chunk;   // between two pieces of the body
 };
 
 namespace detail {
@@ -43,6 +43,7 @@ public:
     bool connected() const { return _connected; }
 signals:
     void woke(int);
+
 private:
     void poke();
     bool _armed = false;
@@ -56,7 +57,7 @@ private:
 class HttpStream {
 public:
     HttpStream(QUrl url, HttpTimeouts timeouts, QString noun, HttpTransport transport);
-    ~HttpStream();   // closes the client on every path
+    ~HttpStream(); // closes the client on every path
     HttpStream(const HttpStream &) = delete;
     HttpStream &operator=(const HttpStream &) = delete;
 

@@ -51,14 +51,18 @@ std::optional<QString> appPathFromExecutable(const QString &executable)
 std::optional<QString> installLocationProblem(const std::optional<QString> &appPath)
 {
     if (!appPath) {
-        return QStringLiteral("This copy of %1 is not running from an app bundle, so it cannot update itself.")
+        return QStringLiteral(
+                   "This copy of %1 is not running from an app bundle, so it cannot update itself.")
             .arg(AppIdentity::current().displayName);
     }
-    if (appPath->startsWith(QStringLiteral("/Volumes/")) || appPath->contains(QStringLiteral("/AppTranslocation/")))
+    if (appPath->startsWith(QStringLiteral("/Volumes/"))
+        || appPath->contains(QStringLiteral("/AppTranslocation/")))
         return moveText();
     const QString folder = QFileInfo(*appPath).path();
-    QFile probe(folder + QStringLiteral("/.corvane-update-probe-") + QString::number(QCoreApplication::applicationPid()));
-    const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate) && probe.write("x") == 1;
+    QFile probe(folder + QStringLiteral("/.corvane-update-probe-")
+                + QString::number(QCoreApplication::applicationPid()));
+    const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                         && probe.write("x") == 1;
     probe.close();
     const bool removed = probe.remove();
     if (!written || !removed)
@@ -69,17 +73,21 @@ std::optional<QString> installLocationProblem(const std::optional<QString> &appP
 QString updateDirFor(const AppIdentity &identity)
 {
     const QString home = qEnvironmentVariable("HOME");
-    return home + QStringLiteral("/Library/Application Support/") + identity.bundleId + QStringLiteral("/update");
+    return home + QStringLiteral("/Library/Application Support/") + identity.bundleId
+           + QStringLiteral("/update");
 }
 
-Installer::Installer(const AppIdentity &identity, QString directory, MacTools tools, HttpTransport transport)
-    : _identity(identity), _directory(std::move(directory)), _tools(std::move(tools)), _transport(std::move(transport))
-{
-}
+Installer::Installer(const AppIdentity &identity, QString directory, MacTools tools,
+                     HttpTransport transport)
+    : _identity(identity)
+    , _directory(std::move(directory))
+    , _tools(std::move(tools))
+    , _transport(std::move(transport))
+{}
 
 QString Installer::firstLine(const QByteArray &output)
 {
-    QString text = QString::fromUtf8(output).trimmed();   // invalid bytes become U+FFFD
+    QString text = QString::fromUtf8(output).trimmed(); // invalid bytes become U+FFFD
     const qsizetype lf = text.indexOf(u'\n');
     return lf < 0 ? text : text.left(lf);
 }
@@ -91,11 +99,13 @@ QCoro::Task<QString> Installer::download(Release release, Progress progress)
         throw UpdateException(QStringLiteral("The update address is not a secure web address."));
 
     ensureDir(_directory);
-    const QString archive = QStringLiteral("%1/%2-%3.zip").arg(_directory, _identity.appId).arg(release.build);
+    const QString archive
+        = QStringLiteral("%1/%2-%3.zip").arg(_directory, _identity.appId).arg(release.build);
     const QString partial = archive + QStringLiteral(".part");
     QFile::remove(partial);
 
-    const HttpTimeouts timeouts{UpdateTiming::scaled(15s), UpdateTiming::scaled(30s), UpdateTiming::scaled(60s)};
+    const HttpTimeouts timeouts{UpdateTiming::scaled(15s), UpdateTiming::scaled(30s),
+                                UpdateTiming::scaled(60s)};
     HttpStream stream(url, timeouts, QStringLiteral("server"), _transport);
     const int status = co_await stream.open();
     if (status != 200)
@@ -105,35 +115,42 @@ QCoro::Task<QString> Installer::download(Release release, Progress progress)
     {
         QFile file(partial);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw UpdateException(QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
+            throw UpdateException(
+                QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
         for (;;) {
             const std::optional<QByteArray> chunk = co_await stream.next();
             if (!chunk)
                 break;
             total += chunk->size();
             if (total > release.zipSize)
-                throw UpdateException(QStringLiteral("The download is larger than announced; it was stopped."));
+                throw UpdateException(
+                    QStringLiteral("The download is larger than announced; it was stopped."));
             if (file.write(*chunk) != chunk->size())
-                throw UpdateException(QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
+                throw UpdateException(
+                    QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
             if (progress)
                 progress(total, release.zipSize);
         }
         if (!file.flush())
-            throw UpdateException(QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
+            throw UpdateException(
+                QStringLiteral("The update cannot be saved (%1).").arg(file.errorString()));
     }
     if (total != release.zipSize) {
         throw UpdateException(QStringLiteral("The download is incomplete (%1 of %2 bytes).")
-                                  .arg(total).arg(release.zipSize));
+                                  .arg(total)
+                                  .arg(release.zipSize));
     }
 
     QFile file(partial);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw UpdateException(QStringLiteral("The update cannot be read back (%1).").arg(file.errorString()));
+        throw UpdateException(
+            QStringLiteral("The update cannot be read back (%1).").arg(file.errorString()));
     file.close();
     if (QString::fromLatin1(hash.result().toHex()) != release.zipSha256) {
         QFile::remove(partial);
-        throw UpdateException(QStringLiteral("The download does not match its checksum; it was discarded."));
+        throw UpdateException(
+            QStringLiteral("The download does not match its checksum; it was discarded."));
     }
     QFile::remove(archive);
     if (!QFile::rename(partial, archive))
@@ -151,10 +168,12 @@ QCoro::Task<QString> Installer::unpack(QString archive)
     const QStringList dittoArgs{QStringLiteral("-x"), QStringLiteral("-k"), archive, staging};
     const ToolResult ditto = co_await runTool(_tools.ditto, dittoArgs);
     if (ditto.exitCode != 0)
-        throw UpdateException(QStringLiteral("The update could not be unpacked: ") + firstLine(ditto.standardError));
+        throw UpdateException(QStringLiteral("The update could not be unpacked: ")
+                              + firstLine(ditto.standardError));
 
     QStringList bundles;
-    const QFileInfoList entries = QDir(staging).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    const QFileInfoList entries = QDir(staging).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot
+                                                              | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &info : entries) {
         if (info.filePath().endsWith(QStringLiteral(".app")))
             bundles.append(info.filePath());
@@ -162,15 +181,17 @@ QCoro::Task<QString> Installer::unpack(QString archive)
     if (bundles.size() != 1)
         throw UpdateException(QStringLiteral("The update does not contain exactly one app."));
 
-    const QStringList xattrArgs{QStringLiteral("-dr"), QStringLiteral("com.apple.quarantine"), bundles.first()};
+    const QStringList xattrArgs{QStringLiteral("-dr"), QStringLiteral("com.apple.quarantine"),
+                                bundles.first()};
     co_await runTool(_tools.xattr, xattrArgs);
     co_return bundles.first();
 }
 
 QCoro::Task<QString> Installer::plist(QString infoPlist, QString key)
 {
-    const QStringList args{QStringLiteral("-extract"), key, QStringLiteral("raw"), QStringLiteral("-o"),
-                           QStringLiteral("-"), infoPlist};
+    const QStringList args{QStringLiteral("-extract"), key,
+                           QStringLiteral("raw"),      QStringLiteral("-o"),
+                           QStringLiteral("-"),        infoPlist};
     const ToolResult result = co_await runTool(_tools.plutil, args);
     if (result.exitCode != 0)
         throw UpdateException(QStringLiteral("The update has no %1.").arg(key));
@@ -188,12 +209,15 @@ QCoro::Task<> Installer::check(QString bundle, AppEntry entry, Release release)
     const QString build = co_await plist(info, QStringLiteral("CFBundleVersion"));
     if (build != QString::number(release.build)) {
         throw UpdateException(QStringLiteral("The update is build %1, not the announced build %2.")
-                                  .arg(build).arg(release.build));
+                                  .arg(build)
+                                  .arg(release.build));
     }
-    const QStringList codesignArgs{QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--strict"), bundle};
+    const QStringList codesignArgs{QStringLiteral("--verify"), QStringLiteral("--deep"),
+                                   QStringLiteral("--strict"), bundle};
     const ToolResult codesign = co_await runTool(_tools.codesign, codesignArgs);
     if (codesign.exitCode != 0)
-        throw UpdateException(QStringLiteral("The update failed its signature check: ") + firstLine(codesign.standardError));
+        throw UpdateException(QStringLiteral("The update failed its signature check: ")
+                              + firstLine(codesign.standardError));
 }
 
 QCoro::Task<> Installer::handOff(QString currentBundle, QString newBundle)
@@ -204,8 +228,10 @@ QCoro::Task<> Installer::handOff(QString currentBundle, QString newBundle)
         QFile::remove(script);
         QFile file(script);
         const QByteArray text = helperScript(_tools);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush())
-            throw std::runtime_error(QStringLiteral("cannot write %1 (%2)").arg(script, file.errorString()).toStdString());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(text) != text.size() || !file.flush())
+            throw std::runtime_error(
+                QStringLiteral("cannot write %1 (%2)").arg(script, file.errorString()).toStdString());
     }
     const QStringList chmodArgs{QStringLiteral("700"), script};
     co_await runTool(_tools.chmod, chmodArgs);
@@ -213,15 +239,17 @@ QCoro::Task<> Installer::handOff(QString currentBundle, QString newBundle)
     // Detached: the helper outlives the application and its streams are not connected to it.
     QProcess helper;
     helper.setProgram(_tools.shell);
-    helper.setArguments({script, QString::number(QCoreApplication::applicationPid()), currentBundle, newBundle,
-                         previousDir(), _tools.open, _directory + QStringLiteral("/helper.log")});
+    helper.setArguments({script, QString::number(QCoreApplication::applicationPid()), currentBundle,
+                         newBundle, previousDir(), _tools.open,
+                         _directory + QStringLiteral("/helper.log")});
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.setStandardOutputFile(QProcess::nullDevice());
     helper.setStandardErrorFile(QProcess::nullDevice());
     if (!helper.startDetached()) {
         // Reported as "The update failed: ..."; the application stays open and usable.
         throw std::runtime_error(QStringLiteral("the update helper could not be started (%1)")
-                                     .arg(helper.errorString()).toStdString());
+                                     .arg(helper.errorString())
+                                     .toStdString());
     }
 }
 

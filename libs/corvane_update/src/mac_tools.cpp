@@ -16,7 +16,8 @@ QCoro::Task<ToolResult> runTool(QString program, QStringList arguments)
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     ToolResult result;
-    const bool started = co_await qCoro(process.get()).start(QIODevice::ReadOnly, std::chrono::milliseconds(-1));
+    const bool started = co_await qCoro(process.get())
+                             .start(QIODevice::ReadOnly, std::chrono::milliseconds(-1));
     if (!started) {
         result.standardError = process->errorString().toUtf8();
         co_return result;

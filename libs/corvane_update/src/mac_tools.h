@@ -23,9 +23,9 @@ struct MacTools {
 };
 
 struct ToolResult {
-    int exitCode = -1;          // -1: did not start or crashed
+    int exitCode = -1; // -1: did not start or crashed
     QByteArray standardOutput;
-    QByteArray standardError;   // the start failure's text when it did not start
+    QByteArray standardError; // the start failure's text when it did not start
 };
 
 // Runs a program to its end. Arguments go straight to the program, never through a shell.

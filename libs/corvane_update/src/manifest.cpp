@@ -48,7 +48,8 @@ std::optional<qint64> integerOf(const json *value)
 
 ManifestException missing(const char *key)
 {
-    return ManifestException(QStringLiteral("The manifest is missing \"%1\".").arg(QLatin1String(key)));
+    return ManifestException(
+        QStringLiteral("The manifest is missing \"%1\".").arg(QLatin1String(key)));
 }
 
 qint64 _int(const json &object, const char *key)
@@ -86,19 +87,22 @@ bool isOne(const json *value)
 
 bool ed25519Verify(const QByteArray &key, const QByteArray &signature, const QByteArray &message)
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(key.constData()), size_t(key.size())),
-        &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>
+        pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                         reinterpret_cast<const unsigned char *>(key.constData()),
+                                         size_t(key.size())),
+             &EVP_PKEY_free);
     if (!pkey)
         return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+    return EVP_DigestVerify(ctx.get(),
+                            reinterpret_cast<const unsigned char *>(signature.constData()),
                             size_t(signature.size()),
                             reinterpret_cast<const unsigned char *>(message.constData()),
-                            size_t(message.size())) == 1;
+                            size_t(message.size()))
+           == 1;
 }
 
 int base64Value(char c)
@@ -135,7 +139,8 @@ std::optional<QByteArray> strictBase64Decode(const QByteArray &text)
             if (v[j] < 0)
                 return std::nullopt;
         }
-        const quint32 triple = (quint32(v[0]) << 18) | (quint32(v[1]) << 12) | (quint32(v[2]) << 6) | quint32(v[3]);
+        const quint32 triple = (quint32(v[0]) << 18) | (quint32(v[1]) << 12) | (quint32(v[2]) << 6)
+                               | quint32(v[3]);
         // Bits below the last character that no byte uses must be zero: one text per value.
         if ((padding == 1 && (triple & 0xFF)) || (padding == 2 && (triple & 0xFFFF)))
             return std::nullopt;
@@ -218,7 +223,8 @@ std::optional<AppEntry> Manifest::appEntry() const
     if (!value || value->is_null())
         return std::nullopt;
     if (!value->is_object())
-        throw ManifestException(QStringLiteral("The entry for %1 is not readable.").arg(AppIdentity::current().appId));
+        throw ManifestException(
+            QStringLiteral("The entry for %1 is not readable.").arg(AppIdentity::current().appId));
     return AppEntry::fromJson(*value);
 }
 
@@ -235,21 +241,26 @@ UpdateDecision decide(const std::optional<AppEntry> &entry, std::optional<qint64
         reason = !entry->minimum->reason.isEmpty()
                      ? entry->minimum->reason
                      : QStringLiteral("This version is no longer supported (build %1, minimum %2).")
-                           .arg(b).arg(entry->minimum->build);
+                           .arg(b)
+                           .arg(entry->minimum->build);
     }
     if (!reason && entry) {
         for (const Withdrawn &w : entry->withdrawn) {
             if (w.build == b) {
-                reason = !w.reason.isEmpty() ? w.reason
-                                             : QStringLiteral("This version (build %1) has been withdrawn.").arg(b);
+                reason = !w.reason.isEmpty()
+                             ? w.reason
+                             : QStringLiteral("This version (build %1) has been withdrawn.").arg(b);
                 break;
             }
         }
     }
     if (!reason && serverMinimum && *serverMinimum > b)
-        reason = QStringLiteral("The server requires build %1 or newer (this is build %2).").arg(*serverMinimum).arg(b);
+        reason = QStringLiteral("The server requires build %1 or newer (this is build %2).")
+                     .arg(*serverMinimum)
+                     .arg(b);
     if (!reason && serverRefusal)
-        reason = !serverRefusal->isEmpty() ? *serverRefusal : QStringLiteral("The server refused this version.");
+        reason = !serverRefusal->isEmpty() ? *serverRefusal
+                                           : QStringLiteral("The server refused this version.");
 
     if (reason) {
         d.need = UpdateNeed::Mandatory;
@@ -260,9 +271,12 @@ UpdateDecision decide(const std::optional<AppEntry> &entry, std::optional<qint64
     return d;
 }
 
-const QString ManifestVerifier::kPlaceholderKey = QStringLiteral("REPLACE_WITH_APPS_1_ED25519_PUBLIC_KEY_BASE64");
+const QString ManifestVerifier::kPlaceholderKey = QStringLiteral(
+    "REPLACE_WITH_APPS_1_ED25519_PUBLIC_KEY_BASE64");
 
-ManifestVerifier::ManifestVerifier(QMap<QString, QString> trustedKeys) : _trustedKeys(std::move(trustedKeys)) {}
+ManifestVerifier::ManifestVerifier(QMap<QString, QString> trustedKeys)
+    : _trustedKeys(std::move(trustedKeys))
+{}
 
 QMap<QString, QString> ManifestVerifier::defaultTrustedKeys()
 {
@@ -282,20 +296,25 @@ Manifest ManifestVerifier::verifyNow(const QString &body) const
     const json *keyId = member(envelope, "key_id");
     const json *payloadText = member(envelope, "payload");
     const json *sigText = member(envelope, "sig");
-    if (!keyId || !keyId->is_string() || !payloadText || !payloadText->is_string() || !sigText || !sigText->is_string())
+    if (!keyId || !keyId->is_string() || !payloadText || !payloadText->is_string() || !sigText
+        || !sigText->is_string())
         throw ManifestException(QStringLiteral("The update manifest is incomplete."));
 
     const QString id = q(keyId->get_ref<const std::string &>());
     const auto trusted = _trustedKeys.constFind(id);
     if (trusted == _trustedKeys.constEnd())
-        throw ManifestException(QStringLiteral("The update manifest is signed with an unknown key (%1).").arg(id));
+        throw ManifestException(
+            QStringLiteral("The update manifest is signed with an unknown key (%1).").arg(id));
     if (*trusted == kPlaceholderKey)
-        throw ManifestException(QStringLiteral("The update signing key is not configured in this build; updates are refused."));
+        throw ManifestException(QStringLiteral(
+            "The update signing key is not configured in this build; updates are refused."));
 
     const auto key = strictBase64Decode(trusted->toLatin1());
-    const auto sig = key ? strictBase64Decode(QByteArray::fromStdString(sigText->get_ref<const std::string &>()))
+    const auto sig = key ? strictBase64Decode(
+                         QByteArray::fromStdString(sigText->get_ref<const std::string &>()))
                          : std::nullopt;
-    const auto payload = sig ? strictBase64Decode(QByteArray::fromStdString(payloadText->get_ref<const std::string &>()))
+    const auto payload = sig ? strictBase64Decode(
+                             QByteArray::fromStdString(payloadText->get_ref<const std::string &>()))
                              : std::nullopt;
     if (!key || !sig || !payload)
         throw ManifestException(QStringLiteral("The update manifest is not valid base64."));
@@ -304,7 +323,8 @@ Manifest ManifestVerifier::verifyNow(const QString &body) const
     if (sig->size() != 64)
         throw ManifestException(QStringLiteral("The update signature has the wrong length."));
     if (!ed25519Verify(*key, *sig, *payload))
-        throw ManifestException(QStringLiteral("The update manifest signature is wrong; it was not trusted."));
+        throw ManifestException(
+            QStringLiteral("The update manifest signature is wrong; it was not trusted."));
 
     // The JSON reader checks UTF-8 as it goes: invalid bytes are a parse error.
     const json inner = json::parse(payload->constBegin(), payload->constEnd(), nullptr, false);

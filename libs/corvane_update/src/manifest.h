@@ -19,7 +19,7 @@ struct Release {
     QString version;
     qint64 build = 0;
     QString zipUrl;
-    QString zipSha256;   // 64 lower-case hexadecimal digits
+    QString zipSha256; // 64 lower-case hexadecimal digits
     qint64 zipSize = 0;
     QString notes;
 
@@ -67,8 +67,8 @@ enum class UpdateNeed { None, Optional, Mandatory };
 
 struct UpdateDecision {
     UpdateNeed need = UpdateNeed::None;
-    QString reason;                  // empty unless mandatory
-    std::optional<Release> release;  // what an update would install
+    QString reason;                 // empty unless mandatory
+    std::optional<Release> release; // what an update would install
 };
 
 // Pure: the decision from the manifest entry and the services' hints. B is the running build.
@@ -81,7 +81,9 @@ public:
     static const QString kPlaceholderKey;
 
     // Key id -> Ed25519 public key in base64. The default table holds "apps-1" from the build.
-    ManifestVerifier() : ManifestVerifier(defaultTrustedKeys()) {}
+    ManifestVerifier()
+        : ManifestVerifier(defaultTrustedKeys())
+    {}
     explicit ManifestVerifier(QMap<QString, QString> trustedKeys);
     static QMap<QString, QString> defaultTrustedKeys();
 

@@ -17,7 +17,9 @@ namespace {
 
 [[noreturn]] void fail(const QString &what)
 {
-    throw std::runtime_error(QStringLiteral("%1 (%2)").arg(what, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+    throw std::runtime_error(QStringLiteral("%1 (%2)")
+                                 .arg(what, QString::fromLocal8Bit(std::strerror(errno)))
+                                 .toStdString());
 }
 
 void writeAll(int fd, const QByteArray &data, const QString &path)
@@ -85,7 +87,8 @@ void SeqStore::accept(qint64 seq) const
     if (::rename(tmpPath.constData(), QFile::encodeName(target).constData()) != 0)
         fail(QStringLiteral("cannot replace %1").arg(target));
     // The rename itself is durable only once the folder is.
-    const int dir = ::open(QFile::encodeName(_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(QFile::encodeName(_directory).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -7,7 +7,9 @@ namespace corvane::update {
 // The highest manifest sequence number ever accepted, kept in U/seq.json as {"seq":N}.
 class SeqStore {
 public:
-    explicit SeqStore(QString directory) : _directory(std::move(directory)) {}
+    explicit SeqStore(QString directory)
+        : _directory(std::move(directory))
+    {}
 
     // The stored number; 0 when the file is missing, unreadable or malformed.
     qint64 highest() const;

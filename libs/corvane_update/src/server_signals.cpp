@@ -58,7 +58,8 @@ ServerSignals ServerSignals::fromMetadata(const QHash<QString, QString> &metadat
     if (plus > 0)
         result.latestBuild = strictInt(latest.mid(plus + 1));
 
-    result.minimumBuild = strictInt(metadata.value(QStringLiteral("x-corvane-app-minimum")).trimmed());
+    result.minimumBuild = strictInt(
+        metadata.value(QStringLiteral("x-corvane-app-minimum")).trimmed());
 
     if (metadata.value(QStringLiteral("grpc-status")) == QLatin1String("9")) {
         const QString raw = metadata.value(QStringLiteral("grpc-message"));

@@ -10,9 +10,9 @@ namespace corvane::update {
 // What a service reply says about builds: a newer one exists, an older one is no longer accepted,
 // or this one is refused outright. Read from reply headers and trailers.
 struct ServerSignals {
-    std::optional<int> latestBuild;   // build part of "x-corvane-app-latest" ("1.0.1+11" -> 11)
-    std::optional<int> minimumBuild;  // "x-corvane-app-minimum"
-    std::optional<QString> refusal;   // text after "app-update-required:" on a status 9
+    std::optional<int> latestBuild;  // build part of "x-corvane-app-latest" ("1.0.1+11" -> 11)
+    std::optional<int> minimumBuild; // "x-corvane-app-minimum"
+    std::optional<QString> refusal;  // text after "app-update-required:" on a status 9
 
     bool isEmpty() const { return !latestBuild && !minimumBuild && !refusal; }
     bool operator==(const ServerSignals &) const = default;

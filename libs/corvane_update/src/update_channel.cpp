@@ -50,7 +50,9 @@ QHash<QString, QString> toHash(const std::multimap<grpc::string_ref, grpc::strin
 // Runs on gRPC's threads: hands what it reads to the receiver's thread.
 class SignalInterceptor final : public Interceptor {
 public:
-    explicit SignalInterceptor(QPointer<QObject> receiver) : _receiver(std::move(receiver)) {}
+    explicit SignalInterceptor(QPointer<QObject> receiver)
+        : _receiver(std::move(receiver))
+    {}
 
     void Intercept(InterceptorBatchMethods *methods) override
     {
@@ -59,8 +61,10 @@ public:
             metadata->erase(kTagKey);
             metadata->emplace(kTagKey, AppIdentity::current().callTag().toStdString());
         }
-        if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
-            if (const auto *headers = methods->GetRecvInitialMetadata(); headers && !headers->empty())
+        if (methods->QueryInterceptionHookPoint(
+                InterceptionHookPoints::POST_RECV_INITIAL_METADATA)) {
+            if (const auto *headers = methods->GetRecvInitialMetadata();
+                headers && !headers->empty())
                 deliver(toHash(*headers));
         }
         if (methods->QueryInterceptionHookPoint(InterceptionHookPoints::POST_RECV_STATUS)) {
@@ -70,9 +74,11 @@ public:
             if (const auto *received = methods->GetRecvTrailingMetadata())
                 trailers = toHash(*received);
             if (const grpc::Status *status = methods->GetRecvStatus(); status && !status->ok()) {
-                trailers.insert(QStringLiteral("grpc-status"), QString::number(int(status->error_code())));
+                trailers.insert(QStringLiteral("grpc-status"),
+                                QString::number(int(status->error_code())));
                 trailers.insert(QStringLiteral("grpc-message"),
-                                percentEncodeStatusMessage(QString::fromStdString(status->error_message())));
+                                percentEncodeStatusMessage(
+                                    QString::fromStdString(status->error_message())));
             }
             deliver(trailers);
         }
@@ -105,7 +111,7 @@ public:
     {
         QPointer<QObject> current = receiver();
         if (!current)
-            return nullptr;   // no updater: the call goes out unchanged
+            return nullptr; // no updater: the call goes out unchanged
         return new SignalInterceptor(std::move(current));
     }
 };
@@ -118,8 +124,9 @@ public:
 void holdCallbackQueue()
 {
     struct Anchor {
-        std::shared_ptr<grpc::Channel> channel =
-            grpc::CreateChannel("unix:/nonexistent/corvane-anchor", grpc::InsecureChannelCredentials());
+        std::shared_ptr<grpc::Channel> channel
+            = grpc::CreateChannel("unix:/nonexistent/corvane-anchor",
+                                  grpc::InsecureChannelCredentials());
         grpc::GenericStub stub{channel};
         grpc::ClientContext context;
         grpc::Slice empty{std::string()};
@@ -129,11 +136,11 @@ void holdCallbackQueue()
         Anchor()
         {
             context.set_deadline(std::chrono::system_clock::now());
-            stub.UnaryCall(&context, "/corvane.Anchor/Hold", grpc::StubOptions(), &request, &response,
-                           [](grpc::Status) {});
+            stub.UnaryCall(&context, "/corvane.Anchor/Hold", grpc::StubOptions(), &request,
+                           &response, [](grpc::Status) {});
         }
     };
-    static Anchor *anchor = new Anchor;   // deliberately never destroyed
+    static Anchor *anchor = new Anchor; // deliberately never destroyed
     Q_UNUSED(anchor);
 }
 
@@ -145,7 +152,8 @@ grpc::ChannelArguments UpdateChannel::standardArguments()
     args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
     // The smallest time gRPC allows for establishing a connection (TCP and TLS).
     args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 10 * 1000);
-    args.SetString(GRPC_ARG_PRIMARY_USER_AGENT_STRING, AppIdentity::current().userAgent().toStdString());
+    args.SetString(GRPC_ARG_PRIMARY_USER_AGENT_STRING,
+                   AppIdentity::current().userAgent().toStdString());
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30 * 1000);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
     args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
@@ -156,9 +164,9 @@ grpc::ChannelArguments UpdateChannel::standardArguments()
     return args;
 }
 
-std::shared_ptr<grpc::Channel> UpdateChannel::create(const std::string &host, int port,
-                                                     const std::shared_ptr<grpc::ChannelCredentials> &credentials,
-                                                     const grpc::ChannelArguments &arguments)
+std::shared_ptr<grpc::Channel> UpdateChannel::create(
+    const std::string &host, int port, const std::shared_ptr<grpc::ChannelCredentials> &credentials,
+    const grpc::ChannelArguments &arguments)
 {
     holdCallbackQueue();
     std::vector<std::unique_ptr<ClientInterceptorFactoryInterface>> interceptors;
@@ -170,7 +178,8 @@ std::shared_ptr<grpc::Channel> UpdateChannel::create(const std::string &host, in
 }
 
 std::shared_ptr<grpc::Channel> UpdateChannel::createSecure(const std::string &host, int port,
-                                                           const std::string &serverName, const std::string &caPem)
+                                                           const std::string &serverName,
+                                                           const std::string &caPem)
 {
     if (caPem.find_first_not_of(" \t\r\n") == std::string::npos)
         throw std::invalid_argument("empty certificate authority");

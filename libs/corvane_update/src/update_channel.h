@@ -36,14 +36,16 @@ public:
     static constexpr int kMaxReceiveBytes = 64 * 1024 * 1024;
 
     // A new channel to host:port; nothing is connected until the first call.
-    static std::shared_ptr<grpc::Channel> create(const std::string &host, int port,
-                                                 const std::shared_ptr<grpc::ChannelCredentials> &credentials,
-                                                 const grpc::ChannelArguments &arguments = standardArguments());
+    static std::shared_ptr<grpc::Channel> create(
+        const std::string &host, int port,
+        const std::shared_ptr<grpc::ChannelCredentials> &credentials,
+        const grpc::ChannelArguments &arguments = standardArguments());
 
     // TLS trusting only `caPem` (never the system's roots) and checking `serverName` in place of
     // the host name. Empty roots are refused: gRPC would read them as "use the system's".
     static std::shared_ptr<grpc::Channel> createSecure(const std::string &host, int port,
-                                                       const std::string &serverName, const std::string &caPem);
+                                                       const std::string &serverName,
+                                                       const std::string &caPem);
     static std::shared_ptr<grpc::Channel> createPlaintext(const std::string &host, int port);
 
     // `receiver` must be a QObject that implements UpdateSignalReceiver; null unregisters.

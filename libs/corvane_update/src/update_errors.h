@@ -11,7 +11,9 @@ namespace corvane::update {
 class UpdateFailure : public std::exception {
 public:
     explicit UpdateFailure(QString message)
-        : message(std::move(message)), _utf8(this->message.toStdString()) {}
+        : message(std::move(message))
+        , _utf8(this->message.toStdString())
+    {}
     const char *what() const noexcept override { return _utf8.c_str(); }
 
     QString message;

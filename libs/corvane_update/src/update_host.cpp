@@ -32,7 +32,8 @@ const QColor kShadow = QColor::fromRgba(0x33000000);
 QFont textFont(int size = 13, int weight = 400)
 {
     QFont font;
-    font.setFamilies({QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"), font.defaultFamily()});
+    font.setFamilies(
+        {QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"), font.defaultFamily()});
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     return font;
@@ -45,7 +46,7 @@ QLabel *makeLabel(QWidget *parent, const QString &key, int size, int weight, int
         label->setObjectName(key);
     label->setFont(textFont(size, weight));
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);   // texts from the manifest and the services are never markup
+    label->setTextFormat(Qt::PlainText); // texts from the manifest and the services are never markup
     label->setContentsMargins(0, topGap, 0, 0);
     return label;
 }
@@ -83,7 +84,8 @@ QScrollArea *makeNotesScroll(QWidget *parent, QLabel *notes, int maxHeight, int 
 void fitNotes(QScrollArea *scroll, QLabel *notes, int width, int maxHeight)
 {
     const int wanted = notes->heightForWidth(width);
-    scroll->setFixedHeight(std::min(std::max(wanted, 0), maxHeight + notes->contentsMargins().top()));
+    scroll->setFixedHeight(
+        std::min(std::max(wanted, 0), maxHeight + notes->contentsMargins().top()));
 }
 
 std::function<void()> call(Updater *updater, void (Updater::*action)())
@@ -100,7 +102,7 @@ std::function<void()> callTask(Updater *updater, QCoro::Task<> (Updater::*action
     QPointer<Updater> guard(updater);
     return [guard, action] {
         if (guard)
-            (guard.data()->*action)();   // runs on; it reports through changed()
+            (guard.data()->*action)(); // runs on; it reports through changed()
     };
 }
 
@@ -114,11 +116,15 @@ bool offerDue(const Updater *u)
 UpdatePalette UpdatePalette::forBrightness(bool dark)
 {
     if (dark) {
-        return {QColor::fromRgba(0xFF2B2B2E), QColor::fromRgba(0xFF1E1E20), QColor::fromRgba(0xFFF2F2F7),
-                QColor::fromRgba(0xFFAEAEB2), QColor::fromRgba(0xFF48484A), kAccent, QColor::fromRgba(0xFFFF453A)};
+        return {QColor::fromRgba(0xFF2B2B2E), QColor::fromRgba(0xFF1E1E20),
+                QColor::fromRgba(0xFFF2F2F7), QColor::fromRgba(0xFFAEAEB2),
+                QColor::fromRgba(0xFF48484A), kAccent,
+                QColor::fromRgba(0xFFFF453A)};
     }
-    return {QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF5F5F7), QColor::fromRgba(0xFF1C1C1E),
-            QColor::fromRgba(0xFF6C6C70), QColor::fromRgba(0xFFD1D1D6), kAccent, QColor::fromRgba(0xFFFF453A)};
+    return {QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF5F5F7),
+            QColor::fromRgba(0xFF1C1C1E), QColor::fromRgba(0xFF6C6C70),
+            QColor::fromRgba(0xFFD1D1D6), kAccent,
+            QColor::fromRgba(0xFFFF453A)};
 }
 
 UpdatePalette UpdatePalette::current()
@@ -127,7 +133,8 @@ UpdatePalette UpdatePalette::current()
 }
 
 UpdateButton::UpdateButton(const QString &label, bool primary, QWidget *parent)
-    : QAbstractButton(parent), _primary(primary)
+    : QAbstractButton(parent)
+    , _primary(primary)
 {
     setText(label);
     setFont(textFont(13, 500));
@@ -171,7 +178,8 @@ void UpdateButton::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-UpdateCard::UpdateCard(QWidget *parent) : QFrame(parent)
+UpdateCard::UpdateCard(QWidget *parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("update-card"));
     setFixedWidth(kCardWidth);
@@ -228,9 +236,10 @@ void UpdateCard::refresh(Updater *u, const UpdatePalette &palette)
     const auto problem = offer ? u->locationProblem() : std::nullopt;
     const QString notes = offer ? u->decision().release->notes : QString();
 
-    setShown(_title, offer, offer ? QStringLiteral("%1 %2 is available")
-                                        .arg(u->appIdentity().displayName, u->decision().release->version)
-                                  : QString());
+    setShown(_title, offer,
+             offer ? QStringLiteral("%1 %2 is available")
+                         .arg(u->appIdentity().displayName, u->decision().release->version)
+                   : QString());
     _notes->setText(notes);
     _notesScroll->setVisible(offer && !notes.isEmpty());
     if (_notesScroll->isVisibleTo(this))
@@ -260,7 +269,8 @@ void UpdateCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
 }
 
-UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent) : QWidget(parent)
+UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("update-required"));
     setFocusPolicy(Qt::StrongFocus);
@@ -327,7 +337,8 @@ void UpdateRequiredScreen::refresh(Updater *u, const UpdatePalette &palette)
     const auto problem = u->locationProblem();
     const QString name = u->appIdentity().displayName;
 
-    _subtitle->setText(QStringLiteral("%1 %2 can no longer be used.").arg(name, u->appIdentity().label()));
+    _subtitle->setText(
+        QStringLiteral("%1 %2 can no longer be used.").arg(name, u->appIdentity().label()));
     _reason->setText(u->decision().reason);
     const bool notes = release && !release->notes.isEmpty();
     setShown(_releaseTitle, notes, notes ? name + u' ' + release->version : QString());
@@ -336,13 +347,15 @@ void UpdateRequiredScreen::refresh(Updater *u, const UpdatePalette &palette)
     if (notes)
         fitNotes(_notesScroll, _notes, kScreenColumn, kNotesScreenMax);
     setShown(_waiting, !release && idle,
-             u->error() ? QStringLiteral("The new version is not available from the update store yet.")
-                        : QStringLiteral("Looking for the new version…"));
+             u->error()
+                 ? QStringLiteral("The new version is not available from the update store yet.")
+                 : QStringLiteral("Looking for the new version…"));
     setShown(_location, problem.has_value(), problem.value_or(QString()));
     setShown(_error, u->error().has_value(), u->error().value_or(QString()));
 
     _buttons->setVisible(idle);
-    _now->setOnTap(release && !problem ? callTask(u, &Updater::installNow) : std::function<void()>());
+    _now->setOnTap(release && !problem ? callTask(u, &Updater::installNow)
+                                       : std::function<void()>());
     _retry->setVisible(!release);
     _retry->setOnTap(callTask(u, &Updater::checkNow));
     _quit->setOnTap(call(u, &Updater::quit));
@@ -357,7 +370,9 @@ void UpdateRequiredScreen::paintEvent(QPaintEvent *)
 }
 
 UpdateHost::UpdateHost(QWidget *child, QWidget *parent, Updater *updater)
-    : QWidget(parent), _updater(updater), _child(child)
+    : QWidget(parent)
+    , _updater(updater)
+    , _child(child)
 {
     if (_child)
         _child->setParent(this);
@@ -395,7 +410,8 @@ void UpdateHost::rebuild()
             _screen->setFocus(Qt::OtherFocusReason);
     }
     const bool cardShown = !mandatory
-        && (offerDue(u) || u->info().has_value() || (u->error().has_value() && u->phase() == UpdatePhase::Idle));
+                           && (offerDue(u) || u->info().has_value()
+                               || (u->error().has_value() && u->phase() == UpdatePhase::Idle));
     if (cardShown)
         _card->refresh(u, palette);
     _card->setVisible(cardShown);
@@ -412,7 +428,8 @@ void UpdateHost::place()
         _screen->setGeometry(rect());
     if (_card && _card->isVisibleTo(this)) {
         const int h = _card->sizeHint().height();
-        _card->setGeometry(width() - kCardInset - kCardWidth, height() - kCardInset - h, kCardWidth, h);
+        _card->setGeometry(width() - kCardInset - kCardWidth, height() - kCardInset - h, kCardWidth,
+                           h);
     }
 }
 

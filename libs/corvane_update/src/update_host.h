@@ -19,7 +19,7 @@ namespace corvane::update {
 struct UpdatePalette {
     QColor card, screen, text, secondaryText, border, accent, danger;
     static UpdatePalette forBrightness(bool dark);
-    static UpdatePalette current();   // from the application palette (Qt 6.4 has no colour scheme)
+    static UpdatePalette current(); // from the application palette (Qt 6.4 has no colour scheme)
 };
 
 // The layer's button: primary (filled accent, white text) or plain (card fill, border).
@@ -30,8 +30,10 @@ public:
     UpdateButton(const QString &label, bool primary, QWidget *parent = nullptr);
     void setOnTap(std::function<void()> onTap);
     QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
 private:
     bool _primary;
     std::function<void()> _onTap;
@@ -43,8 +45,10 @@ class UpdateCard : public QFrame {
 public:
     explicit UpdateCard(QWidget *parent = nullptr);
     void refresh(Updater *updater, const UpdatePalette &palette);
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
 private:
     UpdatePalette _palette;
     QLabel *_title, *_notes, *_location, *_info, *_error, *_progress;
@@ -59,11 +63,14 @@ class UpdateRequiredScreen : public QWidget {
 public:
     explicit UpdateRequiredScreen(QWidget *parent = nullptr);
     void refresh(Updater *updater, const UpdatePalette &palette);
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
 private:
     UpdatePalette _palette;
-    QLabel *_heading, *_subtitle, *_reason, *_releaseTitle, *_notes, *_waiting, *_location, *_error, *_progress;
+    QLabel *_heading, *_subtitle, *_reason, *_releaseTitle, *_notes, *_waiting, *_location, *_error,
+        *_progress;
     QScrollArea *_notesScroll;
     QWidget *_buttons;
     UpdateButton *_now, *_retry, *_quit;
@@ -74,12 +81,15 @@ private:
 class UpdateHost : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateHost(QWidget *child, QWidget *parent = nullptr, Updater *updater = Updater::current());
+    explicit UpdateHost(QWidget *child, QWidget *parent = nullptr,
+                        Updater *updater = Updater::current());
     QWidget *child() const { return _child; }
     QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *) override;
     void changeEvent(QEvent *) override;
+
 private:
     void rebuild();
     void place();

@@ -5,7 +5,7 @@
 
 namespace corvane::update {
 namespace {
-double currentFactor = 1.0;   // GUI thread only
+double currentFactor = 1.0; // GUI thread only
 }
 
 double UpdateTiming::factor()

@@ -23,13 +23,16 @@ using namespace std::chrono_literals;
 namespace {
 QPointer<Updater> installedUpdater;
 constexpr qsizetype kManifestLimit = 1024 * 1024;
-}
+} // namespace
 
-Updater::Updater(Options options, QObject *parent) : QObject(parent), _options(std::move(options))
+Updater::Updater(Options options, QObject *parent)
+    : QObject(parent)
+    , _options(std::move(options))
 {
     if (!_options.quit) {
         _options.quit = [] {
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         };
     }
 }
@@ -131,7 +134,7 @@ void Updater::_recompute()
     const auto before = buildOf(_decision);
     _decision = decide(_entry, _serverMinimum, _serverRefusal);
     if (buildOf(_decision) != before)
-        _dismissed = false;   // a different release is offered again even after "Later"
+        _dismissed = false; // a different release is offered again even after "Later"
 }
 
 QCoro::Task<QString> Updater::_httpGet(QString address)
@@ -139,7 +142,8 @@ QCoro::Task<QString> Updater::_httpGet(QString address)
     const QUrl url(address);
     if (url.scheme() != QStringLiteral("https") || url.host().isEmpty())
         throw UpdateException(QStringLiteral("The update address is not a secure web address."));
-    const HttpTimeouts timeouts{UpdateTiming::scaled(10s), UpdateTiming::scaled(15s), UpdateTiming::scaled(15s)};
+    const HttpTimeouts timeouts{UpdateTiming::scaled(10s), UpdateTiming::scaled(15s),
+                                UpdateTiming::scaled(15s)};
     HttpStream stream(url, timeouts, QStringLiteral("store"), _options.transport);
     const int status = co_await stream.open();
     if (status != 200)
@@ -179,8 +183,11 @@ QCoro::Task<> Updater::_checkManifest(bool userInitiated)
         const SeqStore store(_options.directory);
         const qint64 highest = store.highest();
         if (manifest.seq < highest) {
-            throw ManifestException(QStringLiteral("The update manifest is older than one already seen (%1 < %2); it was refused.")
-                                        .arg(manifest.seq).arg(highest));
+            throw ManifestException(
+                QStringLiteral(
+                    "The update manifest is older than one already seen (%1 < %2); it was refused.")
+                    .arg(manifest.seq)
+                    .arg(highest));
         }
         std::optional<AppEntry> entry = manifest.appEntry();
         store.accept(manifest.seq);
@@ -211,7 +218,7 @@ QCoro::Task<> Updater::_checkManifest(bool userInitiated)
     _checking = false;
     if (_checkAgain) {
         _checkAgain = false;
-        _checkManifest(false);   // a build was announced while this one ran
+        _checkManifest(false); // a build was announced while this one ran
     }
 }
 
@@ -254,7 +261,8 @@ void Updater::noteSignals(const ServerSignals &hints)
 QCoro::Task<> Updater::installNow()
 {
     if (!_decision.release || !_entry) {
-        _set({.error = QStringLiteral("There is no newer version in the update store to install.")});
+        _set(
+            {.error = QStringLiteral("There is no newer version in the update store to install.")});
         co_return;
     }
     if (_phase != UpdatePhase::Idle)
@@ -267,7 +275,8 @@ QCoro::Task<> Updater::installNow()
     const Release release = *_decision.release;
     const AppEntry entry = *_entry;
     const QString currentBundle = appPathFromExecutable(_options.executable).value_or(QString());
-    _set({.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
+    _set(
+        {.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
 
     QPointer<Updater> self(this);
     std::optional<QString> failure;

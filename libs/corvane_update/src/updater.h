@@ -22,7 +22,9 @@ enum class UpdatePhase { Idle, Checking, Downloading, Verifying, Installing };
 
 // Drives the self-update: checks, the decision, the installation and the texts to show.
 // Lives for the whole process; notifies with changed() after every change.
-class Updater : public QObject, public UpdateSignalReceiver {
+class Updater
+    : public QObject
+    , public UpdateSignalReceiver {
     Q_OBJECT
 public:
     struct Options {
@@ -32,8 +34,8 @@ public:
         QString directory = updateDirForCurrent();
         QString executable = runningExecutable();
         MacTools tools = MacTools::system();
-        HttpTransport transport;             // tests only: a CA of their own
-        std::function<void()> quit;          // default: end the application with exit code 0
+        HttpTransport transport;    // tests only: a CA of their own
+        std::function<void()> quit; // default: end the application with exit code 0
     };
 
     explicit Updater(Options options, QObject *parent = nullptr);
@@ -106,7 +108,7 @@ private:
     std::optional<QString> _serverRefusal;
     QSet<qint64> _lookedUp;
     bool _checking = false;
-    bool _checkAgain = false;   // a build was announced while a check ran
+    bool _checkAgain = false; // a build was announced while a check ran
 };
 
 // Progress text of a phase ("Downloading… 42%").
@@ -116,7 +118,7 @@ QString updateProgressText(UpdatePhase phase, std::optional<double> progress);
 struct UpdateMenuItem {
     QString text;
     bool enabled = false;
-    std::function<void()> action;   // empty for a disabled entry
+    std::function<void()> action; // empty for a disabled entry
 };
 QList<UpdateMenuItem> updateMenuItems();
 
