@@ -10,10 +10,9 @@ function(corvane_add_test name)
       CORVANE_MAKE_CERTIFICATES="${CMAKE_SOURCE_DIR}/scripts/make-certificates.sh"
       CORVANE_TEST_CERTS_DIR="${CORVANE_CERTS_DIR}")
   add_dependencies(${name} dev_certificates)
-  if(TARGET corvane-devserver)
-    target_compile_definitions(${name} PRIVATE CORVANE_DEVSERVER_PATH="$<TARGET_FILE:corvane-devserver>")
-    add_dependencies(${name} corvane-devserver)
-  endif()
+  target_compile_definitions(${name} PRIVATE CORVANE_DEVSERVER_PATH="$<TARGET_FILE:corvane-devserver>")
+  add_dependencies(${name} corvane-devserver)
+  corvane_target_defaults(${name})
   add_test(NAME ${name} COMMAND ${name} -platform offscreen)
   set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

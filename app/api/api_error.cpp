@@ -14,7 +14,7 @@ ApiError::ApiError(int code, QString message)
 
 bool ApiError::isSecondFactorRequired() const
 {
-    return code == 16 && message.toLower().contains(QLatin1String("second factor"));
+    return code == Unauthenticated && message.toLower().contains(QLatin1String("second factor"));
 }
 
 QString ApiError::codeName(int code)
@@ -49,7 +49,7 @@ ApiError ApiError::from(const grpc::Status &status)
     const QString detail = status.error_message().empty()
                                ? codeName(code)
                                : QString::fromStdString(status.error_message());
-    if (code == int(grpc::StatusCode::UNAVAILABLE))
+    if (code == Unavailable)
         return ApiError(code, QStringLiteral("Cannot reach the server (%1).").arg(detail));
     return ApiError(code, detail);
 }
@@ -58,7 +58,7 @@ ApiError ApiError::from(const std::exception &failure)
 {
     if (const auto *error = dynamic_cast<const ApiError *>(&failure))
         return *error;
-    return ApiError(2, QString::fromUtf8(failure.what()));
+    return ApiError(ApiError::Unknown, QString::fromUtf8(failure.what()));
 }
 
 } // namespace corvane::api

@@ -14,10 +14,12 @@ QByteArray loadPilotCa()
 {
     QFile file(QStringLiteral(":/assets/corvane-ca.crt"));
     if (!file.open(QIODevice::ReadOnly))
-        throw ApiError(2, QStringLiteral("The certificate authority of this app is missing."));
+        throw ApiError(ApiError::Unknown,
+                       QStringLiteral("The certificate authority of this app is missing."));
     QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty())
-        throw ApiError(2, QStringLiteral("The certificate authority of this app is empty."));
+        throw ApiError(ApiError::Unknown,
+                       QStringLiteral("The certificate authority of this app is empty."));
     return bytes;
 }
 
@@ -26,7 +28,8 @@ std::shared_ptr<grpc::Channel> createCareChannel(const Endpoint &endpoint, const
     if (endpoint.isLoopback())
         return UpdateChannel::createPlaintext(endpoint.host.toStdString(), endpoint.port);
     if (caPem.trimmed().isEmpty())
-        throw ApiError(2, QStringLiteral("The certificate authority of this app is empty."));
+        throw ApiError(ApiError::Unknown,
+                       QStringLiteral("The certificate authority of this app is empty."));
     return UpdateChannel::createSecure(endpoint.host.toStdString(), endpoint.port,
                                        endpoint.serverName.toStdString(), caPem.toStdString());
 }

@@ -39,13 +39,14 @@ bool parse(grpc::ByteBuffer &buffer, Message &message)
 
 ApiError undecodable(const char *method)
 {
-    return ApiError(2,
+    return ApiError(ApiError::Unknown,
                     QStringLiteral("The reply to %1 could not be read.").arg(QLatin1String(method)));
 }
 
 ApiError closedClient()
 {
-    return ApiError(1, QStringLiteral("The connection to the server was closed."));
+    return ApiError(ApiError::Cancelled,
+                    QStringLiteral("The connection to the server was closed."));
 }
 
 // The token hook: "authorization" carries the token as it is at the moment the call starts.
@@ -219,8 +220,7 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
 
     if (!call->status.ok()) {
         ApiError error = ApiError::from(call->status);
-        if (error.code == int(grpc::StatusCode::UNAUTHENTICATED) && session->token
-            && session->onExpired)
+        if (error.code == ApiError::Unauthenticated && session->token && session->onExpired)
             session->onExpired();
         throw error;
     }

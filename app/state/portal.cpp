@@ -185,7 +185,7 @@ QCoro::Task<> Portal::reload()
         co_return;
 
     if (outcome->firstFailure) {
-        if (outcome->firstFailure->code == 16) {
+        if (outcome->firstFailure->code == ApiError::Unauthenticated) {
             if (_onExpired)
                 _onExpired();
             co_return;

@@ -140,9 +140,9 @@ bool SessionController::_isCurrent(const QPointer<SessionController> &self, int 
 QCoro::Task<> SessionController::signIn(QString username, QString password, QString code)
 {
     if (!_identity)
-        throw ApiError(14, signInNotAvailableText());
+        throw ApiError(ApiError::Unavailable, signInNotAvailableText());
     if (_attempting)
-        throw ApiError(10, signInBusyText());
+        throw ApiError(ApiError::Aborted, signInBusyText());
     _attempting = true;
     const int attempt = ++_attempt;
     QPointer<SessionController> self(this);
@@ -158,23 +158,24 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
 
     std::optional<ApiError> refusal;
     if (std::holds_alternative<identity::IdentityUnavailable>(result)) {
-        refusal = ApiError(14, identityUnavailableText());
+        refusal = ApiError(ApiError::Unavailable, identityUnavailableText());
     } else if (const auto *refused = std::get_if<identity::IdentityRefused>(&result)) {
-        refusal = ApiError(16, refused->secondFactorRequired ? secondFactorRequiredText()
-                                                             : refused->message);
+        refusal = ApiError(ApiError::Unauthenticated, refused->secondFactorRequired
+                                                          ? secondFactorRequiredText()
+                                                          : refused->message);
     } else if (std::holds_alternative<identity::IdentityRestricted>(result)) {
-        refusal = ApiError(9, restrictedText());
+        refusal = ApiError(ApiError::FailedPrecondition, restrictedText());
     }
     if (refusal) {
         if (!_isCurrent(self, attempt))
-            throw ApiError(1, signInCancelledText());
+            throw ApiError(ApiError::Cancelled, signInCancelledText());
         _attempting = false;
         throw *refusal;
     }
     const QString token = std::get<identity::IdentityOk>(result).token;
     if (!_isCurrent(self, attempt)) {
         co_await identity.logout(token); // signed out meanwhile: this session must not live on
-        throw ApiError(1, signInCancelledText());
+        throw ApiError(ApiError::Cancelled, signInCancelledText());
     }
 
     // Prove that the token opens the care service before keeping anything.
@@ -190,10 +191,10 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         api->close();
         co_await identity.logout(token);
         if (!_isCurrent(self, attempt))
-            throw ApiError(1, signInCancelledText());
+            throw ApiError(ApiError::Cancelled, signInCancelledText());
         _attempting = false;
-        if (failure->code == 7)
-            throw ApiError(7, noAccessText());
+        if (failure->code == ApiError::PermissionDenied)
+            throw ApiError(ApiError::PermissionDenied, noAccessText());
         throw *failure;
     }
 
@@ -202,7 +203,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     if (!_isCurrent(self, attempt)) {
         api->close();
         co_await identity.logout(token);
-        throw ApiError(1, signInCancelledText());
+        throw ApiError(ApiError::Cancelled, signInCancelledText());
     }
     _attempting = false;
     _username = name;
@@ -215,9 +216,9 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
 QCoro::Task<> SessionController::devSignIn(QString text)
 {
     if (!_devMode())
-        throw ApiError(7, devSignInOnlyLocalText());
+        throw ApiError(ApiError::PermissionDenied, devSignInOnlyLocalText());
     if (_attempting)
-        throw ApiError(10, signInBusyText());
+        throw ApiError(ApiError::Aborted, signInBusyText());
     _attempting = true;
     const int attempt = ++_attempt;
     QPointer<SessionController> self(this);
@@ -235,7 +236,7 @@ QCoro::Task<> SessionController::devSignIn(QString text)
     if (failure || !_isCurrent(self, attempt)) {
         api->close();
         if (!_isCurrent(self, attempt))
-            throw ApiError(1, signInCancelledText());
+            throw ApiError(ApiError::Cancelled, signInCancelledText());
         _attempting = false;
         throw *failure;
     }
@@ -280,7 +281,7 @@ QCoro::Task<> SessionController::restore()
                 _open(std::move(api), saved->token);
             } else {
                 api->close();
-                if (failure->code == 16) {
+                if (failure->code == ApiError::Unauthenticated) {
                     co_await store
                         .clear(); // expired: the sign-in screen shows with the name filled in
                     if (!_isCurrent(self, attempt))

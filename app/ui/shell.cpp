@@ -7,7 +7,6 @@
 
 #if __has_include("ui/mosaic_page.h")
 #include "ui/mosaic_page.h"
-#define CORVANE_HAS_MOSAIC_PAGE 1
 #endif
 
 #include "controls/corvane_badge.h"
@@ -409,10 +408,8 @@ void Shell::showPage()
 
 QWidget *Shell::createPage(Section section)
 {
-#ifdef CORVANE_HAS_MOSAIC_PAGE
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
-#endif
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

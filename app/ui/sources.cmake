@@ -1,3 +1,29 @@
-# The page frame and the text functions, beside the app's screens.
-target_sources(App PRIVATE ui/page_frame.cpp ui/page_frame.h)
-target_sources(App PRIVATE ui/text_format.cpp ui/text_format.h)
+# The root, sign-in screen, shell, menu bar, pages and the text functions.
+target_sources(App PRIVATE
+    ui/channel_sheet.cpp
+    ui/channel_sheet.h
+    ui/channel_tile.cpp
+    ui/channel_tile.h
+    ui/health_text.cpp
+    ui/health_text.h
+    ui/login_screen.cpp
+    ui/login_screen.h
+    ui/mosaic_page.cpp
+    ui/mosaic_page.h
+    ui/network_app.cpp
+    ui/network_app.h
+    ui/network_menu_bar.cpp
+    ui/network_menu_bar.h
+    ui/open_in_browser.cpp
+    ui/open_in_browser.h
+    ui/page_frame.cpp
+    ui/page_frame.h
+    ui/report_form.cpp
+    ui/report_form.h
+    ui/shell.cpp
+    ui/shell.h
+    ui/still_view.cpp
+    ui/still_view.h
+    ui/text_format.cpp
+    ui/text_format.h
+)

@@ -156,11 +156,11 @@ void tst_Api::errorFromOtherFailures()
 {
     const ApiError known(10, QStringLiteral("Changed by someone else."));
     const ApiError same = ApiError::from(static_cast<const std::exception &>(known));
-    QCOMPARE(same.code, 10);
+    QCOMPARE(same.code, int(ApiError::Aborted));
     QCOMPARE(same.message, known.message);
 
     const ApiError other = ApiError::from(std::runtime_error("reply could not be read"));
-    QCOMPARE(other.code, 2);
+    QCOMPARE(other.code, int(ApiError::Unknown));
     QCOMPARE(other.message, QStringLiteral("reply could not be read"));
 }
 
@@ -230,7 +230,7 @@ void tst_Api::tlsRefusesWrongAuthorityOrName()
                   otherAuthority ? stranger.caPem : certs.caPem);
     const auto error = failureOf(client.api.getOverview());
     QVERIFY(error);
-    QCOMPARE(error->code, 14);
+    QCOMPARE(error->code, int(ApiError::Unavailable));
     QVERIFY2(error->message.startsWith(QLatin1String("Cannot reach the server (")),
              qPrintable(error->message));
     QVERIFY(tls.server.calls().empty());
@@ -251,7 +251,7 @@ void tst_Api::loopbackCareEndpointNeverUsesTls()
                  certs.caPem);
     const auto error = failureOf(toTls.api.getOverview()); // plaintext meets a TLS server
     QVERIFY(error);
-    QCOMPARE(error->code, 14);
+    QCOMPARE(error->code, int(ApiError::Unavailable));
 }
 
 void tst_Api::emptyCertificateAuthorityIsRefused()
@@ -273,7 +273,7 @@ void tst_Api::unreachableServerReadsAsCannotReach()
     Client client({QStringLiteral("127.0.0.1"), port, QString()});
     const auto error = failureOf(client.api.getConfiguration());
     QVERIFY(error);
-    QCOMPARE(error->code, 14);
+    QCOMPARE(error->code, int(ApiError::Unavailable));
     QVERIFY(error->message.startsWith(QLatin1String("Cannot reach the server (")));
     QVERIFY(error->message.endsWith(QLatin1String(").")));
     QCOMPARE(client.expired, 0);
@@ -285,7 +285,7 @@ void tst_Api::tokenIsReadAtCallTime()
     Client client(server.endpoint(), std::nullopt);
     const auto refused = failureOf(client.api.getOverview());
     QVERIFY(refused);
-    QCOMPARE(refused->code, 16);
+    QCOMPARE(refused->code, int(ApiError::Unauthenticated));
     QCOMPARE(client.expired, 0); // no token: only the call fails
     QVERIFY(server.server.calls("GetOverview").at(0).header("authorization").empty());
 
@@ -324,7 +324,7 @@ void tst_Api::errorInsideWatchIsAnApiErrorAndNoExpiry()
         error = e;
     }
     QVERIFY(error);
-    QCOMPARE(error->code, 16);
+    QCOMPARE(error->code, int(ApiError::Unauthenticated));
     QCOMPARE(error->message, QStringLiteral("Session over."));
     QCOMPARE(client.expired, 0);
 }
@@ -550,7 +550,7 @@ void tst_Api::largeVersionsTravelUnchanged()
     // One below: a stale version is refused with 10 and nothing changes.
     const auto stale = failureOf(client.api.setServiceName(QStringLiteral("Stale"), sent));
     QVERIFY(stale);
-    QCOMPARE(stale->code, 10);
+    QCOMPARE(stale->code, int(ApiError::Aborted));
     QCOMPARE(server.server.data().configuration.service_name(), "Exact");
 }
 

@@ -134,7 +134,8 @@ void TestFormat::errorTextShowsOnlyTheMessage()
     const std::exception &asException = error;
     QCOMPARE(errorText(asException), QStringLiteral("Service unavailable"));
     QCOMPARE(errorText(std::runtime_error("disk full")), QStringLiteral("disk full"));
-    QCOMPARE(errorText(std::make_exception_ptr(ApiError(10, QStringLiteral("Changed elsewhere")))),
+    QCOMPARE(errorText(std::make_exception_ptr(
+                 ApiError(ApiError::Aborted, QStringLiteral("Changed elsewhere")))),
              QStringLiteral("Changed elsewhere"));
 }
 

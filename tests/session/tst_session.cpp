@@ -348,7 +348,7 @@ private slots:
         _controller = makeController(false, kOperatorCare);
         const auto failure = run(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
         QVERIFY(failure);
-        QCOMPARE(failure->code, 14);
+        QCOMPARE(failure->code, int(api::ApiError::Unavailable));
         QCOMPARE(failure->message, QStringLiteral("Sign-in is not available."));
         QVERIFY(_server->calls().empty());
     }
@@ -358,12 +358,12 @@ private slots:
         _server->setFault("Login", Fault{0, "", 300});
         auto first = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
         const auto second = run(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
-        QVERIFY(second && second->code == 10);
+        QVERIFY(second && second->code == api::ApiError::Aborted);
 
         QVERIFY(!run(_controller->signOut()));
         const auto late = QCoro::waitFor(std::move(first));
 
-        QVERIFY(late && late->code == 1);
+        QVERIFY(late && late->code == api::ApiError::Cancelled);
         QCOMPARE(_controller->state(), SessionState::SignedOut);
         QVERIFY(!saved());
         QCOMPARE(_keychain->writes, 0);
@@ -379,7 +379,7 @@ private slots:
         auto pending = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
         _controller.reset();
         const auto failure = QCoro::waitFor(std::move(pending));
-        QVERIFY(failure && failure->code == 1);
+        QVERIFY(failure && failure->code == api::ApiError::Cancelled);
         QCOMPARE(changed.count(), 0);
         QVERIFY(!saved());
         QCOMPARE(_server->calls("Logout").size(), size_t(1));

@@ -144,7 +144,7 @@ void tst_State::failedFetchCanBeRetried()
     FakeCareApi api;
     StillCache cache(&api);
     cache.ensure(QStringLiteral("a"), 3);
-    api.stillCalls.at(0)->fail(api::ApiError(14, QStringLiteral("down")));
+    api.stillCalls.at(0)->fail(api::ApiError(api::ApiError::Unavailable, QStringLiteral("down")));
     QCOMPARE(cache.inFlight(), 0);
     cache.ensure(QStringLiteral("a"), 3);
     QCOMPARE(api.stillCalls.size(), 2);
@@ -364,9 +364,11 @@ void tst_State::failedLoadKeepsDataAndFirstFailureDecides()
     *f.api->channels.add_channels() = *channel("a");
     corvane::testing::wait(f.portal.reload());
     f.api->failNext.insert_or_assign(QStringLiteral("ListChannels"),
-                                     api::ApiError(13, QStringLiteral("first")));
+                                     api::ApiError(api::ApiError::Internal,
+                                                   QStringLiteral("first")));
     f.api->failNext.insert_or_assign(QStringLiteral("ListTickets"),
-                                     api::ApiError(14, QStringLiteral("later")));
+                                     api::ApiError(api::ApiError::Unavailable,
+                                                   QStringLiteral("later")));
     corvane::testing::wait(f.portal.reload());
     QCOMPARE(f.portal.error().value_or(QString()), QStringLiteral("first"));
     QCOMPARE(f.portal.channels().size(), 1);
@@ -379,7 +381,8 @@ void tst_State::expiredLoadEndsTheSessionSilently()
 {
     PortalFixture f;
     f.api->failNext.insert_or_assign(QStringLiteral("GetConnection"),
-                                     api::ApiError(16, QStringLiteral("expired")));
+                                     api::ApiError(api::ApiError::Unauthenticated,
+                                                   QStringLiteral("expired")));
     QSignalSpy changed(&f.portal, &Portal::changed);
     corvane::testing::wait(f.portal.reload());
     QCOMPARE(f.expired, 1);
@@ -416,12 +419,13 @@ void tst_State::changeFailsBeforeCallingWhenConfigurationCannotBeRead()
 {
     PortalFixture f;
     f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"),
-                                     api::ApiError(14, QStringLiteral("down")));
+                                     api::ApiError(api::ApiError::Unavailable,
+                                                   QStringLiteral("down")));
     bool failed = false;
     try {
         corvane::testing::wait(f.portal.setLogo(QByteArray("png")));
     } catch (const api::ApiError &error) {
-        failed = error.code == 14;
+        failed = error.code == ApiError::Unavailable;
     }
     QVERIFY(failed);
     QCOMPARE(f.api->calls, QStringList({"GetConfiguration"}));
@@ -433,7 +437,8 @@ void tst_State::numberingChangeSurvivesFailedConfigurationRefresh()
     PortalFixture f;
     f.portal.applyChannelQuiet(channel("a", "b1", 1));
     f.api->failNext.insert_or_assign(QStringLiteral("GetConfiguration"),
-                                     api::ApiError(14, QStringLiteral("down")));
+                                     api::ApiError(api::ApiError::Unavailable,
+                                                   QStringLiteral("down")));
     const auto bundle = corvane::testing::wait(
         f.portal.saveNumbers(QStringLiteral("b1"), {{QStringLiteral("a"), 7}}, 3));
     QCOMPARE(bundle->id(), "b1");
@@ -509,7 +514,8 @@ void tst_State::backoffGrowsAndRepeatsItsLastStep()
 {
     state::Timing::setFactor(0.01);
     WatchFixture f;
-    f.api.watchFailure = api::ApiError(14, QStringLiteral("down")); // refused at once, every time
+    f.api.watchFailure = api::ApiError(api::ApiError::Unavailable,
+                                       QStringLiteral("down")); // refused at once, every time
     QSignalSpy paused(&f.watch, &WatchController::pausedChanged);
     QSignalSpy delays(&f.watch, &WatchController::reconnectScheduled);
     f.watch.start();
@@ -531,7 +537,7 @@ void tst_State::longLiveStreamResetsTheBackoff()
     f.watch.start();
     for (int attempt = 0; attempt < 3; ++attempt) {
         QTRY_COMPARE(f.api.watchStreams.size(), attempt + 1);
-        f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
+        f.stream()->finish(api::ApiError(api::ApiError::Unavailable, QStringLiteral("down")));
     }
     QTRY_COMPARE(f.api.watchStreams.size(), 4);
     f.stream()->push(resync());
@@ -549,7 +555,7 @@ void tst_State::expiryOnTheStreamEndsTheSessionOnce()
 {
     WatchFixture f;
     f.watch.start();
-    f.stream()->finish(api::ApiError(16, QStringLiteral("expired")));
+    f.stream()->finish(api::ApiError(api::ApiError::Unauthenticated, QStringLiteral("expired")));
     QTRY_COMPARE(f.expired, 1);
     QCOMPARE(f.watch.status(), WatchStatus::Stopped);
     QVERIFY(f.watch.paused());
@@ -563,7 +569,7 @@ void tst_State::disposeDuringBackoffOpensNoFurtherStream()
     state::Timing::setFactor(1.0);
     WatchFixture f;
     f.watch.start();
-    f.stream()->finish(api::ApiError(14, QStringLiteral("down")));
+    f.stream()->finish(api::ApiError(api::ApiError::Unavailable, QStringLiteral("down")));
     QTRY_VERIFY(f.watch.pendingDelay().has_value());
     QSignalSpy status(&f.watch, &WatchController::statusChanged);
     f.watch.dispose();

@@ -3,6 +3,8 @@
 #include "grpc_identity_transport.h"
 #include "identity_channel.h"
 
+#include <grpcpp/support/status.h>
+
 #include <array>
 #include <optional>
 
@@ -10,9 +12,9 @@ namespace corvane::identity {
 
 namespace {
 
-constexpr int kDeadlineExceeded = 4;
-constexpr int kUnavailable = 14;
-constexpr int kUnauthenticated = 16;
+constexpr int kDeadlineExceeded = int(grpc::StatusCode::DEADLINE_EXCEEDED);
+constexpr int kUnavailable = int(grpc::StatusCode::UNAVAILABLE);
+constexpr int kUnauthenticated = int(grpc::StatusCode::UNAUTHENTICATED);
 
 IdentityResult fromFailedCall(const IdentityCallFailed &failed)
 {

@@ -1,5 +1,7 @@
 #include "server_signals.h"
 
+#include <grpcpp/support/status.h>
+
 #include <QByteArray>
 #include <QStringDecoder>
 
@@ -61,7 +63,8 @@ ServerSignals ServerSignals::fromMetadata(const QHash<QString, QString> &metadat
     result.minimumBuild = strictInt(
         metadata.value(QStringLiteral("x-corvane-app-minimum")).trimmed());
 
-    if (metadata.value(QStringLiteral("grpc-status")) == QLatin1String("9")) {
+    const QString failedPrecondition = QString::number(int(grpc::StatusCode::FAILED_PRECONDITION));
+    if (metadata.value(QStringLiteral("grpc-status")) == failedPrecondition) {
         const QString raw = metadata.value(QStringLiteral("grpc-message"));
         QString message = percentDecode(raw).value_or(raw);
         qsizetype start = 0;

@@ -1,0 +1,27 @@
+# How our own targets are built: one place for the compiler cache, warnings, Qt's string rules and
+# precompiled headers. Included by the root CMakeLists.txt before any of our targets exist.
+
+# A compiler cache, so fresh clones on the same machine (CI) reuse earlier builds. Its sloppiness
+# settings let it cache objects built with precompiled headers.
+find_program(CORVANE_CCACHE ccache)
+if(CORVANE_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CORVANE_CCACHE}")
+else()
+  message(STATUS "ccache not found: builds are not cached (scripts/install-deps.sh installs it)")
+endif()
+
+# corvane_target_defaults(target): warnings on, and no implicit conversion from 8-bit strings to
+# QString (every text says whether it is Latin-1 or UTF-8).
+function(corvane_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
+endfunction()
+
+# corvane_precompile(target HEADERS ...): the heavy third-party headers of a large target,
+# compiled once per target. Small targets (tests, tools) gain nothing from it and skip it.
+function(corvane_precompile target)
+  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+endfunction()
