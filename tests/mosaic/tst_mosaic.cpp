@@ -1,5 +1,6 @@
 // The mosaic, the channel sheet and the report form, through the widget tree against the
 // development server's real care service on 127.0.0.1.
+#include "fakes/dev_session.h"
 #include "fakes/wait.h"
 
 #include "api/endpoint.h"
@@ -49,61 +50,8 @@ Q_DECLARE_METATYPE(ui::TileFrame)
 
 namespace {
 
-const QString kDevToken = QStringLiteral("dev:Nell Ostrand:network-owner@demo-b");
-
-// A development server on a free port and a live portal over a real care client.
-struct Session {
-    devserver::DevServer server;
-    std::unique_ptr<state::Portal> portal;
-    state::Navigation navigation;
-
-    explicit Session(int channels = 24, int bundles = 4,
-                     const std::function<void(devserver::PortalData &)> &prepare = {})
-        : server(options(channels, bundles))
-    {
-        const int port = server.start();
-        if (prepare)
-            server.update(prepare);
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port, QString()},
-                                                         [] {});
-        client->setToken(kDevToken);
-        portal = std::make_unique<state::Portal>(std::move(client), [] {});
-        portal->start();
-    }
-    ~Session() { portal->dispose(); }
-
-    static devserver::DevServerOptions options(int channels, int bundles)
-    {
-        devserver::DevServerOptions o;
-        o.port = 0;
-        o.channels = channels;
-        o.bundles = bundles;
-        return o;
-    }
-    void reload() { corvane::testing::wait(portal->reload()); }
-    std::vector<care::Channel> channels() const { return server.data().channels; }
-};
-
-// A window holding one widget, shown under the offscreen platform.
-struct Window {
-    QWidget window;
-    explicit Window(QWidget *content, QSize size = {1000, 720})
-    {
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    template<typename T>
-    T *find(const QString &key) const
-    {
-        return window.findChild<T *>(key);
-    }
-};
+using Session = corvane::testing::DevSession;
+using Window = corvane::testing::TestWindow;
 
 QStringList idsOf(const api::SharedList<care::Channel> &channels)
 {
