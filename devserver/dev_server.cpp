@@ -68,7 +68,8 @@ public:
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
                this->options.watchFailAfterMs, this->options.watchFailCode})
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
-                                this->options.now ? this->options.now : secondsNow()}),
+                                this->options.now ? this->options.now : secondsNow(),
+                                this->options.tickets, this->options.connection}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
     {}
 
@@ -249,6 +250,11 @@ bool DevServer::setChannelHealth(const std::string &channelId, care::Health heal
                                  const std::string &reason)
 {
     return _runtime->model.setChannelHealth(channelId, health, reason);
+}
+
+bool DevServer::setConnectionState(const std::string &state)
+{
+    return _runtime->model.setConnectionState(state);
 }
 
 void DevServer::dropWatches(grpc::StatusCode code, const std::string &message)

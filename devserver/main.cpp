@@ -2,7 +2,9 @@
 // first line and runs until SIGINT or SIGTERM.
 #include "dev_server.h"
 #include "faults.h"
+#include "sample_data.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -33,6 +35,10 @@ Sample data:
   --channels N              number of channels (default 24)
   --bundles N               number of bundles (default 4)
   --now SECONDS             time the sample data is built around, in seconds since 1970 (default: now)
+  --tickets N               that many tickets in all, the sample's seven first (default 7)
+  --connection STATE[,...]  put the connection in these states: stale, relay-down, relay-never-seen,
+                            cert-expiring, cert-expired, cert-unknown, maintenance-now,
+                            no-announcements; repeatable
 
 Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --fail METHOD=CODE[:MSG]  answer METHOD with status CODE (number or name) and MSG; repeatable
@@ -118,6 +124,22 @@ DevServerOptions parse(int argc, char **argv)
             } catch (const std::exception &) {
                 usageError("--now needs seconds since 1970");
             }
+        } else if (flag == "--tickets") {
+            options.tickets = number(flag, value());
+        } else if (flag == "--connection") {
+            std::string text = value();
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const auto comma = text.find(',', start);
+                const std::string state = text.substr(start, comma - start);
+                const auto &known = corvane::devserver::connectionStates();
+                if (std::find(known.begin(), known.end(), state) == known.end())
+                    usageError("unknown connection state \"" + state + "\"");
+                options.connection.push_back(state);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
         } else if (flag == "--fail") {
             std::string method, message;
             int code = 0;
@@ -161,6 +183,8 @@ DevServerOptions parse(int argc, char **argv)
         usageError("--port must be between 0 and 65535");
     if (options.channels < 0 || options.bundles < 1)
         usageError("--channels must be 0 or more and --bundles at least 1");
+    if (options.tickets < 0)
+        usageError("--tickets must be 0 or more");
     return options;
 }
 

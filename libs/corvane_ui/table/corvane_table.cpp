@@ -36,15 +36,10 @@ bool isNumber(const QVariant &v)
 }
 
 // The precomputed form of one sort key.
-struct Key {
-    bool number = false;
-    double value = 0;
-    QString text; // lower-cased text form
-};
-
-Key keyOf(const QVariant &v)
+template<class K>
+K keyOf(const QVariant &v)
 {
-    Key k;
+    K k;
     k.number = isNumber(v);
     if (k.number)
         k.value = v.toDouble();
@@ -52,7 +47,8 @@ Key keyOf(const QVariant &v)
     return k;
 }
 
-int compare(const Key &a, const Key &b)
+template<class K>
+int compare(const K &a, const K &b)
 {
     if (a.number && b.number)
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
@@ -220,7 +216,64 @@ void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
 {
     _rows = std::move(rows);
     _keys = std::move(keys);
+    _indexOfKey.clear();
+    _indexOfKey.reserve(_keys.size());
+    for (int i = 0; i < int(_keys.size()); ++i)
+        _indexOfKey.insert(_keys.at(i), i);
     rebuild();
+}
+
+bool CorvaneTable::setErasedRow(const QString &key, std::any row)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _rows[size_t(index)] = std::move(row);
+    const Column *column = sortColumn();
+    if (column && column->sortKey && !_sortKeys.empty()) {
+        // Take the row out of the display order and put it back where its new key belongs.
+        const auto at = std::find(_order.begin(), _order.end(), index);
+        const int from = int(at - _order.begin());
+        _order.erase(at);
+        _sortKeys[size_t(index)] = keyOf<SortKey>(column->sortKey(_rows[size_t(index)]));
+        const auto place = std::lower_bound(_order.begin(), _order.end(), index,
+                                            [this](int a, int b) { return before(a, b); });
+        const int to = int(place - _order.begin());
+        _order.insert(place, index);
+        if (_hover >= std::min(from, to) && _hover <= std::max(from, to))
+            _hover = -1; // the rows under the pointer moved
+    }
+    viewport()->update();
+    return true;
+}
+
+bool CorvaneTable::removeRow(const QString &key)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _indexOfKey.erase(found);
+    _rows.erase(_rows.begin() + index);
+    _keys.removeAt(index);
+    if (!_sortKeys.empty())
+        _sortKeys.erase(_sortKeys.begin() + index);
+    for (int i = index; i < int(_keys.size()); ++i)
+        _indexOfKey[_keys.at(i)] = i;
+    int position = -1;
+    for (int i = 0; i < int(_order.size()); ++i) {
+        if (_order[size_t(i)] == index)
+            position = i;
+        else if (_order[size_t(i)] > index)
+            --_order[size_t(i)];
+    }
+    _order.erase(_order.begin() + position);
+    if (_hover >= int(_order.size()) || _hover >= position)
+        _hover = -1;
+    updateScrollRange();
+    viewport()->update();
+    return true;
 }
 
 void CorvaneTable::setSelected(const QSet<QString> &keys)
@@ -241,33 +294,41 @@ void CorvaneTable::setEmptyText(const QString &text)
 
 int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
 {
-    return compare(keyOf(a), keyOf(b));
+    return compare(keyOf<SortKey>(a), keyOf<SortKey>(b));
+}
+
+const CorvaneTable::Column *CorvaneTable::sortColumn() const
+{
+    for (const Column &c : std::as_const(_columns))
+        if (c.id == _sortCol)
+            return &c;
+    return nullptr;
+}
+
+bool CorvaneTable::before(int a, int b) const
+{
+    const int c = compare(_sortKeys[size_t(a)], _sortKeys[size_t(b)]);
+    if (c != 0)
+        return _asc ? c < 0 : c > 0;
+    return a < b; // equal keys keep the caller's order, in either direction
 }
 
 void CorvaneTable::rebuild()
 {
     const int n = int(_rows.size());
-    _order.resize(n);
+    _order.resize(size_t(n));
     for (int i = 0; i < n; ++i)
-        _order[i] = i;
-    const Column *sortColumn = nullptr;
-    for (const Column &c : std::as_const(_columns))
-        if (c.id == _sortCol) {
-            sortColumn = &c;
-            break;
-        }
-    if (sortColumn && sortColumn->sortKey) {
-        std::vector<Key> keys(n);
+        _order[size_t(i)] = i;
+    const Column *column = sortColumn();
+    _sortKeys.clear();
+    if (column && column->sortKey) {
+        _sortKeys.resize(size_t(n));
         for (int i = 0; i < n; ++i)
-            keys[i] = keyOf(sortColumn->sortKey(_rows[i]));
-        const bool asc = _asc;
-        std::sort(_order.begin(), _order.end(), [&keys, asc](int a, int b) {
-            const int c = compare(keys[a], keys[b]);
-            return asc ? c < 0 : c > 0;
-        });
+            _sortKeys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
+        std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
-        cell->setSortState(sortColumn && cell->columnId() == _sortCol ? (_asc ? 1 : -1) : 0);
+        cell->setSortState(column && cell->columnId() == _sortCol ? (_asc ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();

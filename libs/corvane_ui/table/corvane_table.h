@@ -1,7 +1,9 @@
 // The table. Columns with sort keys, a header whose labels sort, fixed 28 px rows
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
-// reports a click or a keyboard move with a set holding exactly one key.
+// reports a click or a keyboard move with a set holding exactly one key. Rows with equal sort keys
+// keep the caller's order, so rows never jump between rebuilds. setRow()/removeRow() change one
+// row in place (a live update of a long list) without sorting the others again.
 #pragma once
 
 #include "theme/corvane_palette.h"
@@ -9,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 #include <any>
@@ -112,6 +115,18 @@ public:
         setErasedRows(std::move(erased), std::move(keys));
     }
 
+    // Replaces the row with this key by `row` and moves it to its sorted place; the others keep
+    // theirs. Returns false (and changes nothing) when no row has the key: adding a row goes
+    // through setRows, which knows the caller's order.
+    template<class R>
+    bool setRow(const QString &key, const R &row)
+    {
+        return setErasedRow(key, std::any(row));
+    }
+    // Removes the row with this key; false when there is none.
+    bool removeRow(const QString &key);
+    bool hasRow(const QString &key) const { return _indexOfKey.contains(key); }
+
     void setSelected(const QSet<QString> &keys);
     void setEmptyText(const QString &text);
     QSet<QString> selected() const { return _selected; }
@@ -167,6 +182,9 @@ private:
     };
     void setErasedColumns(QList<Column> columns);
     void setErasedRows(std::vector<std::any> rows, QStringList keys);
+    bool setErasedRow(const QString &key, std::any row);
+    const Column *sortColumn() const;
+    bool before(int a, int b) const; // display order of two row indices
     void rebuild(); // sorts, updates header, scroll range and repaints
     void layoutColumns();
     void updateScrollRange();
@@ -180,6 +198,13 @@ private:
     std::vector<std::any> _rows;
     QStringList _keys;
     std::vector<int> _order; // display order: indices into _rows
+    struct SortKey {
+        bool number = false;
+        double value = 0;
+        QString text; // lower-cased text form
+    };
+    std::vector<SortKey> _sortKeys; // of each row for the sort column (empty: caller's order)
+    QHash<QString, int> _indexOfKey; // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortCol;
