@@ -13,6 +13,8 @@ target_sources(App PRIVATE
     state/session_store.h
     state/still_cache.cpp
     state/still_cache.h
+    state/ticket_detail_controller.cpp
+    state/ticket_detail_controller.h
     state/timing.h
     state/watch_controller.cpp
     state/watch_controller.h

@@ -5,9 +5,9 @@
 #include "state/watch_controller.h"
 #include "ui/page_frame.h"
 
-#if __has_include("ui/mosaic_page.h")
 #include "ui/mosaic_page.h"
-#endif
+#include "ui/status_page.h"
+#include "ui/tickets_page.h"
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
@@ -410,6 +410,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::Status)
+        return new StatusPage(_portal, _navigation, nullptr);
+    if (section == Section::Tickets)
+        return new TicketsPage(_portal, _navigation, nullptr);
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

@@ -22,8 +22,16 @@ target_sources(App PRIVATE
     ui/report_form.h
     ui/shell.cpp
     ui/shell.h
+    ui/status_page.cpp
+    ui/status_page.h
     ui/still_view.cpp
     ui/still_view.h
     ui/text_format.cpp
     ui/text_format.h
+    ui/ticket_detail.cpp
+    ui/ticket_detail.h
+    ui/ticket_text.cpp
+    ui/ticket_text.h
+    ui/tickets_page.cpp
+    ui/tickets_page.h
 )
