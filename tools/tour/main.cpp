@@ -1,16 +1,19 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
+// every section, a ticket's detail, the connection when stale and when the certificate ran out,
+// the menus and the session-ended notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
+#include "state/ticket_detail_controller.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
 #include "ui/shell.h"
+#include "ui/ticket_detail.h"
 
 #include "dev_server.h"
 
@@ -90,6 +93,36 @@ public:
             settle(section == state::Section::Mosaic ? 1200 : 250); // the mosaic fetches its stills
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
+
+        // The tickets table with a ticket's detail and its history open.
+        root->navigation()->go(state::Section::Tickets, std::nullopt, QStringLiteral("T-1001"));
+        ok &= settle([window = window.get()] {
+            auto *detail = window->findChild<ui::TicketDetail *>();
+            return detail && detail->controller()->ticket();
+        });
+        settle(200);
+        ok &= save(QStringLiteral("tickets-detail"));
+
+        // The connection while live figures are stale, channels have problems and the
+        // certificate runs out soon; then as it was.
+        const auto connection = _server->data().connection;
+        _server->setConnectionState("stale");
+        _server->setConnectionState("cert-expiring");
+        _server->setConnectionState("maintenance-now");
+        root->navigation()->go(state::Section::Status);
+        settle(400);
+        ok &= save(QStringLiteral("status-stale"));
+        _server->setConnectionState("cert-expired");
+        _server->setConnectionState("relay-never-seen");
+        settle(300);
+        ok &= save(QStringLiteral("status-expired"));
+        _server->update([&connection](corvane::devserver::PortalData &data) {
+            data.connection = connection;
+        });
+        corvane::care::v1::PortalEvent restored;
+        *restored.mutable_connection() = connection;
+        _server->pushEvent(restored);
+        settle(200);
 
         auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
         ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
