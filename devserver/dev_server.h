@@ -61,8 +61,8 @@ struct DevServerOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0; // sample data time (seconds since the epoch); 0: now
-    int tickets = 0;      // more than the sample's seven: that many tickets in all
+    std::int64_t now = 0;                // sample data time (seconds since the epoch); 0: now
+    int tickets = 0;                     // more than the sample's seven: that many tickets in all
     std::vector<std::string> connection; // connection states (sample_data.h) applied at start
 
     std::map<std::string, Fault> faults;

@@ -295,8 +295,8 @@ void buildTickets(PortalData &data)
 const std::vector<std::string> &connectionStates()
 {
     static const std::vector<std::string> states
-        = {"stale",         "relay-down",   "relay-never-seen", "cert-expiring",
-           "cert-expired",  "cert-unknown", "maintenance-now",  "no-announcements"};
+        = {"stale",        "relay-down",   "relay-never-seen", "cert-expiring",
+           "cert-expired", "cert-unknown", "maintenance-now",  "no-announcements"};
     return states;
 }
 
@@ -339,13 +339,18 @@ bool applyConnectionState(PortalData &data, const std::string &state)
 
 void addTickets(PortalData &data, int count)
 {
-    static const std::array<const char *, 6> subjects
-        = {"No picture", "Picture freezes or breaks up", "No sound", "Wrong programme",
-           "Some receivers are not working", "Invoice question"};
-    static const std::array<care::TicketState, 6> states
-        = {care::TICKET_STATE_NEW,         care::TICKET_STATE_ACKNOWLEDGED,
-           care::TICKET_STATE_IN_PROGRESS, care::TICKET_STATE_WAITING_FOR_TENANT,
-           care::TICKET_STATE_RESOLVED,    care::TICKET_STATE_NOT_RESOLVED};
+    static const std::array<const char *, 6> subjects = {"No picture",
+                                                         "Picture freezes or breaks up",
+                                                         "No sound",
+                                                         "Wrong programme",
+                                                         "Some receivers are not working",
+                                                         "Invoice question"};
+    static const std::array<care::TicketState, 6> states = {care::TICKET_STATE_NEW,
+                                                            care::TICKET_STATE_ACKNOWLEDGED,
+                                                            care::TICKET_STATE_IN_PROGRESS,
+                                                            care::TICKET_STATE_WAITING_FOR_TENANT,
+                                                            care::TICKET_STATE_RESOLVED,
+                                                            care::TICKET_STATE_NOT_RESOLVED};
     SampleRandom random(data.seed, "tickets");
     while (static_cast<int>(data.tickets.size()) < count) {
         const int n = data.nextTicketNumber++;
@@ -357,7 +362,7 @@ void addTickets(PortalData &data, int count)
         const care::Channel *channel = nullptr;
         if (kind < 6 && !data.channels.empty())
             channel = &data.channels[random.range(0, static_cast<int>(data.channels.size()) - 1)];
-        ticket.set_topic(channel      ? care::TICKET_TOPIC_CHANNEL
+        ticket.set_topic(channel    ? care::TICKET_TOPIC_CHANNEL
                          : kind < 8 ? care::TICKET_TOPIC_CONNECTION
                                     : care::TICKET_TOPIC_OTHER);
         ticket.set_source(random.range(0, 3) == 0 ? care::TICKET_SOURCE_DOCTOR
@@ -371,16 +376,16 @@ void addTickets(PortalData &data, int count)
         ticket.set_subject(subject);
         ticket.set_description("Reported as sample number " + std::to_string(n) + ".");
         // Mostly closed, as in a long-lived tenant.
-        const care::TicketState state = random.range(0, 4) == 0
-                                            ? states[random.range(0, 3)]
-                                            : states[random.range(4, 5)];
+        const care::TicketState state = random.range(0, 4) == 0 ? states[random.range(0, 3)]
+                                                                : states[random.range(4, 5)];
         ticket.set_state(state);
         ticket.set_group("Network care");
         ticket.set_opened_by(ticket.source() == care::TICKET_SOURCE_DOCTOR ? "Corvane monitoring"
                                                                            : "Nell Ostrand");
         // Whole hours, so that many tickets share an opening time; a few have none.
         if (random.range(0, 49) != 0)
-            *ticket.mutable_opened_at() = timestamp(data.now - random.range(1, 3 * 365 * 24) * kHour);
+            *ticket.mutable_opened_at() = timestamp(data.now
+                                                    - random.range(1, 3 * 365 * 24) * kHour);
         ticket.set_version(random.range(1, 6));
         *ticket.add_events() = ticketEvent(ticket.opened_at().seconds(), ticket.opened_by(),
                                            ticket.description(), care::TICKET_STATE_NEW);

@@ -13,8 +13,8 @@ struct SampleOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0; // seconds since the epoch
-    int tickets = 0;      // more than the sample's seven tickets: that many in all
+    std::int64_t now = 0;                // seconds since the epoch
+    int tickets = 0;                     // more than the sample's seven tickets: that many in all
     std::vector<std::string> connection; // connection states, see applyConnectionState
 };
 

@@ -50,10 +50,7 @@ private:
     QCoro::Task<> run(Action action, QString text);
     void checkList();
     void take(api::Shared<care::Ticket> ticket);
-    bool alive(const QPointer<TicketDetailController> &self) const
-    {
-        return self && !_disposed;
-    }
+    bool alive(const QPointer<TicketDetailController> &self) const { return self && !_disposed; }
 
     QPointer<Portal> _portal;
     QString _ticketId;

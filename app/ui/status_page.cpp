@@ -12,7 +12,6 @@
 #include "state/portal.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
-#include "theme/metrics.h"
 #include "ui/health_text.h"
 #include "ui/page_frame.h"
 #include "ui/report_form.h"
@@ -31,6 +30,7 @@ namespace corvane::ui {
 
 namespace {
 
+constexpr int kFactRadius = 10; // a Panel's
 constexpr int kFactPadding = 14;
 constexpr int kFactValuePoints = 18;
 constexpr int kSummaryPoints = 19;
@@ -210,14 +210,14 @@ protected:
         if (_clickable && (isDown() || underMouse()))
             fill = isDown() ? p.pressedFill : p.hoverFill;
         painter.setBrush(p.panelBackground);
-        painter.drawRoundedRect(box, kPanelRadius, kPanelRadius);
+        painter.drawRoundedRect(box, kFactRadius, kFactRadius);
         if (fill != p.panelBackground) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(fill);
-            painter.drawRoundedRect(box, kPanelRadius, kPanelRadius);
+            painter.drawRoundedRect(box, kFactRadius, kFactRadius);
         }
         if (_clickable && focusVisible(this))
-            paintFocusRing(painter, QRectF(rect()), kPanelRadius);
+            paintFocusRing(painter, QRectF(rect()), kFactRadius);
     }
     void focusInEvent(QFocusEvent *event) override
     {
@@ -255,8 +255,9 @@ private:
 class AnnouncementView : public Panel {
 public:
     explicit AnnouncementView(QWidget *parent = nullptr)
-        : Panel(new QWidget, QMargins(kAnnouncementPadding, kAnnouncementPadding - 2,
-                                      kAnnouncementPadding, kAnnouncementPadding),
+        : Panel(new QWidget,
+                QMargins(kAnnouncementPadding, kAnnouncementPadding - 2, kAnnouncementPadding,
+                         kAnnouncementPadding),
                 parent)
         , _badge(new CorvaneBadge(QStringLiteral("Maintenance"), CorvaneTone::Warning))
         , _title(new CorvaneLabel({}, CorvaneTextStyle::BodySemibold))
@@ -283,10 +284,10 @@ public:
     {
         const bool maintenance = announcement.maintenance();
         _badge->setVisible(maintenance);
-        setColor(maintenance ? std::optional<QColor>(withOpacity(
-                                   CorvaneTheme::of(this).tone(CorvaneTone::Warning),
-                                   kMaintenanceTint))
-                             : std::nullopt);
+        setColor(
+            maintenance ? std::optional<QColor>(
+                withOpacity(CorvaneTheme::of(this).tone(CorvaneTone::Warning), kMaintenanceTint))
+                        : std::nullopt);
         _title->setText(QString::fromStdString(announcement.title()));
         const QString span = StatusPage::announcementSpan(announcement);
         _span->setText(span);
@@ -318,8 +319,7 @@ QList<StatusFact> StatusPage::linkFacts(const care::Connection &connection, cons
     const bool relayUp = connection.relay_up();
     const QDateTime lastSeen = timeOf(
         connection.has_relay_last_seen() ? &connection.relay_last_seen() : nullptr);
-    facts.append({QStringLiteral("Relay"),
-                  relayUp ? QStringLiteral("Up") : QStringLiteral("Down"),
+    facts.append({QStringLiteral("Relay"), relayUp ? QStringLiteral("Up") : QStringLiteral("Down"),
                   lastSeen.isValid() ? QStringLiteral("Last seen ") + agoText(lastSeen, now)
                                      : QStringLiteral("Never seen"),
                   relayUp ? CorvaneTone::Success : CorvaneTone::Danger,
@@ -339,9 +339,8 @@ QList<StatusFact> StatusPage::linkFacts(const care::Connection &connection, cons
     StatusFact certificate{QStringLiteral("Certificate"), QStringLiteral("Not known"),
                            QStringLiteral("Valid"), CorvaneTone::Neutral,
                            QStringLiteral("fact-cert")};
-    const QDateTime expiry = timeOf(connection.has_certificate_expires_at()
-                                        ? &connection.certificate_expires_at()
-                                        : nullptr);
+    const QDateTime expiry = timeOf(
+        connection.has_certificate_expires_at() ? &connection.certificate_expires_at() : nullptr);
     if (expiry.isValid()) {
         const qint64 seconds = now.secsTo(expiry);
         if (seconds <= 0) {
@@ -401,9 +400,9 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
     , _stack(new QStackedWidget)
     , _status(new CorvaneEmpty)
     , _content(new QWidget)
-    , _stale(new CorvaneBanner(
-          QStringLiteral("Live updates are paused, so these figures may be old."),
-          CorvaneTone::Warning))
+    , _stale(
+          new CorvaneBanner(QStringLiteral("Live updates are paused, so these figures may be old."),
+                            CorvaneTone::Warning))
     , _verdictDot(new ToneDot)
     , _summary(new CorvaneLabel({}, CorvaneTextStyle::Title))
     , _noAnnouncements(new CorvaneLabel(QStringLiteral("Nothing from Corvane right now."),
@@ -458,10 +457,11 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
     column->addWidget(new SectionTitle(QStringLiteral("Channels")));
     auto *counts = new QWidget;
     auto *countsFlow = new FlowLayout(kFactGap, counts);
-    const QList<std::pair<const char *, care::Health>> healths
-        = {{"count-ok", care::HEALTH_OK},
-           {"count-degraded", care::HEALTH_DEGRADED},
-           {"count-off", care::HEALTH_OFF_AIR}};
+    const QList<std::pair<const char *, care::Health>> healths = {{"count-ok", care::HEALTH_OK},
+                                                                  {"count-degraded",
+                                                                   care::HEALTH_DEGRADED},
+                                                                  {"count-off",
+                                                                   care::HEALTH_OFF_AIR}};
     for (const auto &[key, health] : healths) {
         auto *fact = new FactView(QLatin1String(key), true);
         const care::Health filter = health;
@@ -577,12 +577,11 @@ QFuture<std::optional<QVariant>> showConnectionReport(QWidget *context, state::P
         // "Open Tickets" closes the sheet before the form moves the window to Tickets.
         auto *form = new ReportForm(portal, navigation, care::TICKET_TOPIC_CONNECTION, nullptr,
                                     close);
-        auto *sheet = new CorvaneSheet(QStringLiteral("Report a problem with my connection"),
-                                       form, 480);
+        auto *sheet = new CorvaneSheet(QStringLiteral("Report a problem with my connection"), form,
+                                       480);
         sheet->setObjectName(QStringLiteral("status-report-sheet"));
         sheet->setSubtitle(QStringLiteral("Corvane looks at it and writes back in Tickets."));
-        auto *closeButton = new CorvaneButton(QStringLiteral("Close"),
-                                              CorvaneButtonKind::Secondary);
+        auto *closeButton = new CorvaneButton(QStringLiteral("Close"), CorvaneButtonKind::Secondary);
         closeButton->setObjectName(QStringLiteral("status-report-close"));
         QObject::connect(closeButton, &QAbstractButton::clicked, closeButton, close);
         sheet->setActions({closeButton});

@@ -117,9 +117,9 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     , _title(wrapping(CorvaneTextStyle::BodySemibold))
     , _source(new CorvaneLabel({}, CorvaneTextStyle::Caption))
     , _description(wrapping(CorvaneTextStyle::Body))
-    , _waiting(new CorvaneBanner(
-          QStringLiteral("Corvane is waiting for your answer. Write it below."),
-          CorvaneTone::Warning))
+    , _waiting(
+          new CorvaneBanner(QStringLiteral("Corvane is waiting for your answer. Write it below."),
+                            CorvaneTone::Warning))
     , _resolutionTitle(new SectionTitle(QStringLiteral("How it was resolved")))
     , _resolutionText(wrapping(CorvaneTextStyle::Body))
     , _noEvents(new CorvaneLabel(QStringLiteral("Nothing yet."), CorvaneTextStyle::Secondary))

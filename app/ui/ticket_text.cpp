@@ -47,9 +47,8 @@ QString ticketTitle(const care::Ticket &ticket)
 {
     if (ticket.topic() == care::TICKET_TOPIC_CHANNEL && !ticket.channel_name().empty()) {
         const QString name = QString::fromStdString(ticket.channel_name());
-        return ticket.channel_number() >= 1
-                   ? QString::number(ticket.channel_number()) + u' ' + name
-                   : name;
+        return ticket.channel_number() >= 1 ? QString::number(ticket.channel_number()) + u' ' + name
+                                            : name;
     }
     if (ticket.topic() == care::TICKET_TOPIC_CONNECTION)
         return QStringLiteral("Your connection");

@@ -127,8 +127,8 @@ void tst_Connection::verdict_data()
     QTest::addColumn<care::Health>("health");
     QTest::addColumn<care::Health>("shown");
     QTest::newRow("fresh and working") << false << care::HEALTH_OK << care::HEALTH_OK;
-    QTest::newRow("stale and working: no clean bill") << true << care::HEALTH_OK
-                                                      << care::HEALTH_UNKNOWN;
+    QTest::newRow("stale and working: no clean bill")
+        << true << care::HEALTH_OK << care::HEALTH_UNKNOWN;
     QTest::newRow("stale with problems") << true << care::HEALTH_DEGRADED << care::HEALTH_DEGRADED;
     QTest::newRow("stale and off air") << true << care::HEALTH_OFF_AIR << care::HEALTH_OFF_AIR;
 }
@@ -167,14 +167,12 @@ void tst_Connection::linkFacts_data()
     QTest::newRow("relay up") << base() << "fact-relay"
                               << "Up"
                               << "Last seen 5 minutes ago" << CorvaneTone::Success;
-    QTest::newRow("relay never seen")
-        << with([](care::Connection &c) {
-               c.set_relay_up(false);
-               c.clear_relay_last_seen();
-           })
-        << "fact-relay"
-        << "Down"
-        << "Never seen" << CorvaneTone::Danger;
+    QTest::newRow("relay never seen") << with([](care::Connection &c) {
+        c.set_relay_up(false);
+        c.clear_relay_last_seen();
+    }) << "fact-relay"
+                                      << "Down"
+                                      << "Never seen" << CorvaneTone::Danger;
     QTest::newRow("relay seen at 0 s is never seen")
         << with([](care::Connection &c) { c.mutable_relay_last_seen()->set_seconds(0); })
         << "fact-relay"
@@ -187,22 +185,19 @@ void tst_Connection::linkFacts_data()
         << with([](care::Connection &c) { c.set_receivers_up(9); }) << "fact-receivers"
         << "9 of 10"
         << "working" << CorvaneTone::Warning;
-    QTest::newRow("no receivers known")
-        << with([](care::Connection &c) {
-               c.set_receivers_known(0);
-               c.set_receivers_up(0);
-           })
-        << "fact-receivers"
-        << "0 of 0"
-        << "working" << CorvaneTone::Warning;
+    QTest::newRow("no receivers known") << with([](care::Connection &c) {
+        c.set_receivers_known(0);
+        c.set_receivers_up(0);
+    }) << "fact-receivers"
+                                        << "0 of 0"
+                                        << "working" << CorvaneTone::Warning;
     QTest::newRow("players") << with([](care::Connection &c) { c.set_players_connected(312); })
                              << "fact-players"
                              << "312"
                              << "watching or ready" << CorvaneTone::Neutral;
     const auto certificate = [&](qint64 seconds) {
-        return with([seconds](care::Connection &c) {
-            *c.mutable_certificate_expires_at() = at(seconds);
-        });
+        return with(
+            [seconds](care::Connection &c) { *c.mutable_certificate_expires_at() = at(seconds); });
     };
     const auto until = [](qint64 seconds) {
         return QStringLiteral("Until ")
@@ -303,8 +298,8 @@ void tst_Connection::pageShowsTheConnection()
     QVERIFY(!w.find<QWidget>(QStringLiteral("status-stale"))->isVisible());
     QCOMPARE(labelText(w, "status-summary"), QString::fromStdString(c.summary()));
     QVERIFY(w.find<CorvaneButton>(QStringLiteral("status-report"))->isVisible());
-    for (const char *key : {"fact-relay", "fact-receivers", "fact-players", "fact-cert",
-                            "count-ok", "count-degraded", "count-off"}) {
+    for (const char *key : {"fact-relay", "fact-receivers", "fact-players", "fact-cert", "count-ok",
+                            "count-degraded", "count-off"}) {
         auto *fact = w.find<QWidget>(QLatin1String(key));
         QVERIFY2(fact && fact->isVisible(), key);
         QCOMPARE(fact->width(), ui::StatusPage::kFactWidth);
@@ -326,16 +321,27 @@ void tst_Connection::serverStatesReachThePage_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // in the fact's value or its accessible description
-    QTest::newRow("relay never seen") << "relay-never-seen" << "fact-relay" << "Never seen";
-    QTest::newRow("relay down") << "relay-down" << "fact-relay" << "Last seen 3 hours ago";
-    QTest::newRow("certificate expiring")
-        << "cert-expiring" << "fact-cert" << "Renews soon. Corvane looks after it.";
-    QTest::newRow("certificate expired") << "cert-expired" << "fact-cert" << "Expired ";
-    QTest::newRow("certificate unknown") << "cert-unknown" << "fact-cert" << "Not known";
-    QTest::newRow("maintenance now") << "maintenance-now" << "announcement-an-now"
+    QTest::newRow("relay never seen") << "relay-never-seen"
+                                      << "fact-relay"
+                                      << "Never seen";
+    QTest::newRow("relay down") << "relay-down"
+                                << "fact-relay"
+                                << "Last seen 3 hours ago";
+    QTest::newRow("certificate expiring") << "cert-expiring"
+                                          << "fact-cert"
+                                          << "Renews soon. Corvane looks after it.";
+    QTest::newRow("certificate expired") << "cert-expired"
+                                         << "fact-cert"
+                                         << "Expired ";
+    QTest::newRow("certificate unknown") << "cert-unknown"
+                                         << "fact-cert"
+                                         << "Not known";
+    QTest::newRow("maintenance now") << "maintenance-now"
+                                     << "announcement-an-now"
                                      << "Maintenance under way";
-    QTest::newRow("no announcements")
-        << "no-announcements" << "status-no-announcements" << "Nothing from Corvane right now.";
+    QTest::newRow("no announcements") << "no-announcements"
+                                      << "status-no-announcements"
+                                      << "Nothing from Corvane right now.";
 }
 
 void tst_Connection::serverStatesReachThePage()

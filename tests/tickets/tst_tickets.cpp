@@ -202,15 +202,15 @@ void tst_Tickets::stateLabelsAndTones_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<CorvaneTone>("tone");
     QTest::newRow("new") << care::TICKET_STATE_NEW << "New" << CorvaneTone::Neutral;
-    QTest::newRow("acknowledged")
-        << care::TICKET_STATE_ACKNOWLEDGED << "Received by Corvane" << CorvaneTone::Accent;
-    QTest::newRow("in progress")
-        << care::TICKET_STATE_IN_PROGRESS << "In progress" << CorvaneTone::Accent;
-    QTest::newRow("waiting")
-        << care::TICKET_STATE_WAITING_FOR_TENANT << "Waiting for you" << CorvaneTone::Warning;
+    QTest::newRow("acknowledged") << care::TICKET_STATE_ACKNOWLEDGED << "Received by Corvane"
+                                  << CorvaneTone::Accent;
+    QTest::newRow("in progress") << care::TICKET_STATE_IN_PROGRESS << "In progress"
+                                 << CorvaneTone::Accent;
+    QTest::newRow("waiting") << care::TICKET_STATE_WAITING_FOR_TENANT << "Waiting for you"
+                             << CorvaneTone::Warning;
     QTest::newRow("resolved") << care::TICKET_STATE_RESOLVED << "Resolved" << CorvaneTone::Success;
-    QTest::newRow("not resolved")
-        << care::TICKET_STATE_NOT_RESOLVED << "Not resolved" << CorvaneTone::Danger;
+    QTest::newRow("not resolved") << care::TICKET_STATE_NOT_RESOLVED << "Not resolved"
+                                  << CorvaneTone::Danger;
     QTest::newRow("unspecified") << care::TICKET_STATE_UNSPECIFIED << "New" << CorvaneTone::Neutral;
     QTest::newRow("unknown number") << care::TicketState(42) << "New" << CorvaneTone::Neutral;
 }
@@ -225,9 +225,8 @@ void tst_Tickets::stateLabelsAndTones()
 void tst_Tickets::tableListsOpenTicketsNewestFirst()
 {
     // T-1004 loses its opening time: it sorts as opened at 0 s, last.
-    Session session(24, 4, [](devserver::PortalData &data) {
-        data.ticket("T-1004")->clear_opened_at();
-    });
+    Session session(24, 4,
+                    [](devserver::PortalData &data) { data.ticket("T-1004")->clear_opened_at(); });
     QTRY_VERIFY(session.portal->loaded());
     auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
     Window w(page);
@@ -273,12 +272,12 @@ void tst_Tickets::equalKeysKeepThePortalOrder()
     auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
     Window w(page);
     auto *table = page->table();
-    const QStringList newestFirst{"T-1001", "T-1002", "T-1004", "T-1005", "T-1007",
-                                  "T-1003", "T-1006"};
+    const QStringList newestFirst{"T-1001", "T-1002", "T-1004", "T-1005",
+                                  "T-1007", "T-1003", "T-1006"};
     QCOMPARE(table->sortedKeys(), newestFirst);
     table->sortBy(QStringLiteral("opened"));
-    QCOMPARE(table->sortedKeys(), QStringList({"T-1003", "T-1006", "T-1001", "T-1002", "T-1004",
-                                               "T-1005", "T-1007"}));
+    QCOMPARE(table->sortedKeys(),
+             QStringList({"T-1003", "T-1006", "T-1001", "T-1002", "T-1004", "T-1005", "T-1007"}));
     table->sortBy(QStringLiteral("opened"));
     // A live change of one of them leaves the order of the others as it was.
     changeOnServer(session.server, "T-1004",
@@ -353,8 +352,8 @@ void tst_Tickets::liveEventUpdatesItsRowInPlace()
                       Qt::LeftButton);
     auto *table = page->table();
     QCOMPARE(table->rowCount(), 400);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(3).center()
-                                                                   - table->viewport()->pos());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->rowRect(3).center() - table->viewport()->pos());
     const QString selected = table->sortedKeys().at(3);
     QCOMPARE(page->selectedId(), std::optional<QString>(selected));
     QVERIFY(table->hasFocus());
@@ -404,13 +403,14 @@ void tst_Tickets::detailSectionsFollowTheState_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<bool>("note");
     QTest::addColumn<int>("events");
-    QTest::newRow("in progress") << "T-1001" << "In progress" << false << false << false << true
-                                 << 4;
-    QTest::newRow("waiting") << "T-1004" << "Waiting for you" << true << false << false << true
-                             << 2;
-    QTest::newRow("resolved") << "T-1005" << "Resolved" << false << true << true << true << 2;
-    QTest::newRow("not resolved") << "T-1006" << "Not resolved" << false << true << false << false
-                                  << 2;
+    QTest::newRow("in progress") << "T-1001"
+                                 << "In progress" << false << false << false << true << 4;
+    QTest::newRow("waiting") << "T-1004"
+                             << "Waiting for you" << true << false << false << true << 2;
+    QTest::newRow("resolved") << "T-1005"
+                              << "Resolved" << false << true << true << true << 2;
+    QTest::newRow("not resolved") << "T-1006"
+                                  << "Not resolved" << false << true << false << false << 2;
 }
 
 void tst_Tickets::detailSectionsFollowTheState()
@@ -433,7 +433,7 @@ void tst_Tickets::detailSectionsFollowTheState()
     QCOMPARE(w.find<QWidget>(QStringLiteral("td-comment"))->isVisible(), note);
     QCOMPARE(w.find<QWidget>(QStringLiteral("td-send"))->isVisible(), note);
     QVERIFY(!w.find<QWidget>(QStringLiteral("td-error"))->isVisible());
-    // Internal notes of the operator are history too: the client shows what the service sends.
+    // Every event the service sends is one row of the history.
     QVERIFY(w.find<QWidget>(QStringLiteral("td-event-%1").arg(events - 1)));
     QVERIFY(!w.find<QWidget>(QStringLiteral("td-event-%1").arg(events)));
     QVERIFY(detailText(w, "td-source").contains(QStringLiteral(", opened ")));
@@ -488,7 +488,8 @@ void tst_Tickets::staleConfirmShowsServiceTextAndKeepsNote()
     Window w(detail);
     QTRY_VERIFY(detail->controller()->ticket());
     // Someone else changed it, and the stream has not told us yet.
-    changeOnServer(session.server, "T-1005", [](care::Ticket &) {}, false);
+    changeOnServer(
+        session.server, "T-1005", [](care::Ticket &) {}, false);
     typeNote(w, QStringLiteral("Sound is back."));
     QTest::mouseClick(w.find<QWidget>(QStringLiteral("td-yes")), Qt::LeftButton);
     auto *error = w.find<CorvaneBanner>(QStringLiteral("td-error"));
@@ -516,8 +517,8 @@ void tst_Tickets::blankNoteSendsNothingButConfirmSendsEmpty()
 
     QTest::mouseClick(w.find<QWidget>(QStringLiteral("td-no")), Qt::LeftButton);
     QTRY_COMPARE(callCount(session.server, "ConfirmTicket"), 1);
-    const auto *request
-        = session.server.calls("ConfirmTicket")[0].requestAs<care::ConfirmTicketRequest>();
+    const auto *request = session.server.calls("ConfirmTicket")[0]
+                              .requestAs<care::ConfirmTicketRequest>();
     QVERIFY(!request->confirmed());
     QCOMPARE(request->text(), std::string());
     // Still a problem: the ticket is open again, without the confirmation.

@@ -116,9 +116,8 @@ public:
         _server->setConnectionState("relay-never-seen");
         settle(300);
         ok &= save(QStringLiteral("status-expired"));
-        _server->update([&connection](corvane::devserver::PortalData &data) {
-            data.connection = connection;
-        });
+        _server->update(
+            [&connection](corvane::devserver::PortalData &data) { data.connection = connection; });
         corvane::care::v1::PortalEvent restored;
         *restored.mutable_connection() = connection;
         _server->pushEvent(restored);

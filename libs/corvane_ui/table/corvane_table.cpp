@@ -230,7 +230,7 @@ bool CorvaneTable::setErasedRow(const QString &key, std::any row)
         return false;
     const int index = found.value();
     _rows[size_t(index)] = std::move(row);
-    const Column *column = sortColumn();
+    const Column *column = sortColumnDef();
     if (column && column->sortKey && !_sortKeys.empty()) {
         // Take the row out of the display order and put it back where its new key belongs.
         const auto at = std::find(_order.begin(), _order.end(), index);
@@ -297,7 +297,7 @@ int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
     return compare(keyOf<SortKey>(a), keyOf<SortKey>(b));
 }
 
-const CorvaneTable::Column *CorvaneTable::sortColumn() const
+const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
 {
     for (const Column &c : std::as_const(_columns))
         if (c.id == _sortCol)
@@ -319,7 +319,7 @@ void CorvaneTable::rebuild()
     _order.resize(size_t(n));
     for (int i = 0; i < n; ++i)
         _order[size_t(i)] = i;
-    const Column *column = sortColumn();
+    const Column *column = sortColumnDef();
     _sortKeys.clear();
     if (column && column->sortKey) {
         _sortKeys.resize(size_t(n));

@@ -183,9 +183,9 @@ private:
     void setErasedColumns(QList<Column> columns);
     void setErasedRows(std::vector<std::any> rows, QStringList keys);
     bool setErasedRow(const QString &key, std::any row);
-    const Column *sortColumn() const;
+    const Column *sortColumnDef() const;
     bool before(int a, int b) const; // display order of two row indices
-    void rebuild(); // sorts, updates header, scroll range and repaints
+    void rebuild();                  // sorts, updates header, scroll range and repaints
     void layoutColumns();
     void updateScrollRange();
     void click(int index);
@@ -203,7 +203,7 @@ private:
         double value = 0;
         QString text; // lower-cased text form
     };
-    std::vector<SortKey> _sortKeys; // of each row for the sort column (empty: caller's order)
+    std::vector<SortKey> _sortKeys;  // of each row for the sort column (empty: caller's order)
     QHash<QString, int> _indexOfKey; // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
