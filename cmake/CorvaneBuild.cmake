@@ -15,7 +15,8 @@ endif()
 # corvane_target_defaults(target): warnings on, and no implicit conversion from 8-bit strings to
 # QString (every text says whether it is Latin-1 or UTF-8).
 function(corvane_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Designated initialisers that leave members at their defaults are intended, not a slip.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
 
