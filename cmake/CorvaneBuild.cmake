@@ -1,13 +1,15 @@
 # How our own targets are built: one place for the compiler cache, warnings, Qt's string rules and
 # precompiled headers. Included by the root CMakeLists.txt before any of our targets exist.
 
-# A compiler cache, so fresh clones on the same machine (CI) reuse earlier builds. Its sloppiness
-# settings let it cache objects built with precompiled headers.
+# A compiler cache, so fresh clones on the same machine (CI) reuse earlier builds: paths under the
+# source folder are hashed relative to it and the build folder's path is left out of the hash
+# (debug info would otherwise tie every object to one clone); the sloppiness settings let it cache
+# objects built with precompiled headers.
 find_program(CORVANE_CCACHE ccache)
 if(CORVANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CORVANE_CCACHE}")
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1" "${CORVANE_CCACHE}")
 else()
   message(STATUS "ccache not found: builds are not cached (scripts/install-deps.sh installs it)")
 endif()
