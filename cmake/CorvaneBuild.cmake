@@ -23,8 +23,14 @@ function(corvane_target_defaults target)
 endfunction()
 
 # corvane_precompile(target HEADERS ...): the heavy third-party headers of a large target,
-# compiled once per target. Small targets (tests, tools) gain nothing from it and skip it.
+# compiled once per target. Off by default: measured on 2 cores, a cold build gained nothing
+# (318 s against 323 s), and a precompiled header holds absolute paths, so the compiler cache can
+# no longer share objects between clones (a fresh clone's warm build: 153 s with it, all hits
+# without). Turn it on for long-lived single checkouts without ccache.
+option(CORVANE_PRECOMPILED_HEADERS "Precompile heavy third-party headers of App and the kit" OFF)
 function(corvane_precompile target)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
-  target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  if(CORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
 endfunction()
