@@ -22,6 +22,7 @@
 #include "dev_server.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,13 +60,6 @@ ui::StatusFact factOf(const QList<ui::StatusFact> &facts, const QString &key)
         if (fact.key == key)
             return fact;
     return {};
-}
-
-void pushConnection(devserver::DevServer &server)
-{
-    care::PortalEvent event;
-    *event.mutable_connection() = server.data().connection;
-    server.pushEvent(event);
 }
 
 QString labelText(const Window &w, const char *key)
@@ -376,21 +370,27 @@ void tst_Connection::staleCleanBillReadsNotKnown()
     QTRY_VERIFY(session.portal->loaded());
     auto *page = new ui::StatusPage(session.portal.get(), &session.navigation);
     Window w(page);
-    session.server.update([](devserver::PortalData &data) {
-        data.connection.set_health(care::HEALTH_OK);
-        data.connection.clear_summary();
-    });
-    QVERIFY(session.server.setConnectionState("stale"));
+    // The stream brings a stale record that says all is well, without a summary of its own.
+    care::PortalEvent event;
+    *event.mutable_connection() = session.server.data().connection;
+    event.mutable_connection()->set_stale(true);
+    event.mutable_connection()->set_health(care::HEALTH_OK);
+    event.mutable_connection()->clear_summary();
+    session.server.pushEvent(event);
     QTRY_VERIFY(w.find<QWidget>(QStringLiteral("status-stale"))->isVisible());
     QCOMPARE(w.find<CorvaneBanner>(QStringLiteral("status-stale"))->tone(), CorvaneTone::Warning);
     QCOMPARE(labelText(w, "status-summary"), QStringLiteral("Not known"));
     // A summary replaces the word; the verdict stays "Not known" on the neutral tint.
-    session.server.update(
-        [](devserver::PortalData &data) { data.connection.set_summary("All quiet."); });
-    pushConnection(session.server);
+    event.mutable_connection()->set_summary("All quiet.");
+    session.server.pushEvent(event);
     QTRY_COMPARE(labelText(w, "status-summary"), QStringLiteral("All quiet."));
     QCOMPARE(w.find<QWidget>(QStringLiteral("status-verdict"))->accessibleName(),
              QStringLiteral("Not known"));
+    // Stale with problems still shows the problem.
+    event.mutable_connection()->set_health(care::HEALTH_DEGRADED);
+    event.mutable_connection()->clear_summary();
+    session.server.pushEvent(event);
+    QTRY_COMPARE(labelText(w, "status-summary"), QStringLiteral("Having problems"));
 }
 
 void tst_Connection::countsOpenTheMosaicFiltered_data()

@@ -26,6 +26,7 @@
 #include "dev_server.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -83,6 +84,14 @@ void typeNote(const Window &w, const QString &text)
     auto *field = w.find<CorvaneTextField>(QStringLiteral("td-comment"));
     QVERIFY(field);
     QTest::keyClicks(field->editor(), text);
+}
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list.append(QString::fromUtf8(item));
+    return list;
 }
 
 int callCount(const devserver::DevServer &server, const char *method)
@@ -236,11 +245,11 @@ void tst_Tickets::tableListsOpenTicketsNewestFirst()
     QStringList titles;
     for (int c = 0; c < table->columnCount(); ++c)
         titles.append(table->columnTitle(c));
-    QCOMPARE(titles, QStringList({"Ticket", "About", "From", "State"}));
+    QCOMPARE(titles, texts({"Ticket", "About", "From", "State"}));
     QCOMPARE(table->sortColumn(), QStringLiteral("opened"));
     QVERIFY(!table->ascending());
     // Open ones only, newest first (T-1002 2 h, T-1001 6 h, T-1003 26 h ago), no time last.
-    QCOMPARE(table->sortedKeys(), QStringList({"T-1002", "T-1001", "T-1003", "T-1004"}));
+    QCOMPARE(table->sortedKeys(), texts({"T-1002", "T-1001", "T-1003", "T-1004"}));
     QCOMPARE(table->cellText(2, 1), QStringLiteral("Your connection"));
     QCOMPARE(table->cellText(1, 2), QStringLiteral("Corvane, automatic"));
     QCOMPARE(table->cellText(0, 3), QStringLiteral("New"));
@@ -258,31 +267,39 @@ void tst_Tickets::tableListsOpenTicketsNewestFirst()
 
 void tst_Tickets::equalKeysKeepThePortalOrder()
 {
-    // Five tickets opened at the same second, and two with no time at all.
-    Session session(24, 4, [](devserver::PortalData &data) {
-        for (auto &ticket : data.tickets) {
+    // Sixty open tickets opened at the same second, every seventh with no time at all: more
+    // than a sort does by simple insertion.
+    devserver::DevServerOptions options = Session::options(24, 4);
+    options.tickets = 60;
+    Session session(options, [](devserver::PortalData &data) {
+        for (size_t i = 0; i < data.tickets.size(); ++i) {
+            auto &ticket = data.tickets[i];
             ticket.set_state(care::TICKET_STATE_NEW);
-            if (ticket.id() == "T-1003" || ticket.id() == "T-1006")
+            if (i % 7 == 3)
                 ticket.clear_opened_at();
             else
                 ticket.mutable_opened_at()->set_seconds(1'700'000'000);
         }
     });
     QTRY_VERIFY(session.portal->loaded());
+    QStringList timed, untimed;
+    for (const auto &ticket : session.portal->tickets())
+        (ticket->opened_at().seconds() ? timed : untimed)
+            .append(QString::fromStdString(ticket->id()));
     auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
     Window w(page);
     auto *table = page->table();
-    const QStringList newestFirst{"T-1001", "T-1002", "T-1004", "T-1005",
-                                  "T-1007", "T-1003", "T-1006"};
+    const QStringList newestFirst = timed + untimed;
     QCOMPARE(table->sortedKeys(), newestFirst);
     table->sortBy(QStringLiteral("opened"));
-    QCOMPARE(table->sortedKeys(),
-             QStringList({"T-1003", "T-1006", "T-1001", "T-1002", "T-1004", "T-1005", "T-1007"}));
+    QCOMPARE(table->sortedKeys(), untimed + timed);
     table->sortBy(QStringLiteral("opened"));
+    QCOMPARE(table->sortedKeys(), newestFirst);
     // A live change of one of them leaves the order of the others as it was.
-    changeOnServer(session.server, "T-1004",
+    const int row = 10;
+    changeOnServer(session.server, newestFirst.at(row).toStdString(),
                    [](care::Ticket &t) { t.set_state(care::TICKET_STATE_IN_PROGRESS); });
-    QTRY_COMPARE(table->cellText(2, 3), QStringLiteral("In progress"));
+    QTRY_COMPARE(table->cellText(row, 3), QStringLiteral("In progress"));
     QCOMPARE(table->sortedKeys(), newestFirst);
 }
 
@@ -423,7 +440,6 @@ void tst_Tickets::detailSectionsFollowTheState()
     QFETCH(int, events);
     auto *detail = new ui::TicketDetail(_shared->portal.get(), id);
     Window w(detail);
-    QVERIFY(w.find<CorvaneEmpty>(QStringLiteral("td-loading"))->isVisible());
     QTRY_COMPARE(detailText(w, "td-id"), id);
     QTEST(w.find<CorvaneBadge>(QStringLiteral("td-state"))->text(), "state");
     QCOMPARE(w.find<QWidget>(QStringLiteral("td-waiting"))->isVisible(), waiting);
@@ -549,9 +565,13 @@ void tst_Tickets::failedLoadShowsTheError()
 {
     Session session;
     QTRY_VERIFY(session.portal->loaded());
-    session.server.setFault("GetTicket", {13, "The ticket store is down.", 0});
+    session.server.setFault("GetTicket", {13, "The ticket store is down.", 300});
     auto *detail = new ui::TicketDetail(session.portal.get(), QStringLiteral("T-1001"));
     Window w(detail);
+    auto *loading = w.find<CorvaneEmpty>(QStringLiteral("td-loading"));
+    QVERIFY(loading->isVisible());
+    QCOMPARE(loading->message(), QStringLiteral("Loading…"));
+    QVERIFY(loading->loading());
     auto *error = w.find<CorvaneBanner>(QStringLiteral("td-load-error"));
     QTRY_VERIFY(error->isVisible());
     QCOMPARE(error->text(), QStringLiteral("The ticket store is down."));
