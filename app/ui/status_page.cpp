@@ -31,7 +31,7 @@ namespace corvane::ui {
 namespace {
 
 constexpr int kFactRadius = 10; // a Panel's
-constexpr int kFactPadding = 14;
+constexpr int kFactPadding = 12;
 constexpr int kFactValuePoints = 18;
 constexpr int kSummaryPoints = 19;
 constexpr int kVerdictDot = 14;
@@ -97,7 +97,9 @@ private:
         for (QLayoutItem *item : _items) {
             if (item->isEmpty())
                 continue;
-            const QSize hint = item->sizeHint();
+            QSize hint = item->sizeHint();
+            if (item->hasHeightForWidth())
+                hint.setHeight(item->heightForWidth(hint.width()));
             if (x > rect.x() && x + hint.width() > rect.right() + 1) {
                 x = rect.x();
                 y += lineHeight + _gap;
@@ -161,10 +163,14 @@ public:
         setObjectName(key);
         setFixedWidth(StatusPage::kFactWidth);
         QFont valueFont = CorvaneText::headline();
-        valueFont.setPointSizeF(kFactValuePoints);
+        valueFont.setPixelSize(kFactValuePoints); // the kit's sizes are points of the design
         _value->setFont(valueFont);
+        _label->setElide(true);
+        _value->setElide(true);
+        _detail->setWordWrap(true); // "Renews soon. Corvane looks after it." takes two lines
+        // Inside a button a label would take the button's text role; these keep their own.
         for (CorvaneLabel *label : {_label, _value, _detail})
-            label->setElide(true);
+            label->setForegroundRole(QPalette::WindowText);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(kFactPadding, kFactPadding - 2, kFactPadding, kFactPadding - 2);
         column->setSpacing(2);
@@ -345,8 +351,9 @@ QList<StatusFact> StatusPage::linkFacts(const care::Connection &connection, cons
         const qint64 seconds = now.secsTo(expiry);
         if (seconds <= 0) {
             // An expired certificate is not "valid until" a past date, nor merely renewing soon.
-            certificate.value = QStringLiteral("Expired ") + dateText(expiry);
-            certificate.detail = QStringLiteral("Corvane looks after it.");
+            certificate.value = QStringLiteral("Expired");
+            certificate.detail = QStringLiteral("On ") + dateText(expiry)
+                                 + QStringLiteral(". Corvane looks after it.");
             certificate.tone = CorvaneTone::Danger;
         } else {
             certificate.value = QStringLiteral("Until ") + dateText(expiry);
@@ -434,7 +441,7 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
     verdictRow->setSpacing(12);
     verdictRow->addWidget(_verdictDot, 0, Qt::AlignVCenter);
     QFont summaryFont = CorvaneText::title();
-    summaryFont.setPointSizeF(kSummaryPoints);
+    summaryFont.setPixelSize(kSummaryPoints);
     _summary->setFont(summaryFont);
     _summary->setWordWrap(true);
     _summary->setObjectName(QStringLiteral("status-summary"));

@@ -1,16 +1,20 @@
 #include "ui/tickets_page.h"
 
+#include "controls/corvane_badge.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_segmented.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "table/corvane_table.h"
+#include "theme/corvane_text.h"
 #include "ui/page_frame.h"
 #include "state/ticket_detail_controller.h"
 #include "ui/ticket_detail.h"
 #include "ui/ticket_text.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStackedWidget>
 
 namespace corvane::ui {
@@ -57,9 +61,25 @@ void TicketsPage::setUpTable(CorvaneTable *table)
     opened.id = QStringLiteral("opened");
     opened.title = QStringLiteral("State");
     opened.cell = [](const Row &t) {
-        CorvaneCell cell(ticketStateLabel(t->state()));
-        cell.badge = true;
-        cell.tone = ticketStateTone(t->state());
+        const QString label = ticketStateLabel(t->state());
+        const CorvaneTone tone = ticketStateTone(t->state());
+        CorvaneCell cell(label);
+        cell.tone = tone;
+        // A badge at the left; a label too long for the column ends in an ellipsis inside it.
+        cell.paint = [label, tone](QPainter &painter, const QRectF &box, const CorvanePalette &) {
+            QString text = label;
+            QSize size = CorvaneBadge::sizeFor(text);
+            if (size.width() > box.width()) {
+                const QFontMetrics metrics(CorvaneText::caption(QFont::DemiBold));
+                const int frame = size.width() - metrics.horizontalAdvance(text);
+                text = metrics.elidedText(label, Qt::ElideRight, int(box.width()) - frame);
+                size = CorvaneBadge::sizeFor(text);
+            }
+            CorvaneBadge::paint(painter,
+                                QRectF(box.left(), box.top() + (box.height() - size.height()) / 2.0,
+                                       size.width(), size.height()),
+                                text, tone);
+        };
         return cell;
     };
     // No opening time sorts as opened at 0 s: last, newest first.

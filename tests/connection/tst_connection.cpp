@@ -205,14 +205,15 @@ void tst_Connection::linkFacts_data()
     QTest::newRow("certificate in one second")
         << certificate(1) << "fact-cert" << until(1) << "Renews soon. Corvane looks after it."
         << CorvaneTone::Warning;
-    const QString expired = QStringLiteral("Expired ")
-                            + ui::dateText(
-                                QDateTime::fromSecsSinceEpoch(kNow.toSecsSinceEpoch() - 3 * kDay));
-    QTest::newRow("certificate expired") << certificate(-3 * kDay) << "fact-cert" << expired
-                                         << "Corvane looks after it." << CorvaneTone::Danger;
-    QTest::newRow("certificate expires now")
-        << certificate(0) << "fact-cert" << QStringLiteral("Expired ") + ui::dateText(kNow)
-        << "Corvane looks after it." << CorvaneTone::Danger;
+    const auto on = [](qint64 seconds) {
+        return QStringLiteral("On ")
+               + ui::dateText(QDateTime::fromSecsSinceEpoch(kNow.toSecsSinceEpoch() + seconds))
+               + QStringLiteral(". Corvane looks after it.");
+    };
+    QTest::newRow("certificate expired") << certificate(-3 * kDay) << "fact-cert"
+                                         << "Expired" << on(-3 * kDay) << CorvaneTone::Danger;
+    QTest::newRow("certificate expires now") << certificate(0) << "fact-cert"
+                                             << "Expired" << on(0) << CorvaneTone::Danger;
     QTest::newRow("no certificate")
         << with([](care::Connection &c) { c.clear_certificate_expires_at(); }) << "fact-cert"
         << "Not known"
@@ -326,7 +327,7 @@ void tst_Connection::serverStatesReachThePage_data()
                                           << "Renews soon. Corvane looks after it.";
     QTest::newRow("certificate expired") << "cert-expired"
                                          << "fact-cert"
-                                         << "Expired ";
+                                         << "Expired";
     QTest::newRow("certificate unknown") << "cert-unknown"
                                          << "fact-cert"
                                          << "Not known";
