@@ -1,6 +1,7 @@
 // The tickets section of a tenant with 20,000 tickets (the development server's many-tickets
 // switch), all of them shown: the first show of the table, a live ticket event with the table
-// open, and a re-sort by each column, against the floor of sorting the same keys (taken from the
+// open, and a re-sort by each column (a click on a header, and the first click after the rows
+// were set anew), against the floor of sorting the same keys (taken from the
 // same tickets beforehand) in a plain std::vector in the same run. Goals: the live event under
 // 1 ms, a re-sort at most 3 times its floor.
 //   bench_tickets -platform offscreen
@@ -238,6 +239,33 @@ void BM_Resort(benchmark::State &state)
     report(state, total, runs, floorNs(column));
 }
 
+// The same after the rows were set anew (a full load): the first click on a column works out
+// its keys again.
+void BM_ResortAfterLoad(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    const QString column = kColumns.at(int(state.range(0)));
+    state.SetLabel(column.toStdString());
+    CorvaneTable *table = f->page->table();
+    const api::SharedList<care::Ticket> rows = f->portal->tickets();
+    const std::function<QString(const api::Shared<care::Ticket> &)> key =
+        [](const api::Shared<care::Ticket> &t) { return QString::fromStdString(t->id()); };
+    QElapsedTimer timer;
+    qint64 total = 0, runs = 0;
+    const QString other = kColumns.at((int(state.range(0)) + 1) % kColumns.size());
+    for (auto _ : state) {
+        state.PauseTiming();
+        table->sortBy(other);      // so that the new rows are keyed by another column only
+        table->setRows(rows, key); // and the timed click works out this column's keys
+        state.ResumeTiming();
+        timer.start();
+        table->sortBy(column);
+        total += timer.nsecsElapsed();
+        ++runs;
+    }
+    report(state, total, runs, floorNs(column));
+}
+
 void BM_Floor(benchmark::State &state)
 {
     const QString column = kColumns.at(int(state.range(0)));
@@ -251,6 +279,7 @@ BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveEvent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResortAfterLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,16 +35,26 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// The precomputed form of one sort key.
+// The precomputed form of one sort key. A number keeps its value (and its variant, for the rare
+// comparison with a text); only a text is lower-cased up front.
 template<class K>
 K keyOf(const QVariant &v)
 {
     K k;
     k.number = isNumber(v);
-    if (k.number)
+    if (k.number) {
         k.value = v.toDouble();
-    k.text = v.toString().toLower();
+        k.source = v;
+    } else {
+        k.text = v.toString().toLower();
+    }
     return k;
+}
+
+template<class K>
+QString textOf(const K &k)
+{
+    return k.number ? k.source.toString().toLower() : k.text;
 }
 
 template<class K>
@@ -52,8 +62,10 @@ int compare(const K &a, const K &b)
 {
     if (a.number && b.number)
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
-    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+    // A number against a text compares as two texts. QString::compare with Qt::CaseSensitive
+    // compares UTF-16 code units; a prefix sorts first.
+    const int c = a.number || b.number ? QString::compare(textOf(a), textOf(b), Qt::CaseSensitive)
+                                       : QString::compare(a.text, b.text, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -190,6 +202,7 @@ CorvaneTable::~CorvaneTable() = default;
 void CorvaneTable::setErasedColumns(QList<Column> columns)
 {
     _columns = std::move(columns);
+    _keyCache.clear();
     // Header cells are reused by column id.
     QList<CorvaneHeaderCell *> next;
     for (const Column &c : std::as_const(_columns)) {
@@ -216,6 +229,7 @@ void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
 {
     _rows = std::move(rows);
     _keys = std::move(keys);
+    _keyCache.clear();
     _indexOfKey.clear();
     _indexOfKey.reserve(_keys.size());
     for (int i = 0; i < int(_keys.size()); ++i)
@@ -230,13 +244,16 @@ bool CorvaneTable::setErasedRow(const QString &key, std::any row)
         return false;
     const int index = found.value();
     _rows[size_t(index)] = std::move(row);
-    const Column *column = sortColumnDef();
-    if (column && column->sortKey && !_sortKeys.empty()) {
+    for (auto &[id, keys] : _keyCache) {
+        for (const Column &c : std::as_const(_columns))
+            if (c.id == id && c.sortKey)
+                keys[size_t(index)] = keyOf<SortKey>(c.sortKey(_rows[size_t(index)]));
+    }
+    if (_sortKeys) {
         // Take the row out of the display order and put it back where its new key belongs.
         const auto at = std::find(_order.begin(), _order.end(), index);
         const int from = int(at - _order.begin());
         _order.erase(at);
-        _sortKeys[size_t(index)] = keyOf<SortKey>(column->sortKey(_rows[size_t(index)]));
         const auto place = std::lower_bound(_order.begin(), _order.end(), index,
                                             [this](int a, int b) { return before(a, b); });
         const int to = int(place - _order.begin());
@@ -257,8 +274,8 @@ bool CorvaneTable::removeRow(const QString &key)
     _indexOfKey.erase(found);
     _rows.erase(_rows.begin() + index);
     _keys.removeAt(index);
-    if (!_sortKeys.empty())
-        _sortKeys.erase(_sortKeys.begin() + index);
+    for (auto &[id, keys] : _keyCache)
+        keys.erase(keys.begin() + index);
     for (int i = index; i < int(_keys.size()); ++i)
         _indexOfKey[_keys.at(i)] = i;
     int position = -1;
@@ -307,7 +324,7 @@ const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
 
 bool CorvaneTable::before(int a, int b) const
 {
-    const int c = compare(_sortKeys[size_t(a)], _sortKeys[size_t(b)]);
+    const int c = compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
     if (c != 0)
         return _asc ? c < 0 : c > 0;
     return a < b; // equal keys keep the caller's order, in either direction
@@ -320,11 +337,15 @@ void CorvaneTable::rebuild()
     for (int i = 0; i < n; ++i)
         _order[size_t(i)] = i;
     const Column *column = sortColumnDef();
-    _sortKeys.clear();
+    _sortKeys = nullptr;
     if (column && column->sortKey) {
-        _sortKeys.resize(size_t(n));
-        for (int i = 0; i < n; ++i)
-            _sortKeys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
+        std::vector<SortKey> &keys = _keyCache[column->id];
+        if (keys.size() != size_t(n)) {
+            keys.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                keys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
+        }
+        _sortKeys = &keys;
         std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))

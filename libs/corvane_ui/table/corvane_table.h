@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -201,10 +202,14 @@ private:
     struct SortKey {
         bool number = false;
         double value = 0;
-        QString text; // lower-cased text form
+        QVariant source; // a number's own variant
+        QString text;    // a text's lower-cased form
     };
-    std::vector<SortKey> _sortKeys;  // of each row for the sort column (empty: caller's order)
-    QHash<QString, int> _indexOfKey; // row key -> index into _rows
+    // The sort keys of every row, by column id, kept until the rows or columns change: a click
+    // that only flips the direction, or returns to a column sorted before, sorts without them.
+    std::map<QString, std::vector<SortKey>> _keyCache;
+    const std::vector<SortKey> *_sortKeys = nullptr; // the sort column's (none: caller's order)
+    QHash<QString, int> _indexOfKey;                 // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortCol;
