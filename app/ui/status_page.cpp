@@ -149,19 +149,16 @@ private:
     CorvaneTone _tone = CorvaneTone::Neutral;
 };
 
-// One figure: the label, the value in the tone's colour, the detail. A fact with an action (the
-// channel counts) is a button: pointing hand, focus ring, Return, Enter and Space.
-class FactView : public QAbstractButton {
+// One figure: the label, the value in the tone's colour, the detail. It sits in a Panel, or in a
+// CountButton when it has an action; the holder carries the key and the accessible name.
+class FactContent : public QWidget {
 public:
-    FactView(const QString &key, bool clickable, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
-        , _clickable(clickable)
+    explicit FactContent(QWidget *parent = nullptr)
+        : QWidget(parent)
         , _label(new CorvaneLabel({}, CorvaneTextStyle::Caption))
         , _value(new CorvaneLabel({}, CorvaneTextStyle::Headline))
         , _detail(new CorvaneLabel({}, CorvaneTextStyle::Caption))
     {
-        setObjectName(key);
-        setFixedWidth(StatusPage::kFactWidth);
         QFont valueFont = CorvaneText::headline();
         valueFont.setPixelSize(kFactValuePoints); // the kit's sizes are points of the design
         _value->setFont(valueFont);
@@ -172,37 +169,54 @@ public:
         for (CorvaneLabel *label : {_label, _value, _detail})
             label->setForegroundRole(QPalette::WindowText);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(kFactPadding, kFactPadding - 2, kFactPadding, kFactPadding - 2);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         column->addWidget(_label);
         column->addWidget(_value);
         column->addWidget(_detail);
-        if (clickable) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::StrongFocus);
-        } else {
-            setFocusPolicy(Qt::NoFocus);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
     }
 
-    void setFact(const StatusFact &fact)
+    void setFact(const StatusFact &fact, QWidget *holder)
     {
         _label->setText(fact.label);
         _value->setText(fact.value);
         _detail->setText(fact.detail);
+        // The fact's width is fixed: its detail's height is known, so no layout has to ask.
+        _detail->setMinimumHeight(
+            _detail->heightForWidth(StatusPage::kFactWidth - 2 * kFactPadding));
         if (fact.tone == CorvaneTone::Neutral)
             _value->setRole(CorvaneRole::Label);
         else
             _value->setTone(fact.tone);
-        _tone = fact.tone;
-        setText(fact.value);
-        setAccessibleName(fact.label + QStringLiteral(": ") + fact.value);
-        setAccessibleDescription(fact.detail);
+        holder->setAccessibleName(fact.label + QStringLiteral(": ") + fact.value);
+        holder->setAccessibleDescription(fact.detail);
+        if (auto *button = qobject_cast<QAbstractButton *>(holder))
+            button->setText(fact.value);
     }
-    CorvaneTone tone() const { return _tone; }
-    QString value() const { return _value->text(); }
-    QString detail() const { return _detail->text(); }
+
+private:
+    CorvaneLabel *_label;
+    CorvaneLabel *_value;
+    CorvaneLabel *_detail;
+};
+
+namespace {
+
+const QMargins kFactMargins(kFactPadding, kFactPadding - 2, kFactPadding, kFactPadding - 2);
+
+// A channel count: a fact that leads to the mosaic. Panel look, hover, pointing hand, focus
+// ring; Return, Enter and Space press it.
+class CountButton : public QAbstractButton {
+public:
+    explicit CountButton(FactContent *content, QWidget *parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(kFactMargins);
+        layout->addWidget(content);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -212,17 +226,14 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(p.separator, 1));
-        QColor fill = p.panelBackground;
-        if (_clickable && (isDown() || underMouse()))
-            fill = isDown() ? p.pressedFill : p.hoverFill;
         painter.setBrush(p.panelBackground);
         painter.drawRoundedRect(box, kFactRadius, kFactRadius);
-        if (fill != p.panelBackground) {
+        if (isDown() || underMouse()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(fill);
+            painter.setBrush(isDown() ? p.pressedFill : p.hoverFill);
             painter.drawRoundedRect(box, kFactRadius, kFactRadius);
         }
-        if (_clickable && focusVisible(this))
+        if (focusVisible(this))
             paintFocusRing(painter, QRectF(rect()), kFactRadius);
     }
     void focusInEvent(QFocusEvent *event) override
@@ -232,7 +243,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (_clickable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             click();
             return;
         }
@@ -248,14 +259,9 @@ protected:
         update();
         QAbstractButton::leaveEvent(event);
     }
-
-private:
-    bool _clickable;
-    CorvaneTone _tone = CorvaneTone::Neutral;
-    CorvaneLabel *_label;
-    CorvaneLabel *_value;
-    CorvaneLabel *_detail;
 };
+
+} // namespace
 
 // One announcement: a maintenance badge, the title and when, then the text.
 class AnnouncementView : public Panel {
@@ -455,9 +461,12 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
     auto *link = new QWidget;
     auto *linkFlow = new FlowLayout(kFactGap, link);
     for (const char *key : {"fact-relay", "fact-receivers", "fact-players", "fact-cert"}) {
-        auto *fact = new FactView(QLatin1String(key), false);
-        linkFlow->addWidget(fact);
-        _linkFacts.append(fact);
+        auto *content = new FactContent;
+        auto *panel = new Panel(content, kFactMargins);
+        panel->setObjectName(QLatin1String(key));
+        panel->setFixedWidth(kFactWidth);
+        linkFlow->addWidget(panel);
+        _linkFacts.append(content);
     }
     column->addWidget(link);
 
@@ -470,14 +479,17 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
                                                                   {"count-off",
                                                                    care::HEALTH_OFF_AIR}};
     for (const auto &[key, health] : healths) {
-        auto *fact = new FactView(QLatin1String(key), true);
+        auto *content = new FactContent;
+        auto *count = new CountButton(content);
+        count->setObjectName(QLatin1String(key));
+        count->setFixedWidth(kFactWidth);
         const care::Health filter = health;
-        connect(fact, &QAbstractButton::clicked, this, [this, filter] {
+        connect(count, &QAbstractButton::clicked, this, [this, filter] {
             if (_navigation)
                 _navigation->go(state::Section::Mosaic, filter);
         });
-        countsFlow->addWidget(fact);
-        _channelFacts.append(fact);
+        countsFlow->addWidget(count);
+        _channelFacts.append(content);
     }
     column->addWidget(counts);
 
@@ -538,10 +550,10 @@ void StatusPage::rebuild()
 
     const QList<StatusFact> link = linkFacts(c);
     for (int i = 0; i < link.size() && i < _linkFacts.size(); ++i)
-        _linkFacts[i]->setFact(link[i]);
+        _linkFacts[i]->setFact(link[i], _linkFacts[i]->parentWidget());
     const QList<StatusFact> channels = channelFacts(c);
     for (int i = 0; i < channels.size() && i < _channelFacts.size(); ++i)
-        _channelFacts[i]->setFact(channels[i]);
+        _channelFacts[i]->setFact(channels[i], _channelFacts[i]->parentWidget());
 
     rebuildAnnouncements(c);
 }

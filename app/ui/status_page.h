@@ -30,7 +30,7 @@ namespace corvane::ui {
 
 class AnnouncementView;
 class AppPage;
-class FactView;
+class FactContent;
 class Panel;
 class ToneDot;
 
@@ -86,8 +86,8 @@ private:
     Panel *_verdict;
     ToneDot *_verdictDot;
     CorvaneLabel *_summary;
-    QList<FactView *> _linkFacts;
-    QList<FactView *> _channelFacts;
+    QList<FactContent *> _linkFacts;    // in their panels
+    QList<FactContent *> _channelFacts; // in their buttons
     CorvaneLabel *_noAnnouncements;
     QVBoxLayout *_announcementsLayout;
     QHash<QString, AnnouncementView *> _announcements; // by announcement id
