@@ -208,10 +208,13 @@ QCoro::Task<> ReportForm::send()
     rebuild();
     const QString known = knownTicketId();
     const QString channelId = _channel ? QString::fromStdString(_channel->id()) : QString();
+    const QString text = _text->text().trimmed(); // a named local: see the coroutine rules
+    const care::TicketTopic topic = _topic;
+    const QString choice = _choice;
     QPointer<ReportForm> self(this);
     try {
-        const api::Shared<care::Ticket> ticket
-            = co_await _portal->createTicket(_topic, channelId, _text->text().trimmed(), _choice);
+        const api::Shared<care::Ticket> ticket = co_await _portal->createTicket(topic, channelId,
+                                                                                text, choice);
         if (!self)
             co_return;
         const QString id = QString::fromStdString(ticket->id());

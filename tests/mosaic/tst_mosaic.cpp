@@ -249,7 +249,7 @@ void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
     // Let every picture arrive first, so that only the event can cause a paint.
     QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
                             [](auto *t) { return t->stillView()->hasPicture(); }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the paints those pictures asked for are done
     ui::ChannelTile *tile = page->grid()->tileFor(QStringLiteral("ch-1"));
     QCOMPARE(tile->frame(), TileFrame::None);
 
@@ -629,17 +629,17 @@ void tst_Mosaic::screenshots()
         ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-        QTest::qWait(300); // the opening animation
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
                                      + QStringLiteral(".png")));
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
                           Qt::LeftButton);
-        QTest::qWait(100);
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
                                      + QStringLiteral(".png")));
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
                           Qt::LeftButton);
-        QTest::qWait(300);
+        QTRY_VERIFY(!routeOpen(w));
 
         auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
                                         _shared->portal->channelById(QStringLiteral("ch-1")));

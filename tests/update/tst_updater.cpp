@@ -319,7 +319,7 @@ void tst_Update::noUpdaterNoLayerNoMenu()
     options.manifestAddress = _store->url(QStringLiteral("/manifest.json"));
     options.directory = _home->path() + QStringLiteral("/update");
     options.verifier = ManifestVerifier({{QStringLiteral("apps-1"), _key->publicKeyBase64()}});
-    options.transport.tlsForTests = _certs->clientConfiguration();
+    options.transport.tlsForTests = clientConfiguration(*_certs);
     publish(1, 10);
     Updater *installed = Updater::install(std::move(options));
     QCOMPARE(Updater::current(), installed);

@@ -33,6 +33,7 @@ public:
     // Pops the route with `result` (no value when invalid). Only the first call counts.
     void pop(const QVariant &result = {});
     bool isPopped() const { return _popped; }
+    bool isAnimating() const { return _animation.state() == QAbstractAnimation::Running; }
     // The route that contains `widget`, or nullptr.
     static CorvaneRoute *of(const QWidget *widget);
     // The routes open in `window`, oldest first.
