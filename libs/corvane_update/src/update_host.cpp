@@ -133,7 +133,7 @@ UpdatePalette UpdatePalette::current()
 }
 
 UpdateButton::UpdateButton(const QString &label, bool primary, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _primary(primary)
 {
     setText(label);
@@ -151,7 +151,6 @@ void UpdateButton::setOnTap(std::function<void()> onTap)
 {
     _onTap = std::move(onTap);
     setEnabled(bool(_onTap));
-    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
 
