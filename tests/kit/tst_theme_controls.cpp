@@ -392,13 +392,15 @@ void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
     QWidget window;
     CorvaneClickable *clickable = makeClickable(control, &window);
     showWindow(&window, {320, 200});
+    clickable->clearFocus(); // the window may have given it focus on activation
+    clickable->setFocus(Qt::MouseFocusReason);
+    QVERIFY(clickable->hasFocus());
+    QVERIFY(!clickable->showsFocusRing());
+    clickable->clearFocus();
     clickable->setFocus(Qt::TabFocusReason);
     QVERIFY(clickable->hasFocus());
     QVERIFY(clickable->showsFocusRing());
     clickable->clearFocus();
-    QVERIFY(!clickable->showsFocusRing());
-    clickable->setFocus(Qt::MouseFocusReason);
-    QVERIFY(clickable->hasFocus());
     QVERIFY(!clickable->showsFocusRing());
 }
 

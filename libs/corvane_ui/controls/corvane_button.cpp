@@ -6,6 +6,7 @@
 #include "theme/metrics.h"
 
 #include <QPainter>
+#include <QTimerEvent>
 
 using namespace corvane;
 
