@@ -178,6 +178,9 @@ void tst_Update::keysPressOnlyEnabledButtons()
     QWidget *later = screen.card("update-later");
     QVERIFY(enabled(later));
     later->setFocus(Qt::TabFocusReason);
+    // Keyboard focus shows as an accent ring in place of the border.
+    QCOMPARE(later->grab().toImage().pixelColor(later->width() / 2, 1),
+             QColor::fromRgba(0xFF0A84FF));
     QTest::keyClick(later, Qt::Key(key));
     QVERIFY(!screen.cardShown());
 }
