@@ -76,6 +76,8 @@ private slots:
     void failedBackgroundCheckShowsNothing();
     void laterHidesOfferUntilUserCheck();
     void locationProblemDisablesUpdate();
+    void keysPressOnlyEnabledButtons_data();
+    void keysPressOnlyEnabledButtons();
     void refusalBlocksUntilReleaseFound();
     void refusalWithUnreachableStoreShowsError();
     void installRunsToHandOffAndQuits();
