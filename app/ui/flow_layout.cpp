@@ -1,0 +1,89 @@
+#include "ui/flow_layout.h"
+
+#include <QWidget>
+
+namespace corvane::ui {
+
+FlowLayout::FlowLayout(int spacing, int runSpacing, QWidget *parent)
+    : QLayout(parent)
+    , _spacing(spacing)
+    , _runSpacing(runSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    _items.append(item);
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= _items.size())
+        return nullptr;
+    return _items.takeAt(index);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : _items) {
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    }
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    // One run: the widest the layout wants to be.
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem *item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        width += (width > 0 ? _spacing : 0) + hint.width();
+        height = std::max(height, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect &rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int runHeight = 0;
+    for (QLayoutItem *item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += runHeight + _runSpacing;
+            runHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + _spacing;
+        runHeight = std::max(runHeight, hint.height());
+    }
+    return y + runHeight - rect.y() + contentsMargins().bottom();
+}
+
+} // namespace corvane::ui
