@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace corvane::ui {
 
 FlowLayout::FlowLayout(int spacing, int runSpacing, QWidget *parent)

@@ -66,6 +66,14 @@ care::Activations activations(int buckets, int bucketDays = 1, bool activeKnown 
     return a;
 }
 
+QStringList strings(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list << QString::fromUtf8(item);
+    return list;
+}
+
 QColor mixed(const QColor &over, double alpha, const QColor &under)
 {
     return QColor::fromRgbF(float(over.redF() * alpha + under.redF() * (1 - alpha)),
@@ -237,14 +245,14 @@ void tst_Insight::axisLabelsDifferFromTheirNeighbours_data()
     QTest::addColumn<double>("max");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("980 to 1,020") << false << 975.0 << 50.0
-                                  << QStringList{"975", "987.5", "1k", "1.0125k", "1.025k"};
+                                  << strings({"975", "987.5", "1k", "1.0125k", "1.025k"});
     QTest::newRow("equal homes") << false << 1500.0 << 2.0
-                                 << QStringList{"1.5k", "1.5005k", "1.501k", "1.5015k", "1.502k"};
+                                 << strings({"1.5k", "1.5005k", "1.501k", "1.5015k", "1.502k"});
     QTest::newRow("small homes") << false << 0.0 << 0.5
-                                 << QStringList{"0", "0.125", "0.25", "0.375", "0.5"};
+                                 << strings({"0", "0.125", "0.25", "0.375", "0.5"});
     QTest::newRow("hours under one")
-        << true << 0.0 << 0.2 << QStringList{"0", "0.05", "0.1", "0.15", "0.2"};
-    QTest::newRow("hours") << true << 0.0 << 500.0 << QStringList{"0", "125", "250", "375", "500"};
+        << true << 0.0 << 0.2 << strings({"0", "0.05", "0.1", "0.15", "0.2"});
+    QTest::newRow("hours") << true << 0.0 << 500.0 << strings({"0", "125", "250", "375", "500"});
 }
 
 void tst_Insight::axisLabelsDifferFromTheirNeighbours()
@@ -349,13 +357,13 @@ void tst_Insight::analyticsLabels_data()
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("day: hours") << int(care::ANALYTICS_PERIOD_DAY)
                                 << int(care::ANALYTICS_GROUP_CHANNEL)
-                                << QStringList{" 7:00", "13:00"};
+                                << strings({" 7:00", "13:00"});
     QTest::newRow("week: day/month")
         << int(care::ANALYTICS_PERIOD_WEEK) << int(care::ANALYTICS_GROUP_BUNDLE)
-        << QStringList{"1/3", "1/3"};
+        << strings({"1/3", "1/3"});
     QTest::newRow("hour of day: rows, key without label")
         << int(care::ANALYTICS_PERIOD_DAY) << int(care::ANALYTICS_GROUP_HOUR_OF_DAY)
-        << QStringList{"Morning", "h13"};
+        << strings({"Morning", "h13"});
 }
 
 void tst_Insight::analyticsLabels()
@@ -799,45 +807,36 @@ void tst_Insight::activationsPageSaysUnknownFiguresInWords_data()
     QTest::addColumn<QString>("figure");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected"); // empty: the element is not shown
-    QTest::newRow("homes now") << "active-now"
-                               << "act-now"
-                               << "Not available";
-    QTest::newRow("growth") << "growth"
-                            << "act-growth"
-                            << "Not available";
+    QTest::newRow("homes now") << QStringLiteral("active-now") << QStringLiteral("act-now")
+                               << QStringLiteral("Not available");
+    QTest::newRow("growth") << QStringLiteral("growth") << QStringLiteral("act-growth")
+                            << QStringLiteral("Not available");
     QTest::newRow("growth caption: no percentage in the change line")
-        << "growth"
-        << "act-change"
-        << "{net} homes in the last 30 days";
-    QTest::newRow("churn") << "churn"
-                           << "act-churn"
-                           << "Not available";
-    QTest::newRow("devices") << "devices"
-                             << "act-devices"
-                             << "{paused} paused  ·  Number of devices: not available";
-    QTest::newRow("reasons") << "reasons"
-                             << "act-reasons-unknown"
-                             << "The reasons are not recorded, so none are shown.";
-    QTest::newRow("packages") << "packages"
-                              << "act-packages"
-                              << "";
-    QTest::newRow("trend") << "trend"
-                           << "act-trend-text"
-                           << "";
-    QTest::newRow("history: banner") << "history"
-                                     << "act-nohistory"
-                                     << "The history of your activations is not available right "
-                                        "now. The figures below are not shown rather than shown "
-                                        "wrong.";
-    QTest::newRow("history: no benchmarks") << "history"
-                                            << "act-benchmarks"
-                                            << "";
-    QTest::newRow("history: no change line") << "history"
-                                             << "act-change"
-                                             << "";
-    QTest::newRow("homes per bucket: no projection") << "series-active"
-                                                     << "act-projection"
-                                                     << "";
+        << QStringLiteral("growth") << QStringLiteral("act-change")
+        << QStringLiteral("{net} homes in the last 30 days");
+    QTest::newRow("churn") << QStringLiteral("churn") << QStringLiteral("act-churn")
+                           << QStringLiteral("Not available");
+    QTest::newRow("devices") << QStringLiteral("devices") << QStringLiteral("act-devices")
+                             << QStringLiteral(
+                                    "{paused} paused  ·  Number of devices: not available");
+    QTest::newRow("reasons") << QStringLiteral("reasons") << QStringLiteral("act-reasons-unknown")
+                             << QStringLiteral("The reasons are not recorded, so none are shown.");
+    QTest::newRow("packages") << QStringLiteral("packages") << QStringLiteral("act-packages")
+                              << QStringLiteral("");
+    QTest::newRow("trend") << QStringLiteral("trend") << QStringLiteral("act-trend-text")
+                           << QStringLiteral("");
+    QTest::newRow("history: banner")
+        << QStringLiteral("history") << QStringLiteral("act-nohistory")
+        << QStringLiteral("The history of your activations is not available "
+                          "right now. The figures below are not shown rather "
+                          "than shown wrong.");
+    QTest::newRow("history: no benchmarks")
+        << QStringLiteral("history") << QStringLiteral("act-benchmarks") << QStringLiteral("");
+    QTest::newRow("history: no change line")
+        << QStringLiteral("history") << QStringLiteral("act-change") << QStringLiteral("");
+    QTest::newRow("homes per bucket: no projection")
+        << QStringLiteral("series-active") << QStringLiteral("act-projection")
+        << QStringLiteral("");
 }
 
 void tst_Insight::activationsPageSaysUnknownFiguresInWords()
