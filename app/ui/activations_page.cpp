@@ -1,6 +1,7 @@
 #include "ui/activations_page.h"
 
 #include "controls/corvane_badge.h"
+#include "controls/corvane_button.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
@@ -9,6 +10,8 @@
 #include "state/activations_controller.h"
 #include "state/portal.h"
 #include "theme/corvane_theme.h"
+#include "overlays/corvane_menu.h"
+#include "ui/figure_export.h"
 #include "ui/flow_layout.h"
 #include "ui/insight_text.h"
 #include "ui/page_frame.h"
@@ -201,6 +204,10 @@ ActivationsPage::ActivationsPage(state::Portal *portal, QWidget *parent)
     _error = new CorvaneBanner({}, CorvaneTone::Danger);
     _error->setObjectName(QStringLiteral("act-error"));
     body->addWidget(_error);
+    _exportError = new CorvaneBanner({}, CorvaneTone::Danger);
+    _exportError->setObjectName(QStringLiteral("act-export-error"));
+    _exportError->hide();
+    body->addWidget(_exportError);
     _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
     _empty->setObjectName(QStringLiteral("act-empty"));
     body->addWidget(_empty);
@@ -209,6 +216,13 @@ ActivationsPage::ActivationsPage(state::Portal *portal, QWidget *parent)
     _figures = column(figures, kSectionGap);
     body->addWidget(_figures);
     body->addStretch(1);
+
+    // Figures taken elsewhere: the chart as a PNG, the tables as CSV.
+    _export = new CorvaneButton(QStringLiteral("Export…"));
+    _export->setObjectName(QStringLiteral("act-export"));
+    _export->setCompact(true);
+    _page->setActions({_export});
+    connect(_export, &QAbstractButton::clicked, this, &ActivationsPage::openExportMenu);
 
     // Headline.
     QVBoxLayout *headline = nullptr;
@@ -470,6 +484,73 @@ QWidget *ActivationsPage::buildReasonsPanel()
     return panel;
 }
 
+void ActivationsPage::openExportMenu()
+{
+    QList<CorvaneMenuItem> items;
+    items.append({QStringLiteral("Save chart as PNG…"), std::nullopt, [this] {
+                      exportTo(QStringLiteral("Homes over time"), QStringLiteral("png"),
+                               &ActivationsPage::saveChart);
+                  }});
+    if (_packagesPanel->isVisibleTo(this))
+        items.append({QStringLiteral("Save packages as CSV…"), std::nullopt, [this] {
+                          exportTo(QStringLiteral("Homes by package"), QStringLiteral("csv"),
+                                   &ActivationsPage::savePackages);
+                      }});
+    const auto &data = _controller ? _controller->data() : nullptr;
+    if (data && data->reasons_known())
+        items.append({QStringLiteral("Save reasons as CSV…"), std::nullopt, [this] {
+                          exportTo(QStringLiteral("Why homes left"), QStringLiteral("csv"),
+                                   &ActivationsPage::saveReasons);
+                      }});
+    showCorvaneMenu(_export, items, _export->mapTo(window(), QPoint(0, _export->height() + 2)));
+}
+
+void ActivationsPage::exportTo(const QString &name, const QString &extension,
+                               QString (ActivationsPage::*save)(const QString &))
+{
+    const QString phrase = _controller ? periodPhrase(_controller->dataPeriod()) : QString();
+    const auto path = askSavePath(suggestedFileName(name + QStringLiteral(", ") + phrase, extension),
+                                  extension);
+    if (!path)
+        return;
+    const QString failure = (this->*save)(*path);
+    _exportError->setText(failure);
+    _exportError->setVisible(!failure.isEmpty());
+}
+
+QString ActivationsPage::saveChart(const QString &path)
+{
+    return writeFile(path, pngOf(_chart));
+}
+
+QString ActivationsPage::savePackages(const QString &path)
+{
+    const auto &data = _controller ? _controller->data() : nullptr;
+    QList<QList<CsvCell>> rows;
+    if (data && data->by_package_known()) {
+        for (const auto &row : data->by_package())
+            rows.append(
+                {CsvCell::of(key(row.label().empty() ? row.key() : row.label())),
+                 CsvCell::of(qint64(row.active())),
+                 row.added_known() ? CsvCell::of(qint64(row.added())) : CsvCell::unknown(),
+                 row.removed_known() ? CsvCell::of(qint64(row.removed())) : CsvCell::unknown()});
+    }
+    return writeFile(path, csvText({QStringLiteral("Package"), QStringLiteral("Homes"),
+                                    QStringLiteral("New"), QStringLiteral("Left")},
+                                   rows));
+}
+
+QString ActivationsPage::saveReasons(const QString &path)
+{
+    const auto &data = _controller ? _controller->data() : nullptr;
+    QList<QList<CsvCell>> rows;
+    if (data && data->reasons_known()) {
+        for (const auto &row : data->removal_reasons())
+            rows.append({CsvCell::of(key(row.label())), CsvCell::of(qint64(row.count()))});
+    }
+    return writeFile(path, csvText({QStringLiteral("Reason"), QStringLiteral("Homes")}, rows));
+}
+
 void ActivationsPage::rebuild()
 {
     if (!_controller) {
@@ -477,6 +558,7 @@ void ActivationsPage::rebuild()
         _spinner->hide();
         _error->hide();
         _figures->hide();
+        _export->setEnabled(false);
         return;
     }
     const state::ActivationsController &c = *_controller;
@@ -487,6 +569,7 @@ void ActivationsPage::rebuild()
     const auto &data = c.data();
     _empty->setVisible(!data && !c.loading() && c.error().isEmpty());
     _figures->setVisible(bool(data));
+    _export->setEnabled(data && data->history_known());
     if (!data)
         return;
     const care::Activations &a = *data;

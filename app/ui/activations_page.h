@@ -13,6 +13,7 @@
 
 class CorvaneBadge;
 class CorvaneBanner;
+class CorvaneButton;
 class CorvaneEmpty;
 class CorvaneLabel;
 class CorvaneSegmented;
@@ -46,6 +47,12 @@ public:
     state::ActivationsController *controller() const { return _controller; }
     AppPage *page() const { return _page; }
 
+    // What the Export menu saves, to a path already chosen; each returns the failure as a
+    // sentence, or an empty text.
+    QString saveChart(const QString &path);
+    QString savePackages(const QString &path);
+    QString saveReasons(const QString &path);
+
 private:
     struct Card;
     struct BenchmarkRowView;
@@ -53,6 +60,9 @@ private:
     struct ReasonRowView;
 
     void rebuild();
+    void openExportMenu();
+    void exportTo(const QString &name, const QString &extension,
+                  QString (ActivationsPage::*save)(const QString &));
     void rebuildHeadline(const care::Activations &a);
     void rebuildCards(const care::Activations &a);
     void rebuildChart(const care::Activations &a);
@@ -74,6 +84,8 @@ private:
     CorvaneSegmented *_period;
     CorvaneSpinner *_spinner;
     CorvaneBanner *_error;
+    CorvaneBanner *_exportError;
+    CorvaneButton *_export;
     CorvaneEmpty *_empty;
     QWidget *_figures;
     CorvaneBadge *_sample;

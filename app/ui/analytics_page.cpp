@@ -1,6 +1,7 @@
 #include "ui/analytics_page.h"
 
 #include "controls/corvane_badge.h"
+#include "controls/corvane_button.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
@@ -10,7 +11,9 @@
 #include "state/portal.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_theme.h"
+#include "overlays/corvane_menu.h"
 #include "ui/chart_painters.h"
+#include "ui/figure_export.h"
 #include "ui/flow_layout.h"
 #include "ui/insight_text.h"
 #include "ui/page_frame.h"
@@ -109,6 +112,15 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     _error = new CorvaneBanner({}, CorvaneTone::Danger);
     _error->setObjectName(QStringLiteral("an-error"));
     body->addWidget(_error);
+    _exportError = new CorvaneBanner({}, CorvaneTone::Danger);
+    _exportError->setObjectName(QStringLiteral("an-export-error"));
+    _exportError->hide();
+    body->addWidget(_exportError);
+    _export = new CorvaneButton(QStringLiteral("Export…"));
+    _export->setObjectName(QStringLiteral("an-export"));
+    _export->setCompact(true);
+    _page->setActions({_export});
+    connect(_export, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
     _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
     _empty->setObjectName(QStringLiteral("an-empty"));
     body->addWidget(_empty);
@@ -177,6 +189,62 @@ AnalyticsPage::~AnalyticsPage()
         _controller->dispose();
 }
 
+void AnalyticsPage::openExportMenu()
+{
+    if (!_controller || !_controller->data())
+        return;
+    const QList<CorvaneMenuItem> items{{QStringLiteral("Save chart as PNG…"), std::nullopt,
+                                        [this] {
+                                            exportTo(QStringLiteral("Hours watched"),
+                                                     QStringLiteral("png"),
+                                                     &AnalyticsPage::saveChart);
+                                        }},
+                                       {QStringLiteral("Save table as CSV…"), std::nullopt, [this] {
+                                            exportTo(QStringLiteral("Viewing"),
+                                                     QStringLiteral("csv"),
+                                                     &AnalyticsPage::saveTable);
+                                        }}};
+    showCorvaneMenu(_export, items, _export->mapTo(window(), QPoint(0, _export->height() + 2)));
+}
+
+void AnalyticsPage::exportTo(const QString &name, const QString &extension,
+                             QString (AnalyticsPage::*save)(const QString &))
+{
+    const auto path = askSavePath(suggestedFileName(name, extension), extension);
+    if (!path)
+        return;
+    const QString failure = (this->*save)(*path);
+    _exportError->setText(failure);
+    _exportError->setVisible(!failure.isEmpty());
+}
+
+QString AnalyticsPage::saveChart(const QString &path)
+{
+    return writeFile(path, pngOf(_chart));
+}
+
+QString AnalyticsPage::saveTable(const QString &path)
+{
+    QHash<QString, const care::AnalyticsRow *> byKey;
+    if (_shownData) {
+        for (const auto &row : _shownData->rows())
+            byKey.insert(text(row.key()), &row);
+    }
+    QList<QList<CsvCell>> rows;
+    for (const QString &key : _table->sortedKeys()) {
+        const care::AnalyticsRow *row = byKey.value(key);
+        if (!row)
+            continue;
+        rows.append({CsvCell::of(text(row->label())), CsvCell::of(row->hours_watched()),
+                     CsvCell::of(qint64(row->homes())), CsvCell::of(qint64(row->peak_concurrent())),
+                     CsvCell::of(qint64(row->starts()))});
+    }
+    return writeFile(path, csvText({QStringLiteral("Name"), QStringLiteral("Hours watched"),
+                                    QStringLiteral("Homes"), QStringLiteral("Peak at once"),
+                                    QStringLiteral("Starts")},
+                                   rows));
+}
+
 void AnalyticsPage::rebuildChoices()
 {
     if (!_portal)
@@ -198,6 +266,7 @@ void AnalyticsPage::rebuild()
     rebuildChoices();
     if (!_controller) {
         _figures->hide();
+        _export->setEnabled(false);
         _spinner->hide();
         _error->hide();
         return;
@@ -212,6 +281,7 @@ void AnalyticsPage::rebuild()
     const auto &data = c.data();
     _empty->setVisible(!data && !c.loading() && c.error().isEmpty());
     _figures->setVisible(bool(data));
+    _export->setEnabled(bool(data));
     if (!data)
         return;
     const care::Analytics &a = *data;

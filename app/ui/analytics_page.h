@@ -10,6 +10,7 @@
 
 class CorvaneBadge;
 class CorvaneBanner;
+class CorvaneButton;
 class CorvaneEmpty;
 class CorvaneLabel;
 class CorvaneSegmented;
@@ -46,9 +47,16 @@ public:
     // How many times the table's rows were replaced (they are only when the data changes).
     int tableFills() const { return _tableFills; }
 
+    // What the Export menu saves, to a path already chosen: the failure as a sentence, or empty.
+    QString saveChart(const QString &path);
+    QString saveTable(const QString &path); // the rows in the table's current order
+
 private:
     void rebuild();
     void rebuildChoices();
+    void openExportMenu();
+    void exportTo(const QString &name, const QString &extension,
+                  QString (AnalyticsPage::*save)(const QString &));
 
     QPointer<state::Portal> _portal;
     state::AnalyticsController *_controller = nullptr;
@@ -59,6 +67,8 @@ private:
     CorvaneSelect *_bundle;
     CorvaneSpinner *_spinner;
     CorvaneBanner *_error;
+    CorvaneBanner *_exportError;
+    CorvaneButton *_export;
     CorvaneEmpty *_empty;
     QWidget *_figures;
     CorvaneLabel *_now;

@@ -484,12 +484,12 @@ ChartView::ChartView(const QString &name, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-QImage ChartView::render() const
+QImage ChartView::render(const QColor &background) const
 {
     const qreal dpr = devicePixelRatioF();
     QImage image(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
+    image.fill(background);
     if (_paint) {
         QPainter painter(&image);
         _paint(_painter, painter, QRectF(QPointF(0, 0), QSizeF(size())));

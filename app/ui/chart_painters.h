@@ -132,7 +132,7 @@ public:
         return std::any_cast<P>(&_painter);
     }
     // The picture at the current size, as an image (tests and the PNG export).
-    QImage render() const;
+    QImage render(const QColor &background = Qt::transparent) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -10,6 +10,8 @@ target_sources(App PRIVATE
     ui/channel_tile.h
     ui/chart_painters.cpp
     ui/chart_painters.h
+    ui/figure_export.cpp
+    ui/figure_export.h
     ui/flow_layout.cpp
     ui/flow_layout.h
     ui/health_text.cpp

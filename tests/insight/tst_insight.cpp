@@ -16,16 +16,20 @@
 #include "theme/corvane_theme.h"
 #include "ui/activations_page.h"
 #include "ui/analytics_page.h"
+#include "state/keychain_channel.h"
 #include "ui/chart_painters.h"
+#include "ui/figure_export.h"
 #include "ui/insight_text.h"
 
 #include "dev_server.h"
 #include "sample_data.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -128,7 +132,33 @@ QString period(care::ActivationsPeriod p)
     return QString::number(int(p));
 }
 
+// The host's file dialog, answering every save with one path.
+class SaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit SaveDialog(QString path)
+        : _path(std::move(path))
+    {
+        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), this);
+    }
+    ~SaveDialog() override
+    {
+        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
+    }
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &) const
+    {
+        asked << suggestedName;
+        return _path;
+    }
+    mutable QStringList asked;
+
+private:
+    QString _path;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<QList<corvane::ui::CsvCell>>)
 
 class tst_Insight : public QObject {
     Q_OBJECT
@@ -185,6 +215,12 @@ private slots:
     void analyticsTableHeight();
     void analyticsPageFollowsTheGroupingItShows();
     void analyticsTableKeepsItsSortAcrossPortalChanges();
+
+    // Export.
+    void csvText_data();
+    void csvText();
+    void exportSavesTheTableInItsOrderThroughTheHostDialog();
+    void exportSaysWhyItCouldNotSave();
 };
 
 void tst_Insight::initTestCase()
@@ -1018,6 +1054,95 @@ void tst_Insight::analyticsTableKeepsItsSortAcrossPortalChanges()
     QCOMPARE(page->table()->sortColumn(), QStringLiteral("label"));
     QCOMPARE(page->table()->sortedKeys(), order);
     QVERIFY(page->table()->selected().isEmpty());
+}
+
+// ---- export
+
+void tst_Insight::csvText_data()
+{
+    using ui::CsvCell;
+    QTest::addColumn<QList<QList<CsvCell>>>("rows");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("numbers unformatted, unknown empty")
+        << QList<QList<CsvCell>>{{CsvCell::of(QStringLiteral("Basic")), CsvCell::of(qint64(12345)),
+                                  CsvCell::unknown()},
+                                 {CsvCell::of(QStringLiteral("Sport")), CsvCell::of(-3.25),
+                                  CsvCell::of(0.1)}}
+        << QByteArray("Name,A,B\r\nBasic,12345,\r\nSport,-3.25,0.1\r\n");
+    QTest::newRow("quotes, commas and line breaks")
+        << QList<QList<CsvCell>>{{CsvCell::of(QStringLiteral("Kids, \"Fun\"")),
+                                  CsvCell::of(QStringLiteral("two\nlines")),
+                                  CsvCell::of(QStringLiteral("Café"))}}
+        << QByteArray("Name,A,B\r\n\"Kids, \"\"Fun\"\"\",\"two\nlines\",Caf\xc3\xa9\r\n");
+    QTest::newRow("formulas are not run")
+        << QList<QList<CsvCell>>{{CsvCell::of(QStringLiteral("=1+2")),
+                                  CsvCell::of(QStringLiteral("@sum")),
+                                  CsvCell::of(QStringLiteral("-x"))}}
+        << QByteArray("Name,A,B\r\n'=1+2,'@sum,'-x\r\n");
+}
+
+void tst_Insight::csvText()
+{
+    QFETCH(QList<QList<ui::CsvCell>>, rows);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(ui::csvText({QStringLiteral("Name"), QStringLiteral("A"), QStringLiteral("B")}, rows),
+             expected);
+}
+
+void tst_Insight::exportSavesTheTableInItsOrderThroughTheHostDialog()
+{
+    QTemporaryDir dir;
+    SaveDialog dialog(dir.filePath(QStringLiteral("viewing"))); // the extension is added
+    Session session(24, 4);
+    session.reload();
+    auto *page = new ui::AnalyticsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && !page->controller()->loading());
+    page->table()->sortBy(QStringLiteral("label"));
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("an-export")), Qt::LeftButton);
+    QWidget *item = nullptr;
+    QTRY_VERIFY((item = w.find<QWidget>(QStringLiteral("menu-item-1"))));
+    QTest::mouseClick(item, Qt::LeftButton);
+    QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("viewing.csv"))));
+    QCOMPARE(dialog.asked, QStringList{QStringLiteral("Viewing.csv")});
+
+    QFile file(dir.filePath(QStringLiteral("viewing.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray("Name,Hours watched,Homes,Peak at once,Starts\r"));
+    QCOMPARE(lines.size(), 4 + 2); // header, four bundles, and the end of the last line
+    const auto bundles = session.server.data().bundles;
+    QStringList names;
+    for (const auto &bundle : bundles)
+        names << QString::fromStdString(bundle.name());
+    names.sort(Qt::CaseInsensitive);
+    QVERIFY(lines[1].startsWith(names.first().toUtf8() + ','));
+
+    // The chart as a PNG of its size.
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    QCOMPARE(page->saveChart(png), QString());
+    QCOMPARE(QImage(png).size(), w.find<QWidget>(QStringLiteral("an-chart"))->size());
+}
+
+void tst_Insight::exportSaysWhyItCouldNotSave()
+{
+    Session session;
+    auto *page = new ui::ActivationsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data());
+    QTemporaryDir dir;
+    const QString failure = page->savePackages(
+        dir.filePath(QStringLiteral("no-such-folder/packages.csv")));
+    QVERIFY(failure.startsWith(QStringLiteral("Could not save \"packages.csv\": ")));
+    QVERIFY(failure.endsWith(QStringLiteral("Choose another place and try again.")));
+    const QString packages = dir.filePath(QStringLiteral("packages.csv"));
+    QCOMPARE(page->savePackages(packages), QString());
+    QFile file(packages);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("Package,Homes,New,Left\r\n"));
+    QVERIFY2(text.contains(",\r\n"), "the package without removal figures ends in an empty cell");
 }
 
 QTEST_MAIN(tst_Insight)
