@@ -313,7 +313,7 @@ void tst_Insight::homesScale_data()
     QTest::addColumn<double>("max");
     QTest::newRow("980 to 1,020, first factor") << 980.0 << 1020.0 << 975.0 << 50.0;
     QTest::newRow("all equal: span 1") << 1501.0 << 1501.0 << 1501.0 << 2.0;
-    QTest::newRow("later factor") << 95.0 << 104.0 << 90.0 << 20.0;
+    QTest::newRow("second factor") << 99.0 << 108.0 << 95.0 << 20.0;
 }
 
 void tst_Insight::homesScale()
@@ -534,15 +534,13 @@ void tst_Insight::overlappingLoadsKeepTheNewest()
     QFETCH(bool, firstAnswersLast);
     Session session;
     state::ActivationsController controller(session.portal->api());
-    const devserver::Fault slow{0, {}, 600};
-    if (firstAnswersLast)
-        session.server.setFault("GetActivations", slow);
+    // Each call is answered after the delay in force when it arrives.
+    const devserver::Fault soon{0, {}, 200};
+    const devserver::Fault late{0, {}, 700};
+    session.server.setFault("GetActivations", firstAnswersLast ? late : soon);
     auto first = controller.setPeriod(care::ACTIVATIONS_PERIOD_DAYS_90);
     QTRY_COMPARE(session.server.calls("GetActivations").size(), std::size_t(1));
-    if (firstAnswersLast)
-        session.server.clearFault("GetActivations");
-    else
-        session.server.setFault("GetActivations", slow);
+    session.server.setFault("GetActivations", firstAnswersLast ? soon : late);
     auto second = controller.setPeriod(care::ACTIVATIONS_PERIOD_MONTHS_12);
 
     if (firstAnswersLast) {
@@ -582,9 +580,9 @@ void tst_Insight::failedLoadKeepsFiguresAndTheirPeriod()
     wait(controller.load());
     const auto figures = controller.data();
     session.server.setFault("GetActivations",
-                            {int(grpc::StatusCode::UNAVAILABLE), "The figures are resting.", 0});
+                            {int(grpc::StatusCode::INTERNAL), "The figures are resting.", 0});
     session.server.setFault("GetBenchmarks",
-                            {int(grpc::StatusCode::UNAVAILABLE), "No comparison today.", 0});
+                            {int(grpc::StatusCode::INTERNAL), "No comparison today.", 0});
     wait(controller.setPeriod(care::ACTIVATIONS_PERIOD_DAYS_90));
     wait(controller.loadBenchmarks());
     QCOMPARE(controller.error(), QStringLiteral("The figures are resting."));
@@ -633,7 +631,7 @@ void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()
     wait(controller.load());
     QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_BUNDLE);
     session.server.setFault("GetAnalytics",
-                            {int(grpc::StatusCode::UNAVAILABLE), "Viewing figures are late.", 0});
+                            {int(grpc::StatusCode::INTERNAL), "Viewing figures are late.", 0});
     wait(controller.setGroup(care::ANALYTICS_GROUP_HOUR_OF_DAY));
     QCOMPARE(controller.group(), care::ANALYTICS_GROUP_HOUR_OF_DAY);
     QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_BUNDLE);
@@ -914,7 +912,7 @@ void tst_Insight::activationsPageLabelsFromTheFiguresShown()
 
     // While 90 days load, and after that load failed, the 30 days' figures keep their name.
     session.server.setFault("GetActivations",
-                            {int(grpc::StatusCode::UNAVAILABLE), "The figures are resting.", 300});
+                            {int(grpc::StatusCode::INTERNAL), "The figures are resting.", 300});
     clickSegment(w, QStringLiteral("act-period"), period(care::ACTIVATIONS_PERIOD_DAYS_90));
     QVERIFY(page->controller()->loading());
     QCOMPARE(w.find<CorvaneSegmented>(QStringLiteral("act-period"))->selected(),
@@ -1019,7 +1017,7 @@ void tst_Insight::analyticsPageFollowsTheGroupingItShows()
 
     // While the hours load (and after they failed) the week's line stays a line.
     session.server.setFault("GetAnalytics",
-                            {int(grpc::StatusCode::UNAVAILABLE), "Viewing figures are late.", 300});
+                            {int(grpc::StatusCode::INTERNAL), "Viewing figures are late.", 300});
     clickSegment(w, QStringLiteral("an-group"), QString::number(care::ANALYTICS_GROUP_HOUR_OF_DAY));
     QVERIFY(page->controller()->loading());
     QTRY_VERIFY(!page->controller()->loading());
