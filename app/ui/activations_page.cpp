@@ -298,6 +298,7 @@ QWidget *ActivationsPage::buildCards()
 {
     auto *box = new QWidget;
     auto *flow = new FlowLayout(kCardGap, kCardGap, box);
+    flow->setUniformRunHeight(true);
     const QList<QPair<QString, QString>>
         cards{{QStringLiteral("act-new"), QStringLiteral("New homes")},
               {QStringLiteral("act-removed"), QStringLiteral("Homes that left")},
@@ -312,8 +313,9 @@ QWidget *ActivationsPage::buildCards()
         value->setFont(sized(CorvaneTextStyle::Title, 24, QFont::Bold));
         content->addWidget(value);
         auto *caption = label({}, CorvaneTextStyle::Caption);
-        caption->setElide(true);
+        caption->setWordWrap(true);
         content->addWidget(caption);
+        content->addStretch(1);
         auto *panel = new Panel(contentBox, kPanelPadding);
         panel->setFixedWidth(kCardWidth);
         flow->addWidget(panel);

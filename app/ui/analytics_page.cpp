@@ -29,6 +29,7 @@ using Row = api::Shared<care::AnalyticsRow>;
 
 constexpr int kSectionGap = 16;
 constexpr int kChoiceGap = 14;
+constexpr int kBundleWidth = 180;
 constexpr QMargins kPanelPadding{14, 12, 14, 14};
 
 QString text(const std::string &s)
@@ -99,6 +100,7 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     _bundle = new CorvaneSelect;
     _bundle->setObjectName(QStringLiteral("an-bundle"));
     _bundle->setPlaceholder(QStringLiteral("Choose"));
+    _bundle->setMinimumWidth(kBundleWidth);
     _bundle->setAccessibleName(QStringLiteral("Bundle"));
     _spinner = new CorvaneSpinner(9);
     _spinner->setObjectName(QStringLiteral("an-loading"));

@@ -94,7 +94,10 @@ QFont labelFont(bool bold = false)
 
 enum class Place { Right, Centre, Plain };
 
-void drawLabel(QPainter &painter, const QString &text, double x, double y, Place place)
+// `boxWidth`: centred labels are moved inside 0 .. boxWidth where they would be cut at an edge
+// (a cut date, "17/1" of "17/12", reads as another one).
+void drawLabel(QPainter &painter, const QString &text, double x, double y, Place place,
+               double boxWidth = 0)
 {
     constexpr double kRoom = 400;
     switch (place) {
@@ -102,10 +105,14 @@ void drawLabel(QPainter &painter, const QString &text, double x, double y, Place
         painter.drawText(QRectF(x - kRoom, y - kRoom / 2, kRoom, kRoom),
                          Qt::AlignRight | Qt::AlignVCenter, text);
         break;
-    case Place::Centre:
-        painter.drawText(QRectF(x - kRoom / 2, y, kRoom, kRoom), Qt::AlignHCenter | Qt::AlignTop,
-                         text);
+    case Place::Centre: {
+        const double width = QFontMetricsF(painter.font()).horizontalAdvance(text);
+        double left = x - width / 2;
+        if (boxWidth > 0)
+            left = std::max(0.0, std::min(left, boxWidth - width));
+        painter.drawText(QRectF(left, y, width + 1, kRoom), Qt::AlignLeft | Qt::AlignTop, text);
         break;
+    }
     case Place::Plain:
         painter.drawText(QRectF(x, y, kRoom, kRoom), Qt::AlignLeft | Qt::AlignTop, text);
         break;
@@ -349,7 +356,7 @@ void ActivationsChartPainter::paint(QPainter &painter, const QRectF &box) const
         const QDateTime t = S.addSecs(std::llround(double(i) * double(TH) / 6) * 3600);
         const QDate date = t.date();
         drawLabel(painter, QStringLiteral("%1/%2").arg(date.day()).arg(date.month()), x(t), B + 4,
-                  Place::Centre);
+                  Place::Centre, W);
     }
     painter.restore();
 }
@@ -430,7 +437,7 @@ void SimpleChartPainter::paint(QPainter &painter, const QRectF &box) const
     const qsizetype k = std::max<qsizetype>((n + 5) / 6, 1);
     for (qsizetype j = 0; j < n; j += k) {
         const double lx = kSimpleLeft + (bars ? double(j) + 0.5 : double(j)) * step;
-        drawLabel(painter, points[j].label, lx, B + 4, Place::Centre);
+        drawLabel(painter, points[j].label, lx, B + 4, Place::Centre, W);
     }
     painter.restore();
 }

@@ -68,23 +68,46 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    // The size of an item at its preferred width, its height following that width when it wraps.
+    auto sizeOf = [](QLayoutItem *item) {
+        QSize hint = item->sizeHint();
+        if (item->hasHeightForWidth())
+            hint.setHeight(item->heightForWidth(hint.width()));
+        return hint;
+    };
+    struct Placed {
+        QLayoutItem *item;
+        QRect box;
+    };
+    QList<Placed> run;
+    auto finishRun = [&](int runHeight) {
+        if (apply) {
+            for (Placed &placed : run) {
+                if (_uniform)
+                    placed.box.setHeight(runHeight);
+                placed.item->setGeometry(placed.box);
+            }
+        }
+        run.clear();
+    };
     int x = area.x();
     int y = area.y();
     int runHeight = 0;
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
+        const QSize size = sizeOf(item);
+        if (x > area.x() && x + size.width() > area.right() + 1) {
+            finishRun(runHeight);
             x = area.x();
             y += runHeight + _runSpacing;
             runHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + _spacing;
-        runHeight = std::max(runHeight, hint.height());
+        run.append({item, QRect(QPoint(x, y), size)});
+        x += size.width() + _spacing;
+        runHeight = std::max(runHeight, size.height());
     }
+    finishRun(runHeight);
     return y + runHeight - rect.y() + contentsMargins().bottom();
 }
 

@@ -10,6 +10,8 @@ namespace corvane::ui {
 class FlowLayout : public QLayout {
 public:
     FlowLayout(int spacing, int runSpacing, QWidget *parent = nullptr);
+    // Every item of a run as high as the highest (cards side by side).
+    void setUniformRunHeight(bool uniform) { _uniform = uniform; }
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -29,6 +31,7 @@ private:
     QList<QLayoutItem *> _items;
     int _spacing;
     int _runSpacing;
+    bool _uniform = false;
 };
 
 } // namespace corvane::ui
