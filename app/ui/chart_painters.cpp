@@ -95,28 +95,29 @@ QFont labelFont(bool bold = false)
 enum class Place { Right, Centre, Plain };
 
 // `boxWidth`: centred labels are moved inside 0 .. boxWidth where they would be cut at an edge
-// (a cut date, "17/1" of "17/12", reads as another one).
+// (a cut date, "17/1" of "17/12", reads as another one). Drawn at a baseline, without text
+// layout: a chart draws a few dozen of them per frame.
 void drawLabel(QPainter &painter, const QString &text, double x, double y, Place place,
                double boxWidth = 0)
 {
-    constexpr double kRoom = 400;
+    const QFontMetricsF metrics(painter.font());
+    const double width = metrics.horizontalAdvance(text);
+    double left = x;
+    double baseline = y + metrics.ascent();
     switch (place) {
     case Place::Right:
-        painter.drawText(QRectF(x - kRoom, y - kRoom / 2, kRoom, kRoom),
-                         Qt::AlignRight | Qt::AlignVCenter, text);
+        left = x - width;
+        baseline = y - metrics.height() / 2 + metrics.ascent();
         break;
-    case Place::Centre: {
-        const double width = QFontMetricsF(painter.font()).horizontalAdvance(text);
-        double left = x - width / 2;
+    case Place::Centre:
+        left = x - width / 2;
         if (boxWidth > 0)
             left = std::max(0.0, std::min(left, boxWidth - width));
-        painter.drawText(QRectF(left, y, width + 1, kRoom), Qt::AlignLeft | Qt::AlignTop, text);
         break;
-    }
     case Place::Plain:
-        painter.drawText(QRectF(x, y, kRoom, kRoom), Qt::AlignLeft | Qt::AlignTop, text);
         break;
     }
+    painter.drawText(QPointF(left, baseline), text);
 }
 
 // The accessible role of a chart is a chart, named by its widget's accessible name.
