@@ -45,8 +45,8 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
 
 Figures (to see every "not available" branch of the app):
-  --unknown FIGURE[,FIGURE]  the service does not know FIGURE: active-now, devices, paused,
-                            history, series-active, growth, churn, trend, packages,
+  --unknown NAME[,NAME]     the service does not know these figures: active-now, devices,
+                            paused, history, series-active, growth, churn, trend, packages,
                             package-added, package-removed, reasons, watching-now; repeatable
   --projection on|off       every period's trend with or without a projection
 
