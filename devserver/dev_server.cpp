@@ -71,7 +71,18 @@ public:
                                 this->options.now ? this->options.now : secondsNow(),
                                 this->options.tickets, this->options.connection}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
-    {}
+    {
+        if (this->options.unknownFigures.empty() && !this->options.projection)
+            return;
+        model.update([this](PortalData &data) {
+            if (this->options.projection)
+                setProjection(data, *this->options.projection);
+            for (const auto &figure : this->options.unknownFigures) {
+                if (!markFigureUnknown(data, figure))
+                    throw std::runtime_error("unknown figure \"" + figure + "\"");
+            }
+        });
+    }
 
     std::shared_ptr<grpc::ServerCredentials> tlsCredentials() const
     {

@@ -1,5 +1,9 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation.
+# Controllers: session, saved session, portal, live watch, stills, navigation, insight.
 target_sources(App PRIVATE
+    state/activations_controller.cpp
+    state/activations_controller.h
+    state/analytics_controller.cpp
+    state/analytics_controller.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp

@@ -3,6 +3,8 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
+#include "ui/activations_page.h"
+#include "ui/analytics_page.h"
 #include "ui/page_frame.h"
 
 #include "ui/mosaic_page.h"
@@ -410,6 +412,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::Activations)
+        return new ActivationsPage(_portal, nullptr);
+    if (section == Section::Analytics)
+        return new AnalyticsPage(_portal, nullptr);
     if (section == Section::Status)
         return new StatusPage(_portal, _navigation, nullptr);
     if (section == Section::Tickets)

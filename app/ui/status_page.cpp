@@ -3,6 +3,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_paint.h"
@@ -18,9 +19,7 @@
 #include "ui/text_format.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QStackedWidget>
@@ -204,18 +203,17 @@ namespace {
 
 const QMargins kFactMargins(kFactPadding, kFactPadding - 2, kFactPadding, kFactPadding - 2);
 
-// A channel count: a fact that leads to the mosaic. Panel look, hover, pointing hand, focus
-// ring; Return, Enter and Space press it.
-class CountButton : public QAbstractButton {
+// A channel count: a fact that leads to the mosaic, on the kit's clickable base (hover, press,
+// Space, Return and Enter, the focus ring for keyboard focus). It paints the panel look.
+class CountButton : public CorvaneClickable {
 public:
     explicit CountButton(FactContent *content, QWidget *parent = nullptr)
-        : QAbstractButton(parent)
+        : CorvaneClickable(parent)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(kFactMargins);
         layout->addWidget(content);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -228,36 +226,13 @@ protected:
         painter.setPen(QPen(p.separator, 1));
         painter.setBrush(p.panelBackground);
         painter.drawRoundedRect(box, kFactRadius, kFactRadius);
-        if (isDown() || underMouse()) {
+        if (isDown() || isHovered()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(isDown() ? p.pressedFill : p.hoverFill);
             painter.drawRoundedRect(box, kFactRadius, kFactRadius);
         }
-        if (focusVisible(this))
+        if (showsFocusRing())
             paintFocusRing(painter, QRectF(rect()), kFactRadius);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        rememberFocusReason(this, event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 };
 

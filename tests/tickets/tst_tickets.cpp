@@ -1,6 +1,7 @@
 // The tickets section: the table, the deep link, the detail with its reloads and changes, through
 // the widget tree against the development server's real care service on 127.0.0.1; the detail's
 // controller alone against the in-memory care service where only it can hold a reply back.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
@@ -50,9 +51,10 @@ namespace {
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
 
-std::chrono::milliseconds quiet()
+// Long enough for a reload that should not happen to have happened.
+void letQuietPass()
 {
-    return state::Timing::scaled(std::chrono::milliseconds(20000)); // 200 ms at the test factor
+    corvane::testing::letAppTimePass(std::chrono::milliseconds(20000));
 }
 
 // Pushes a copy of the server's ticket, changed by `change`, as a write by someone else would.
@@ -477,7 +479,7 @@ void tst_Tickets::noteThenAnotherClientsChangeReloadsOnce()
     QCOMPARE(comments[0].requestAs<care::CommentTicketRequest>()->expected_version(), start);
     QCOMPARE(w.find<CorvaneTextField>(QStringLiteral("td-comment"))->text(), QString());
     // The live event of its own note brings nothing new: no reload.
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(callCount(session.server, "GetTicket"), 1);
 
     // Another client writes to the same ticket: the stream brings it, the detail reloads once.
@@ -490,7 +492,7 @@ void tst_Tickets::noteThenAnotherClientsChangeReloadsOnce()
     const QString text = QStringLiteral("We replaced the card.");
     wait(other.commentTicket(id, text, start + 1));
     QTRY_COMPARE(controller->ticket()->version(), start + 2);
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(callCount(session.server, "GetTicket"), 2);
     QCOMPARE(controller->ticket()->events().rbegin()->text(), text.toStdString());
     other.close();
@@ -527,7 +529,7 @@ void tst_Tickets::blankNoteSendsNothingButConfirmSendsEmpty()
     QTRY_VERIFY(detail->controller()->ticket());
     typeNote(w, QStringLiteral("   "));
     QTest::mouseClick(w.find<QWidget>(QStringLiteral("td-send")), Qt::LeftButton);
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(callCount(session.server, "CommentTicket"), 0);
     QVERIFY(!detail->controller()->busy());
 
@@ -579,7 +581,7 @@ void tst_Tickets::failedLoadShowsTheError()
     // A newer version in the list does not reload a detail that never loaded.
     session.server.clearFault("GetTicket");
     changeOnServer(session.server, "T-1001", [](care::Ticket &) {});
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(callCount(session.server, "GetTicket"), 1);
 }
 
@@ -597,7 +599,7 @@ void tst_Tickets::olderRepliesAreDropped()
     fake->ticketCalls[1]->resolve(ticketWith("T-1", 6));
     QTRY_VERIFY(controller.ticket());
     fake->ticketCalls[0]->resolve(ticketWith("T-1", 4));
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(controller.ticket()->version(), 6);
     QVERIFY(!controller.loading());
 
@@ -609,7 +611,7 @@ void tst_Tickets::olderRepliesAreDropped()
     QCOMPARE(controller.ticket()->version(), 7);
     QCOMPARE(controller.note(), QString());
     fake->ticketCalls[2]->resolve(ticketWith("T-1", 6));
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(controller.ticket()->version(), 7);
     QCOMPARE(controller.seenVersion(), 7);
 }
@@ -635,7 +637,7 @@ void tst_Tickets::onlyAHigherListVersionReloads()
     // often the portal notifies after it.
     portal.applyTicket(ticketWith("T-1", 3));
     portal.applyTicket(ticketWith("T-1", 3));
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(fake->ticketCalls.size(), 1);
 
     // A newer version: one load, even when the portal notifies again meanwhile.
@@ -644,7 +646,7 @@ void tst_Tickets::onlyAHigherListVersionReloads()
     QTRY_COMPARE(fake->ticketCalls.size(), 2);
     fake->ticketCalls[1]->resolve(ticketWith("T-1", 5));
     QTRY_COMPARE(controller.ticket()->version(), 5);
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(fake->ticketCalls.size(), 2);
 }
 
@@ -661,7 +663,7 @@ void tst_Tickets::deletedDetailDropsItsPendingLoad()
     changed.clear();
     delete controller;
     fake->ticketCalls[0]->resolve(ticketWith("T-1", 2));
-    QTest::qWait(int(quiet().count()));
+    letQuietPass();
     QCOMPARE(changed.size(), 0);
 }
 

@@ -106,16 +106,15 @@ protected:
 
 CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
                                      CorvaneTable *table)
-    : QAbstractButton(table)
-    , _id(id)
+    : CorvaneClickable(table)
+    , _columnId(id)
     , _align(align)
 {
     setObjectName(QStringLiteral("col-") + id);
     setText(title);
     setAccessibleName(title);
     setFont(CorvaneText::caption(QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setActiveFocusPolicy(Qt::NoFocus); // the table takes focus as a whole
 }
 
 void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
@@ -130,9 +129,9 @@ void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
 
 void CorvaneHeaderCell::setSortState(int state)
 {
-    if (_sort == state)
+    if (_sortState == state)
         return;
-    _sort = state;
+    _sortState = state;
     setAccessibleDescription(state == 0  ? QString()
                              : state > 0 ? tr("Sorted ascending")
                                          : tr("Sorted descending"));
@@ -150,7 +149,7 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(kTableCellPadX, 0, -kTableCellPadX, 0);
-    const int chevron = _sort != 0 ? kTableChevronSize + kTableChevronGap : 0;
+    const int chevron = _sortState != 0 ? kTableChevronSize + kTableChevronGap : 0;
     const int room = qMax(0, content.width() - chevron);
     const int textWidth = qMin(fontMetrics().horizontalAdvance(text()) + 1, room);
     const int total = textWidth + chevron;
@@ -164,12 +163,12 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     painter.setPen(p.secondaryLabel);
     painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, room));
-    if (_sort != 0) {
+    if (_sortState != 0) {
         const QRectF box(x + textWidth + kTableChevronGap, (height() - kTableChevronSize) / 2.0,
                          kTableChevronSize, kTableChevronSize);
         paintCorvaneSymbol(painter,
-                           _sort > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown, box,
-                           p.secondaryLabel);
+                           _sortState > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown,
+                           box, p.secondaryLabel);
     }
 }
 
@@ -177,8 +176,8 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
 
 CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscending, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , _sortCol(initialSortColumn)
-    , _asc(initialAscending)
+    , _sortColumn(initialSortColumn)
+    , _ascending(initialAscending)
     , _header(new HeaderBar(this))
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
@@ -317,7 +316,7 @@ int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
 const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
 {
     for (const Column &c : std::as_const(_columns))
-        if (c.id == _sortCol)
+        if (c.id == _sortColumn)
             return &c;
     return nullptr;
 }
@@ -326,7 +325,7 @@ bool CorvaneTable::before(int a, int b) const
 {
     const int c = compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
     if (c != 0)
-        return _asc ? c < 0 : c > 0;
+        return _ascending ? c < 0 : c > 0;
     return a < b; // equal keys keep the caller's order, in either direction
 }
 
@@ -349,7 +348,7 @@ void CorvaneTable::rebuild()
         std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
-        cell->setSortState(column && cell->columnId() == _sortCol ? (_asc ? 1 : -1) : 0);
+        cell->setSortState(column && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();
@@ -367,11 +366,11 @@ QStringList CorvaneTable::sortedKeys() const
 
 void CorvaneTable::sortBy(const QString &columnId)
 {
-    if (_sortCol == columnId) {
-        _asc = !_asc;
+    if (_sortColumn == columnId) {
+        _ascending = !_ascending;
     } else {
-        _sortCol = columnId;
-        _asc = true;
+        _sortColumn = columnId;
+        _ascending = true;
     }
     rebuild();
 }
@@ -388,16 +387,16 @@ void CorvaneTable::layoutColumns()
             flex += qMax(1, c.flex);
     }
     const qreal free = qMax<qreal>(0, total - fixed);
-    _colX.clear();
+    _columnEdges.clear();
     qreal x = 0;
     for (const Column &c : std::as_const(_columns)) {
-        _colX.append(x);
+        _columnEdges.append(x);
         x += c.width ? *c.width : (flex > 0 ? free * qMax(1, c.flex) / flex : 0);
     }
-    _colX.append(x);
+    _columnEdges.append(x);
     _header->setGeometry(0, 0, width(), kHeaderBlock);
-    for (int i = 0; i < _headerCells.size() && i + 1 < _colX.size(); ++i) {
-        const int x0 = qRound(_colX[i]), x1 = qRound(_colX[i + 1]);
+    for (int i = 0; i < _headerCells.size() && i + 1 < _columnEdges.size(); ++i) {
+        const int x0 = qRound(_columnEdges[i]), x1 = qRound(_columnEdges[i + 1]);
         _headerCells[i]->setGeometry(viewport()->geometry().left() + x0, 0, x1 - x0,
                                      kTableHeaderHeight);
     }
@@ -405,9 +404,9 @@ void CorvaneTable::layoutColumns()
 
 QRect CorvaneTable::cellBox(int column, const QRect &row) const
 {
-    if (column < 0 || column + 1 >= _colX.size())
+    if (column < 0 || column + 1 >= _columnEdges.size())
         return {};
-    const int x0 = qRound(_colX[column]), x1 = qRound(_colX[column + 1]);
+    const int x0 = qRound(_columnEdges[column]), x1 = qRound(_columnEdges[column + 1]);
     return QRect(row.left() + x0 + kTableCellPadX, row.top(), qMax(0, x1 - x0 - 2 * kTableCellPadX),
                  row.height());
 }
@@ -639,14 +638,14 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const int b = currentIndex();
+    const int current = currentIndex();
     int target;
     switch (event->key()) {
     case Qt::Key_Down:
-        target = qBound(0, b + 1, n - 1);
+        target = qBound(0, current + 1, n - 1);
         break;
     case Qt::Key_Up:
-        target = b > 0 ? b - 1 : 0;
+        target = current > 0 ? current - 1 : 0;
         break;
     case Qt::Key_Home:
         target = 0;
@@ -655,15 +654,15 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         target = n - 1;
         break;
     case Qt::Key_PageDown:
-        target = qBound(0, b + kTablePageStep, n - 1);
+        target = qBound(0, current + kTablePageStep, n - 1);
         break;
     case Qt::Key_PageUp:
-        target = qBound(0, b - kTablePageStep, n - 1);
+        target = qBound(0, current - kTablePageStep, n - 1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Handled when there is a current row; it starts nothing in this system.
-        if (b >= 0)
+        if (current >= 0)
             event->accept();
         else
             event->ignore();

@@ -1,4 +1,4 @@
-// The table. Columns with sort keys, a header whose labels sort, fixed 28 px rows
+// The table. Columns with sort keys, a header whose labels sort, rows of a fixed kTableRowHeight
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
 // reports a click or a keyboard move with a set holding exactly one key. Rows with equal sort keys
@@ -6,9 +6,9 @@
 // row in place (a live update of a long list) without sorting the others again.
 #pragma once
 
+#include "controls/corvane_clickable.h"
 #include "theme/corvane_palette.h"
 
-#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QHash>
@@ -56,25 +56,25 @@ struct CorvaneColumn {
 class CorvaneTable;
 
 // One header cell (key "col-<id>"): sorts on click.
-class CorvaneHeaderCell : public QAbstractButton {
+class CorvaneHeaderCell : public CorvaneClickable {
     Q_OBJECT
 public:
     CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
                       CorvaneTable *table);
-    QString columnId() const { return _id; }
+    QString columnId() const { return _columnId; }
     void setTitle(const QString &title, CorvaneAlign align);
     // 0 no chevron, 1 ascending, -1 descending.
     void setSortState(int state);
-    int sortState() const { return _sort; }
+    int sortState() const { return _sortState; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString _id;
+    QString _columnId;
     CorvaneAlign _align;
-    int _sort = 0;
+    int _sortState = 0;
 };
 
 class CorvaneTable : public QAbstractScrollArea {
@@ -138,8 +138,8 @@ public:
     static int compareKeys(const QVariant &a, const QVariant &b);
 
     // View state, for tests and the screens' keys.
-    QString sortColumn() const { return _sortCol; }
-    bool ascending() const { return _asc; }
+    QString sortColumn() const { return _sortColumn; }
+    bool ascending() const { return _ascending; }
     std::optional<QString> currentKey() const { return _current; }
     QStringList sortedKeys() const; // the keys in display order
     int rowCount() const { return int(_order.size()); }
@@ -149,7 +149,7 @@ public:
     QRect rowRect(int index) const;
     int rowAt(const QPoint &tablePos) const; // -1 when no row is there
     CorvaneHeaderCell *headerCell(const QString &columnId) const;
-    QRect cellBox(int column, const QRect &row) const; // _cellBox: the content box of a cell
+    QRect cellBox(int column, const QRect &row) const; // the content box of a cell
 
     void sortBy(const QString &columnId); // what a header click does
     // The text of a cell as drawn, for tests and accessibility.
@@ -212,11 +212,11 @@ private:
     QHash<QString, int> _indexOfKey;                 // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
-    QString _sortCol;
-    bool _asc;
+    QString _sortColumn;
+    bool _ascending;
     std::optional<QString> _current;
     int _hover = -1;
-    QList<qreal> _colX; // left edge of each column, then the right end
+    QList<qreal> _columnEdges; // left edge of each column, then the right end
     QWidget *_header;
     QList<CorvaneHeaderCell *> _headerCells;
 };
