@@ -135,7 +135,7 @@ struct Fixture {
                                               : care::TICKET_STATE_IN_PROGRESS);
         event.mutable_ticket()->set_version(ticket->version() + 1);
         ++eventCounter;
-        portal->_onEvent(event);
+        portal->applyEvent(event);
     }
 };
 
