@@ -13,6 +13,7 @@
 #include "state/portal.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
+#include "ui/flow_layout.h"
 #include "ui/health_text.h"
 #include "ui/page_frame.h"
 #include "ui/report_form.h"
@@ -50,71 +51,6 @@ QString number(qint64 n)
 {
     return QString::number(n);
 }
-
-// Facts side by side, wrapping to more lines when the page is narrow.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(int spacing, QWidget *parent = nullptr)
-        : QLayout(parent)
-        , _gap(spacing)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem *item) override { _items.append(item); }
-    int count() const override { return int(_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return _items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem *item : _items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int place(const QRect &rect, bool apply) const
-    {
-        int x = rect.x(), y = rect.y(), lineHeight = 0;
-        for (QLayoutItem *item : _items) {
-            if (item->isEmpty())
-                continue;
-            QSize hint = item->sizeHint();
-            if (item->hasHeightForWidth())
-                hint.setHeight(item->heightForWidth(hint.width()));
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += lineHeight + _gap;
-                lineHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + _gap;
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> _items;
-    int _gap;
-};
 
 } // namespace
 
@@ -173,6 +109,7 @@ public:
         column->addWidget(_label);
         column->addWidget(_value);
         column->addWidget(_detail);
+        column->addStretch(1); // a taller neighbour in the run leaves room below, not between
     }
 
     void setFact(const StatusFact &fact, QWidget *holder)
@@ -434,7 +371,8 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
 
     column->addWidget(new SectionTitle(QStringLiteral("Your link")));
     auto *link = new QWidget;
-    auto *linkFlow = new FlowLayout(kFactGap, link);
+    auto *linkFlow = new FlowLayout(kFactGap, kFactGap, link);
+    linkFlow->setUniformRunHeight(true);
     for (const char *key : {"fact-relay", "fact-receivers", "fact-players", "fact-cert"}) {
         auto *content = new FactContent;
         auto *panel = new Panel(content, kFactMargins);
@@ -447,7 +385,8 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
 
     column->addWidget(new SectionTitle(QStringLiteral("Channels")));
     auto *counts = new QWidget;
-    auto *countsFlow = new FlowLayout(kFactGap, counts);
+    auto *countsFlow = new FlowLayout(kFactGap, kFactGap, counts);
+    countsFlow->setUniformRunHeight(true);
     const QList<std::pair<const char *, care::Health>> healths = {{"count-ok", care::HEALTH_OK},
                                                                   {"count-degraded",
                                                                    care::HEALTH_DEGRADED},
