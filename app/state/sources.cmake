@@ -1,5 +1,7 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation.
+# Controllers: session, saved session, portal, live watch, stills, navigation, bundles.
 target_sources(App PRIVATE
+    state/bundles_controller.cpp
+    state/bundles_controller.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp

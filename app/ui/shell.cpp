@@ -6,6 +6,8 @@
 #include "ui/page_frame.h"
 
 #if __has_include("ui/mosaic_page.h")
+#include "ui/bundles_page.h"
+#include "ui/configuration_page.h"
 #include "ui/mosaic_page.h"
 #endif
 
@@ -410,6 +412,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::Bundles)
+        return new BundlesPage(_portal, nullptr);
+    if (section == Section::Configuration)
+        return new ConfigurationPage(_portal, nullptr);
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

@@ -1,9 +1,13 @@
 # The root, sign-in screen, shell, menu bar, pages and the text functions.
 target_sources(App PRIVATE
+    ui/bundles_page.cpp
+    ui/bundles_page.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
     ui/channel_tile.h
+    ui/configuration_page.cpp
+    ui/configuration_page.h
     ui/health_text.cpp
     ui/health_text.h
     ui/login_screen.cpp
@@ -26,4 +30,6 @@ target_sources(App PRIVATE
     ui/still_view.h
     ui/text_format.cpp
     ui/text_format.h
+    ui/value_chip.cpp
+    ui/value_chip.h
 )
