@@ -307,6 +307,8 @@ QCoro::Task<bool> BundlesController::write(QString bundleId, Write kind)
     QPointer<BundlesController> self(this);
     QPointer<Portal> portal = _portal;
     const BundleEditor *current = editor(bundleId);
+    if (!portal || !current)
+        co_return false;
     const qint64 version = current->version();
     api::ChannelNumbers numbers;
     if (kind == Write::Save)

@@ -35,7 +35,7 @@ public:
 
     const QStringList &order() const { return _order; }
     const QStringList &initialOrder() const { return _initial; }
-    const QList<int> &slots() const { return _slots; }
+    const QList<int> &numberSlots() const { return _slots; }
     // Channel id and the number it gets, in the working order.
     api::ChannelNumbers numbers() const;
     // The number of one channel in the working order; none for a channel of another bundle.

@@ -32,6 +32,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+
 namespace corvane::ui {
 
 namespace {
@@ -424,7 +426,7 @@ ChannelRowState BundleColumn::rowState(const state::BundleEditor &editor, const 
     state.channel = _page->channel(channelId);
     if (!state.channel)
         state.channel = api::Shared<care::Channel>(editor.bundle(), own);
-    state.number = editor.slots().value(index);
+    state.number = editor.numberSlots().value(index);
     state.savedNumber = own->number();
     state.value = _controller->valueOf(channelId);
     state.draggable = draggable;

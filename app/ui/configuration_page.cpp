@@ -17,10 +17,13 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 
 #include <unordered_map>
 

@@ -96,8 +96,8 @@ void saveFromAnotherClient(Session &s, const QString &bundleId, api::ChannelNumb
                            api::Endpoint{QStringLiteral("127.0.0.1"), s.server.port(), QString()},
                            [] {});
     other.setToken(corvane::testing::kDevToken);
-    const care::Bundle *stored = s.server.data().bundle(bundleId.toStdString());
-    const qint64 version = stored->version();
+    const devserver::PortalData data = s.server.data();
+    const qint64 version = data.bundle(bundleId.toStdString())->version();
     wait(other.setChannelNumbers(bundleId, numbers, version));
     other.close();
 }
@@ -119,7 +119,7 @@ struct DragDriver {
             slot = slot->parentWidget();
         if (!slot)
             return Qt::IgnoreAction;
-        const QPointF local = slot->mapFrom(target, QPointF(at));
+        const QPoint local = target->mapTo(slot, at);
         QDragEnterEvent enter(local, Qt::MoveAction, drag->mimeData(), Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(slot, &enter);
@@ -395,7 +395,7 @@ void tst_Lineup::saveMessageFollowsThePublishState()
     QVERIFY(!controller.busy(id));
     QVERIFY(!controller.editor(id)->dirty());
     QVERIFY(controller.editor(id)->customised());
-    QCOMPARE(controller.editor(id)->numberOf(QStringLiteral("ch-3")), 101);
+    QCOMPARE(controller.editor(id)->numberOf(QStringLiteral("ch-3")).value_or(-1), 101);
     // Every channel of the bundle, in the working order, with the version the editor was built on.
     const auto calls = s->server.calls("SetChannelNumbers");
     QCOMPARE(calls.size(), size_t(1));
@@ -405,7 +405,7 @@ void tst_Lineup::saveMessageFollowsThePublishState()
         QCOMPARE(QString::fromStdString(request->numbers(i).channel_id()), sent[size_t(i)].first);
         QCOMPARE(request->numbers(i).number(), sent[size_t(i)].second);
     }
-    QCOMPARE(request->expected_version(), 1);
+    QCOMPARE(request->expected_version(), qint64(1));
     QCOMPARE(wait(controller.save(id)), false); // clean now: nothing to save
 }
 
@@ -441,9 +441,9 @@ void tst_Lineup::staleSaveKeepsTheOrderAndFetchesTheBundle()
     QCOMPARE(controller.editor(id)->order(), mine);
     QVERIFY(controller.editor(id)->dirty());
     // The portal has the bundle as the service has it now; Undo shows it with its fresh version.
-    QTRY_COMPARE(s->portal->bundles()[0]->version(), 2);
+    QTRY_COMPARE(s->portal->bundles()[0]->version(), qint64(2));
     controller.undo(id);
-    QCOMPARE(controller.editor(id)->version(), 2);
+    QCOMPARE(controller.editor(id)->version(), qint64(2));
     QCOMPARE(controller.editor(id)->order().mid(0, 2),
              (QStringList{QStringLiteral("ch-2"), QStringLiteral("ch-1")}));
     QVERIFY(!controller.error(id));
@@ -489,12 +489,12 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     controller->dispose();
     QVERIFY(wait(std::move(pending)));
     QCOMPARE(changed.size(), 0);
-    QCOMPARE(controller->message(id), std::nullopt);
-    QCOMPARE(s->portal->bundles()[0]->version(), 2); // the portal still took the stored bundle
+    QVERIFY(!controller->message(id));
+    QCOMPARE(s->portal->bundles()[0]->version(), qint64(2)); // the portal still took the stored bundle
 
     // The page itself going away mid-write is no harm either.
     controller->deleteLater();
-    QTest::qWait(state::Timing::scaled(2000));
+    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(2000)).count()));
 }
 
 void tst_Lineup::scoresNoteFollowsTheReport_data()
@@ -756,7 +756,7 @@ void tst_Lineup::resetAsksFirst()
     QVERIFY(title && title->text().startsWith(QStringLiteral("Reset ")));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(CorvaneRoute::routesOf(&w.window).isEmpty());
-    QTest::qWait(state::Timing::scaled(5000));
+    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
     QVERIFY(s->server.calls("ResetChannelNumbers").empty());
 
     QTest::mouseClick(reset, Qt::LeftButton);
@@ -853,7 +853,7 @@ void tst_Lineup::oversizedPngIsRefusedBeforeSending()
     state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
     QCOMPARE(dialog.asked, QStringList{QStringLiteral("png")});
     QCOMPARE(banner->text(), QStringLiteral("The file is 586 KB. The limit is 500 KB."));
-    QTest::qWait(state::Timing::scaled(5000));
+    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
     QVERIFY(s->server.calls("SetLogo").empty());
 
     // A file that cannot be read says so in the same place.
@@ -931,7 +931,7 @@ void tst_Lineup::turningOffAsksFirstTurningOnDoesNot()
     QTRY_VERIFY(dialogAction(w, 0));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(toggle->value());
-    QTest::qWait(state::Timing::scaled(5000));
+    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
     QVERIFY(s->server.calls("SetChannelActive").empty());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
