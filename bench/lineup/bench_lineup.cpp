@@ -80,10 +80,7 @@ struct Fixture {
         portal->dispose();
     }
 
-    const state::BundleEditor &editor() const
-    {
-        return *page->controller()->editor(kBundle);
-    }
+    const state::BundleEditor &editor() const { return *page->controller()->editor(kBundle); }
 
     // The first channel goes to the end, then back to the front: every number is dealt out again.
     void move()

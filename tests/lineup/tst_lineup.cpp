@@ -38,6 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace api = corvane::api;
 namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
@@ -52,6 +54,8 @@ namespace {
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
 
+// A published version no save catches up with: the settings count as published.
+constexpr qint64 kPublishedForever = std::numeric_limits<qint64>::max();
 const QString kViewerToken = QStringLiteral("dev:Vera Viewer:network-viewer@demo-b");
 const QString kConflict = QStringLiteral(
     "The line-up was changed by someone else. Reload and try again.");
@@ -152,9 +156,13 @@ void dragWithMouse(QWidget *row, DragDriver &driver)
     ui::BundlesPage::setDragRunner({});
 }
 
+// An action of the dialog open now (a closed one lingers while it fades out).
 CorvaneButton *dialogAction(const Window &w, int index)
 {
-    return w.window.findChild<CorvaneButton *>(QStringLiteral("dialog-action-%1").arg(index));
+    const auto routes = CorvaneRoute::routesOf(&w.window);
+    if (routes.isEmpty())
+        return nullptr;
+    return routes.last()->findChild<CorvaneButton *>(QStringLiteral("dialog-action-%1").arg(index));
 }
 
 // The host's file dialog, answering with a fixed path.
@@ -382,7 +390,7 @@ void tst_Lineup::saveMessageFollowsThePublishState()
 {
     QFETCH(bool, waiting);
     auto s = startedSession(corvane::testing::kDevToken, [waiting](devserver::PortalData &data) {
-        data.configuration.set_published_version(waiting ? 0 : 9007199254740991LL);
+        data.configuration.set_published_version(waiting ? 0 : kPublishedForever);
     });
     QVERIFY(s);
     BundlesController controller(s->portal.get());
@@ -490,7 +498,8 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     QVERIFY(wait(std::move(pending)));
     QCOMPARE(changed.size(), 0);
     QVERIFY(!controller->message(id));
-    QCOMPARE(s->portal->bundles()[0]->version(), qint64(2)); // the portal still took the stored bundle
+    QCOMPARE(s->portal->bundles()[0]->version(),
+             qint64(2)); // the portal still took the stored bundle
 
     // The page itself going away mid-write is no harm either.
     controller->deleteLater();
@@ -654,7 +663,7 @@ void tst_Lineup::dragWithinABundleMovesTheChannel()
     QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("save-") + id), Qt::LeftButton);
     auto *saved = w.find<CorvaneBanner>(QStringLiteral("saved-") + id);
     QTRY_VERIFY(saved->isVisible());
-    QCOMPARE(saved->text(), BundlesController::kSaved);
+    QCOMPARE(saved->text(), BundlesController::kSavedWaiting); // the sample waits for a publish
     QCOMPARE(row->borderColor(), palette.separator);
     DragDriver again{w.find<ui::ChannelRow>(QStringLiteral("row-ch-5")), QPoint(30, 30)};
     dragWithMouse(w.find<ui::ChannelRow>(QStringLiteral("row-ch-2")), again);
@@ -990,7 +999,9 @@ void tst_Lineup::readOnlyConfigurationDisablesEveryControl()
 
 void tst_Lineup::publishPanelFollowsThePublishState()
 {
-    auto s = startedSession();
+    auto s = startedSession(corvane::testing::kDevToken, [](devserver::PortalData &data) {
+        data.configuration.set_published_version(kPublishedForever);
+    });
     QVERIFY(s);
     auto *page = new ui::ConfigurationPage(s->portal.get());
     Window w(page);
