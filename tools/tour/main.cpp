@@ -125,9 +125,10 @@ private:
     // else changed the bundle, the reset question, and settings waiting for the next publish.
     bool lineup(ui::NetworkApp *root)
     {
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
         root->navigation()->go(state::Section::Bundles);
         settle(300);
-        auto *page = _window->findChild<ui::BundlesPage *>();
+        auto *page = qobject_cast<ui::BundlesPage *>(shell->page()); // not a page on its way out
         if (!page)
             return false;
         state::BundlesController *controller = page->controller();
@@ -157,7 +158,6 @@ private:
         _server->update([](corvane::devserver::PortalData &data) {
             data.configuration.set_published_version(0);
         });
-        auto *shell = qobject_cast<ui::Shell *>(root->screen());
         shell->portal()->reload();
         root->navigation()->go(state::Section::Configuration);
         settle(500);
