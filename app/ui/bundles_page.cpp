@@ -27,18 +27,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane::ui {
 
 namespace {
 
 constexpr int kRowGap = 6;
+constexpr int kRowsAround = 4; // rows kept shown beyond each edge of the view
 constexpr int kRowStride = ChannelRow::kHeight + kRowGap;
 constexpr int kRowRadius = 6;
 constexpr int kRowPadX = 10;
@@ -138,38 +141,48 @@ void ChannelRow::setState(const ChannelRowState &state)
 {
     if (state == _state)
         return;
-    const bool wasChanged = changed();
-    _state = state;
+    const ChannelRowState old = std::exchange(_state, state);
+    const bool first = !old.channel;
     const care::Channel &channel = *_state.channel;
-    const QString name = QString::fromStdString(channel.name());
-    _number->setText(QString::number(_state.number));
-    _name->setText(name);
-    _name->setRole(channel.active() ? CorvaneRole::Label : CorvaneRole::TertiaryLabel);
-    _off->setVisible(!channel.active());
-    if (_state.value) {
-        if (!_chip) {
-            _chip = new ValueChip(_state.value);
-            _layout->insertWidget(_layout->indexOf(_grip), _chip);
-        } else {
-            _chip->setValue(_state.value);
-        }
-        _chip->show();
-    } else if (_chip) {
-        _chip->hide();
+    // Only what changed is touched: a move re-deals every number of a long bundle.
+    if (first || old.number != _state.number)
+        _number->setText(QString::number(_state.number));
+    const bool recordChanged = first || old.channel != _state.channel;
+    if (recordChanged) {
+        _name->setText(QString::fromStdString(channel.name()));
+        _name->setRole(channel.active() ? CorvaneRole::Label : CorvaneRole::TertiaryLabel);
+        _off->setVisible(!channel.active());
     }
-    _grip->setVisible(_state.draggable);
-    setFocusPolicy(_state.draggable ? Qt::StrongFocus : Qt::NoFocus);
-    setCursor(_state.draggable ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    QString spoken = QString::number(_state.number) + QStringLiteral(", ") + name;
-    if (!channel.active())
-        spoken += QStringLiteral(", off");
-    if (changed())
-        spoken += QStringLiteral(", not saved");
-    setAccessibleName(spoken); // tells assistive technology the new number after a move
-    if (_state.draggable)
-        setAccessibleDescription(QStringLiteral("Alt+Up or Alt+Down moves the channel."));
-    else
-        setAccessibleDescription(QString());
+    if (first || old.value != _state.value) {
+        if (_state.value) {
+            if (!_chip) {
+                _chip = new ValueChip(_state.value);
+                _layout->insertWidget(_layout->indexOf(_grip), _chip);
+            } else {
+                _chip->setValue(_state.value);
+            }
+            _chip->show();
+        } else if (_chip) {
+            _chip->hide();
+        }
+    }
+    if (first || old.draggable != _state.draggable) {
+        _grip->setVisible(_state.draggable);
+        setFocusPolicy(_state.draggable ? Qt::StrongFocus : Qt::NoFocus);
+        setCursor(_state.draggable ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        setAccessibleDescription(
+            _state.draggable ? QStringLiteral("Alt+Up or Alt+Down moves the channel.") : QString());
+    }
+    const bool wasChanged = !first && old.number != old.savedNumber;
+    if (first || old.number != _state.number || recordChanged || wasChanged != changed()) {
+        QString spoken = QString::number(_state.number) + QStringLiteral(", ")
+                         + QString::fromStdString(channel.name());
+        if (!channel.active())
+            spoken += QStringLiteral(", off");
+        if (changed())
+            spoken += QStringLiteral(", not saved");
+        setAccessibleName(spoken); // assistive technology hears the new number after a move
+    }
     if (wasChanged != changed())
         update();
 }
@@ -354,6 +367,9 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     _scroll->setWidget(_list);
     CorvaneStyle::polishScrollBars(_scroll);
     _list->installEventFilter(this);
+    _scroll->viewport()->installEventFilter(this);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &BundleColumn::showRowsInView);
     column->addWidget(_scroll, 1);
     column->addWidget(_none);
     column->addStretch(0);
@@ -482,7 +498,6 @@ void BundleColumn::refresh(bool force)
                             _controller->move(_bundleId, drag->second, id, after);
                     });
             connect(row, &ChannelRow::moveRequested, this, &BundleColumn::moveByKey);
-            slot->show();
             _rows.insert(id, row);
             _slots.insert(id, slot);
             ++_rowBuilds;
@@ -540,9 +555,35 @@ void BundleColumn::layoutRows()
 {
     const int width = _list->width();
     _list->setMinimumHeight(std::max(0, int(_shownOrder.size()) * kRowStride - kRowGap));
+    // Rows out of view are hidden first, so placing them costs no repaint bookkeeping.
+    for (int i = 0; i < _shownOrder.size(); ++i) {
+        if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i])) {
+            if (!inView(i, *slot))
+                slot->hide();
+            slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
+        }
+    }
+    showRowsInView();
+}
+
+bool BundleColumn::inView(int index, const CorvaneDropSlot &slot) const
+{
+    const int top = _scroll->verticalScrollBar()->value() - kRowStride * kRowsAround;
+    const int bottom = _scroll->verticalScrollBar()->value() + _scroll->viewport()->height()
+                       + kRowStride * kRowsAround;
+    const int y = index * kRowStride;
+    if (y + kRowStride >= top && y <= bottom)
+        return true;
+    // A focused or dragged row stays, so focus and a running drag survive any move.
+    const auto *row = static_cast<const ChannelRow *>(slot.child());
+    return row->hasFocus() || row->dragging();
+}
+
+void BundleColumn::showRowsInView()
+{
     for (int i = 0; i < _shownOrder.size(); ++i) {
         if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i]))
-            slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
+            slot->setVisible(inView(i, *slot));
     }
 }
 
@@ -550,6 +591,8 @@ bool BundleColumn::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _list && event->type() == QEvent::Resize)
         layoutRows();
+    else if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        showRowsInView();
     return QWidget::eventFilter(watched, event);
 }
 

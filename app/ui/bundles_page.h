@@ -140,6 +140,8 @@ private:
     ChannelRowState rowState(const state::BundleEditor &editor, const QString &channelId, int index,
                              bool draggable) const;
     void layoutRows();
+    bool inView(int index, const CorvaneDropSlot &slot) const;
+    void showRowsInView();
     void moveByKey(const QString &channelId, int step);
     QCoro::Task<> confirmReset();
 

@@ -14,6 +14,8 @@
 #include "ui/page_frame.h"
 #include "ui/text_format.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -44,6 +46,28 @@ QString idOf(const care::Channel &channel)
     return QString::fromStdString(channel.id());
 }
 
+// The logo box reads as a picture, a channel row as a list item named by its channel.
+QAccessibleInterface *configAccessible(const QString &key, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (key == QLatin1String("corvane::ui::LogoBox"))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (key == QLatin1String("corvane::ui::ConfigChannelRow"))
+        return new QAccessibleWidget(widget, QAccessible::ListItem);
+    return nullptr;
+}
+
+void installConfigAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(configAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 // ---- LogoBox
@@ -51,6 +75,7 @@ QString idOf(const care::Channel &channel)
 LogoBox::LogoBox(QWidget *parent)
     : QWidget(parent)
 {
+    installConfigAccessibility();
     setObjectName(QStringLiteral("cfg-logo"));
     setFixedSize(kWidth, kHeight);
     setAccessibleName(QStringLiteral("Logo"));
@@ -108,6 +133,7 @@ ConfigChannelRow::ConfigChannelRow(api::Shared<care::Channel> channel, QWidget *
           new CorvaneLabel(QStringLiteral("Required by regulation"), CorvaneTextStyle::Caption))
     , _switch(new CorvaneSwitch)
 {
+    installConfigAccessibility();
     const QString id = idOf(*channel);
     setObjectName(QStringLiteral("cfg-row-") + id);
     setFixedHeight(kRowHeight);
@@ -144,6 +170,8 @@ void ConfigChannelRow::setChannel(api::Shared<care::Channel> channel, bool locke
     // Only turning a must-carry channel off is barred; one reported off can be turned back on.
     _switch->setEnabled(!locked && !(mustCarry && _channel->active()));
     _switch->setAccessibleName(name);
+    setAccessibleName(QString::number(_channel->number()) + QStringLiteral(", ") + name
+                      + (mustCarry ? QStringLiteral(", required by regulation") : QString()));
 }
 
 void ConfigChannelRow::paintEvent(QPaintEvent *)

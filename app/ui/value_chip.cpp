@@ -4,6 +4,8 @@
 #include "theme/corvane_theme.h"
 #include "tips/hover_tip.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -33,6 +35,14 @@ QString decimals(double number, int places)
     return QString::number(rounded, 'f', places);
 }
 
+// The chip reads as static text: its score, with the tip's figures as the description.
+QAccessibleInterface *chipAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("corvane::ui::ValueChip") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
 
 ValueChip::ValueChip(api::Shared<care::ChannelValue> value, QWidget *parent)
@@ -40,6 +50,11 @@ ValueChip::ValueChip(api::Shared<care::ChannelValue> value, QWidget *parent)
     , _value(std::move(value))
     , _tip(new HoverTip(this, tipText(*_value), kTipWidth))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(chipAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("value-") + QString::fromStdString(_value->channel_id()));
     setAccessibleName(QStringLiteral("Score ") + chipText(*_value));
     setAccessibleDescription(tipText(*_value));

@@ -29,6 +29,7 @@
 
 #include "dev_server.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -697,6 +698,7 @@ void tst_Lineup::keyboardMovesTheFocusedRow()
     QTest::keyClick(row, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(row->state().number, 102);
     QVERIFY(row->accessibleName().startsWith(QStringLiteral("102, ")));
+    QCOMPARE(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::ListItem);
     QVERIFY(row->hasFocus()); // the same row widget, moved
     QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier);
     QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier); // already first: nothing
