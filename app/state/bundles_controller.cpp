@@ -45,6 +45,8 @@ bool sameAs(const BundleEditor &editor, const api::Shared<care::Bundle> &bundle)
 BundleEditor::BundleEditor(api::Shared<care::Bundle> bundle)
     : _bundle(std::move(bundle))
 {
+    static quint64 built = 0; // one event loop: no locking needed
+    _serial = ++built;
     QList<const care::Channel *> byNumber;
     byNumber.reserve(_bundle->channels_size());
     for (const care::Channel &channel : _bundle->channels())

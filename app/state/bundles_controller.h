@@ -47,6 +47,8 @@ public:
     const care::Channel *channel(const QString &channelId) const;
     // Raised by every change of the working order, so views can tell a changed editor.
     int revision() const { return _revision; }
+    // Different for every editor ever built (addresses of replaced editors may be reused).
+    quint64 serial() const { return _serial; }
 
     // Puts `channelId` right before (or after) `targetId`; unknown ids or the same id change nothing.
     void move(const QString &channelId, const QString &targetId, bool after);
@@ -64,6 +66,7 @@ private:
     QList<int> _slots;
     std::optional<QString> _problem; // the slots never change, nor does this
     int _revision = 0;
+    quint64 _serial;
 };
 
 // One per Bundles page. Listens to the portal and keeps one editor per bundle; an editor with

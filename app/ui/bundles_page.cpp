@@ -65,11 +65,25 @@ BundlesPage::DragRunner &dragRunner()
     return runner;
 }
 
-// Rows read as list items to assistive technology, named by their number and channel.
+// Rows read as list items to assistive technology, named by their number and channel at the
+// moment they are asked (a move re-deals hundreds of numbers; only a listener pays for the names).
+class ChannelRowAccessible : public QAccessibleWidget {
+public:
+    explicit ChannelRowAccessible(ChannelRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<ChannelRow *>(widget())->spokenName();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface *rowAccessible(const QString &key, QObject *object)
 {
     if (key == QLatin1String("corvane::ui::ChannelRow") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ListItem);
+        return new ChannelRowAccessible(static_cast<ChannelRow *>(object));
     return nullptr;
 }
 
@@ -174,17 +188,44 @@ void ChannelRow::setState(const ChannelRowState &state)
             _state.draggable ? QStringLiteral("Alt+Up or Alt+Down moves the channel.") : QString());
     }
     const bool wasChanged = !first && old.number != old.savedNumber;
-    if (first || old.number != _state.number || recordChanged || wasChanged != changed()) {
-        QString spoken = QString::number(_state.number) + QStringLiteral(", ")
-                         + QString::fromStdString(channel.name());
-        if (!channel.active())
-            spoken += QStringLiteral(", off");
-        if (changed())
-            spoken += QStringLiteral(", not saved");
-        setAccessibleName(spoken); // assistive technology hears the new number after a move
-    }
+    if (!first && (old.number != _state.number || recordChanged))
+        announceName();
     if (wasChanged != changed())
         update();
+}
+
+void ChannelRow::setNumber(int number)
+{
+    if (number == _state.number || !_state.channel)
+        return;
+    const bool wasChanged = changed();
+    _state.number = number;
+    _number->setText(QString::number(number));
+    announceName();
+    if (wasChanged != changed())
+        update();
+}
+
+QString ChannelRow::spokenName() const
+{
+    if (!_state.channel)
+        return QString();
+    QString spoken = QString::number(_state.number) + QStringLiteral(", ")
+                     + QString::fromStdString(_state.channel->name());
+    if (!_state.channel->active())
+        spoken += QStringLiteral(", off");
+    if (changed())
+        spoken += QStringLiteral(", not saved");
+    return spoken;
+}
+
+void ChannelRow::announceName()
+{
+    // Assistive technology hears the new number after a move.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QColor ChannelRow::borderColor() const
@@ -456,7 +497,7 @@ void BundleColumn::refresh(bool force)
     const state::BundleEditor *editor = _controller->editor(_bundleId);
     Inputs inputs;
     if (editor) {
-        inputs.editor = editor;
+        inputs.editor = editor->serial();
         inputs.revision = editor->revision();
         inputs.busy = _controller->busy(_bundleId);
         inputs.message = _controller->message(_bundleId);
@@ -466,6 +507,12 @@ void BundleColumn::refresh(bool force)
     }
     if (!force && inputs == _inputs)
         return;
+    Inputs orderOnly = _inputs;
+    orderOnly.revision = inputs.revision;
+    orderOnly.message = inputs.message;
+    orderOnly.error = inputs.error;
+    const bool onlyTheOrder = !force && editor && orderOnly == inputs
+                              && _rows.size() == editor->order().size();
     _inputs = inputs;
     setVisible(editor != nullptr);
     if (!editor)
@@ -480,7 +527,10 @@ void BundleColumn::refresh(bool force)
 
     const bool draggable = !inputs.readOnly && !inputs.busy;
     const QStringList &order = editor->order();
-    for (int i = 0; i < order.size(); ++i) {
+    // A move only deals the numbers out again: the rows keep their records and scores.
+    for (int i = 0; onlyTheOrder && i < order.size(); ++i)
+        _rows.value(order[i])->setNumber(editor->numberSlots()[i]);
+    for (int i = 0; !onlyTheOrder && i < order.size(); ++i) {
         const QString &id = order[i];
         ChannelRow *row = _rows.value(id);
         if (!row) {
@@ -556,9 +606,10 @@ void BundleColumn::layoutRows()
     const int width = _list->width();
     _list->setMinimumHeight(std::max(0, int(_shownOrder.size()) * kRowStride - kRowGap));
     // Rows out of view are hidden first, so placing them costs no repaint bookkeeping.
+    const auto range = rowsInView();
     for (int i = 0; i < _shownOrder.size(); ++i) {
         if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i])) {
-            if (!inView(i, *slot))
+            if (!inView(i, range, *slot))
                 slot->hide();
             slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
         }
@@ -566,24 +617,29 @@ void BundleColumn::layoutRows()
     showRowsInView();
 }
 
-bool BundleColumn::inView(int index, const CorvaneDropSlot &slot) const
+std::pair<int, int> BundleColumn::rowsInView() const
 {
-    const int top = _scroll->verticalScrollBar()->value() - kRowStride * kRowsAround;
-    const int bottom = _scroll->verticalScrollBar()->value() + _scroll->viewport()->height()
-                       + kRowStride * kRowsAround;
-    const int y = index * kRowStride;
-    if (y + kRowStride >= top && y <= bottom)
+    const int top = _scroll->verticalScrollBar()->value();
+    const int bottom = top + _scroll->viewport()->height();
+    return {std::max(0, top / kRowStride - kRowsAround), bottom / kRowStride + kRowsAround};
+}
+
+bool BundleColumn::inView(int index, const std::pair<int, int> &range,
+                          const CorvaneDropSlot &slot) const
+{
+    if (index >= range.first && index <= range.second)
         return true;
     // A focused or dragged row stays, so focus and a running drag survive any move.
     const auto *row = static_cast<const ChannelRow *>(slot.child());
-    return row->hasFocus() || row->dragging();
+    return row->dragging() || row == QApplication::focusWidget();
 }
 
 void BundleColumn::showRowsInView()
 {
+    const auto range = rowsInView();
     for (int i = 0; i < _shownOrder.size(); ++i) {
         if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i]))
-            slot->setVisible(inView(i, *slot));
+            slot->setVisible(inView(i, range, *slot));
     }
 }
 

@@ -60,6 +60,10 @@ public:
     ChannelRow(QString bundleId, QString channelId, QWidget *parent = nullptr);
 
     void setState(const ChannelRowState &state);
+    // Only the number changes (a move): the record and the score stay.
+    void setNumber(int number);
+    // What assistive technology reads: "102, City News", with ", off" and ", not saved".
+    QString spokenName() const;
     const ChannelRowState &state() const { return _state; }
     QString channelId() const { return _channelId; }
     bool changed() const { return _state.number != _state.savedNumber; }
@@ -85,6 +89,7 @@ protected:
 
 private:
     void startDrag(const QPoint &pointer);
+    void announceName();
     QPixmap dragImage() const;
 
     QString _bundleId;
@@ -128,7 +133,7 @@ protected:
 
 private:
     struct Inputs {
-        const state::BundleEditor *editor = nullptr;
+        quint64 editor = 0; // the editor's serial
         int revision = -1;
         bool busy = false;
         std::optional<QString> message;
@@ -140,7 +145,8 @@ private:
     ChannelRowState rowState(const state::BundleEditor &editor, const QString &channelId, int index,
                              bool draggable) const;
     void layoutRows();
-    bool inView(int index, const CorvaneDropSlot &slot) const;
+    std::pair<int, int> rowsInView() const; // first and last index kept shown
+    bool inView(int index, const std::pair<int, int> &range, const CorvaneDropSlot &slot) const;
     void showRowsInView();
     void moveByKey(const QString &channelId, int step);
     QCoro::Task<> confirmReset();

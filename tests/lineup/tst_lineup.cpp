@@ -697,8 +697,10 @@ void tst_Lineup::keyboardMovesTheFocusedRow()
     QVERIFY(row->hasFocus());
     QTest::keyClick(row, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(row->state().number, 102);
-    QVERIFY(row->accessibleName().startsWith(QStringLiteral("102, ")));
-    QCOMPARE(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::ListItem);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(row);
+    QCOMPARE(spoken->role(), QAccessible::ListItem);
+    QVERIFY(spoken->text(QAccessible::Name).startsWith(QStringLiteral("102, ")));
+    QVERIFY(spoken->text(QAccessible::Name).endsWith(QStringLiteral(", not saved")));
     QVERIFY(row->hasFocus()); // the same row widget, moved
     QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier);
     QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier); // already first: nothing
