@@ -65,16 +65,7 @@ BundleEditor::BundleEditor(api::Shared<care::Bundle> bundle)
         _channels.insert(id, channel);
     }
     _order = _initial;
-    reindex();
     _problem = findProblem();
-}
-
-void BundleEditor::reindex()
-{
-    _position.clear();
-    _position.reserve(_order.size());
-    for (qsizetype i = 0; i < _order.size(); ++i)
-        _position.insert(_order[i], int(i));
 }
 
 api::ChannelNumbers BundleEditor::numbers() const
@@ -88,10 +79,10 @@ api::ChannelNumbers BundleEditor::numbers() const
 
 std::optional<int> BundleEditor::numberOf(const QString &channelId) const
 {
-    const auto it = _position.constFind(channelId);
-    if (it == _position.cend())
+    const qsizetype index = _order.indexOf(channelId);
+    if (index < 0)
         return std::nullopt;
-    return _slots[*it];
+    return _slots[index];
 }
 
 bool BundleEditor::dirty() const
@@ -125,25 +116,21 @@ void BundleEditor::move(const QString &channelId, const QString &targetId, bool 
 {
     if (channelId == targetId)
         return;
-    const auto from = _position.constFind(channelId);
-    if (from == _position.cend() || !_position.contains(targetId))
+    // A straight scan: comparing a few hundred short ids is cheaper than hashing them.
+    const qsizetype start = _order.indexOf(channelId);
+    if (start < 0 || !_order.contains(targetId))
         return;
-    const int start = *from;
     _order.removeAt(start);
-    int target = int(_order.indexOf(targetId));
+    qsizetype target = _order.indexOf(targetId);
     if (after)
         ++target;
     _order.insert(target, channelId);
-    // Only the stretch between the two places changed position.
-    for (int i = std::min(start, target); i <= std::max(start, target); ++i)
-        _position[_order[i]] = i;
     ++_revision;
 }
 
 void BundleEditor::undo()
 {
     _order = _initial;
-    reindex();
     ++_revision;
 }
 

@@ -55,14 +55,12 @@ public:
     void undo();
 
 private:
-    void reindex();
     std::optional<QString> findProblem() const;
 
     api::Shared<care::Bundle> _bundle;
     QHash<QString, const care::Channel *> _channels;
     QStringList _initial;
     QStringList _order;
-    QHash<QString, int> _position; // channel id -> index in _order
     QList<int> _slots;
     std::optional<QString> _problem; // the slots never change, nor does this
     int _revision = 0;

@@ -159,8 +159,10 @@ void ChannelRow::setState(const ChannelRowState &state)
     const bool first = !old.channel;
     const care::Channel &channel = *_state.channel;
     // Only what changed is touched: a move re-deals every number of a long bundle.
-    if (first || old.number != _state.number)
+    if (first || old.number != _state.number || _numberStale) {
         _number->setText(QString::number(_state.number));
+        _numberStale = false;
+    }
     const bool recordChanged = first || old.channel != _state.channel;
     if (recordChanged) {
         _name->setText(QString::fromStdString(channel.name()));
@@ -200,10 +202,21 @@ void ChannelRow::setNumber(int number)
         return;
     const bool wasChanged = changed();
     _state.number = number;
-    _number->setText(QString::number(number));
+    // A row out of view (hidden) writes its number when it comes into view.
+    if (isVisible())
+        _number->setText(QString::number(number));
+    else
+        _numberStale = true;
     announceName();
-    if (wasChanged != changed())
+    if (wasChanged != changed() && isVisible())
         update();
+}
+
+void ChannelRow::showEvent(QShowEvent *event)
+{
+    if (std::exchange(_numberStale, false))
+        _number->setText(QString::number(_state.number));
+    QWidget::showEvent(event);
 }
 
 QString ChannelRow::spokenName() const
@@ -528,8 +541,10 @@ void BundleColumn::refresh(bool force)
     const bool draggable = !inputs.readOnly && !inputs.busy;
     const QStringList &order = editor->order();
     // A move only deals the numbers out again: the rows keep their records and scores.
-    for (int i = 0; onlyTheOrder && i < order.size(); ++i)
-        _rows.value(order[i])->setNumber(editor->numberSlots()[i]);
+    if (onlyTheOrder)
+        reorderRows(order, editor->numberSlots());
+    else
+        _ordered.resize(order.size());
     for (int i = 0; !onlyTheOrder && i < order.size(); ++i) {
         const QString &id = order[i];
         ChannelRow *row = _rows.value(id);
@@ -553,6 +568,7 @@ void BundleColumn::refresh(bool force)
             ++_rowBuilds;
         }
         row->setState(rowState(*editor, id, i, draggable));
+        _ordered[i] = static_cast<CorvaneDropSlot *>(row->parentWidget());
     }
     if (_rows.size() != order.size()) {
         const QSet<QString> keep(order.cbegin(), order.cend());
@@ -601,19 +617,36 @@ void BundleColumn::updateChannel(const QString &channelId)
     row->setState(state);
 }
 
+void BundleColumn::reorderRows(const QStringList &order, const QList<int> &numbers)
+{
+    // Only the stretch between the first and the last changed place is touched. One move turns
+    // that stretch by one place, which the slots follow without looking a single row up.
+    const qsizetype n = order.size();
+    qsizetype lo = 0;
+    while (lo < n && order[lo] == _shownOrder[lo])
+        ++lo;
+    if (lo == n)
+        return;
+    qsizetype hi = n - 1;
+    while (hi > lo && order[hi] == _shownOrder[hi])
+        --hi;
+    const auto from = [this](qsizetype i) { return _shownOrder.cbegin() + i; };
+    const auto to = [&order](qsizetype i) { return order.cbegin() + i; };
+    if (order[lo] == _shownOrder[hi] && std::equal(to(lo + 1), to(hi + 1), from(lo))) {
+        std::rotate(_ordered.begin() + lo, _ordered.begin() + hi, _ordered.begin() + hi + 1);
+    } else if (order[hi] == _shownOrder[lo] && std::equal(to(lo), to(hi), from(lo + 1))) {
+        std::rotate(_ordered.begin() + lo, _ordered.begin() + lo + 1, _ordered.begin() + hi + 1);
+    } else {
+        for (qsizetype i = lo; i <= hi; ++i)
+            _ordered[i] = static_cast<CorvaneDropSlot *>(_rows.value(order[i])->parentWidget());
+    }
+    for (qsizetype i = lo; i <= hi; ++i)
+        static_cast<ChannelRow *>(_ordered[i]->child())->setNumber(numbers[i]);
+}
+
 void BundleColumn::layoutRows()
 {
-    const int width = _list->width();
-    _list->setMinimumHeight(std::max(0, int(_shownOrder.size()) * kRowStride - kRowGap));
-    // Rows out of view are hidden first, so placing them costs no repaint bookkeeping.
-    const auto range = rowsInView();
-    for (int i = 0; i < _shownOrder.size(); ++i) {
-        if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i])) {
-            if (!inView(i, range, *slot))
-                slot->hide();
-            slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
-        }
-    }
+    _list->setMinimumHeight(std::max(0, int(_ordered.size()) * kRowStride - kRowGap));
     showRowsInView();
 }
 
@@ -636,10 +669,17 @@ bool BundleColumn::inView(int index, const std::pair<int, int> &range,
 
 void BundleColumn::showRowsInView()
 {
+    // Only rows in view are placed and shown; the rest stay hidden and cost nothing on a move.
     const auto range = rowsInView();
-    for (int i = 0; i < _shownOrder.size(); ++i) {
-        if (CorvaneDropSlot *slot = _slots.value(_shownOrder[i]))
-            slot->setVisible(inView(i, range, *slot));
+    const int width = _list->width();
+    for (int i = 0; i < _ordered.size(); ++i) {
+        CorvaneDropSlot *slot = _ordered[i];
+        if (inView(i, range, *slot)) {
+            slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
+            slot->show();
+        } else if (!slot->isHidden()) {
+            slot->hide();
+        }
     }
 }
 

@@ -86,6 +86,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void startDrag(const QPoint &pointer);
@@ -103,6 +104,7 @@ private:
     CorvaneIcon *_grip;
     std::optional<QPoint> _pressAt;
     bool _dragging = false;
+    bool _numberStale = false; // the label waits for the row to come into view
 };
 
 // One bundle: its name, range, rows, banners and buttons. Keeps no state of its own; update()
@@ -144,6 +146,7 @@ private:
     };
     ChannelRowState rowState(const state::BundleEditor &editor, const QString &channelId, int index,
                              bool draggable) const;
+    void reorderRows(const QStringList &order, const QList<int> &numbers);
     void layoutRows();
     std::pair<int, int> rowsInView() const; // first and last index kept shown
     bool inView(int index, const std::pair<int, int> &range, const CorvaneDropSlot &slot) const;
@@ -174,6 +177,7 @@ private:
     QHash<QString, ChannelRow *> _rows;
     QHash<QString, CorvaneDropSlot *> _slots;
     QStringList _shownOrder;
+    QList<CorvaneDropSlot *> _ordered; // the rows' slots in the order shown
     int _rowBuilds = 0;
 };
 

@@ -667,8 +667,15 @@ void tst_Lineup::dragWithinABundleMovesTheChannel()
     QCOMPARE(saved->text(), BundlesController::kSavedWaiting); // the sample waits for a publish
     QCOMPARE(row->borderColor(), palette.separator);
     DragDriver again{w.find<ui::ChannelRow>(QStringLiteral("row-ch-5")), QPoint(30, 30)};
-    dragWithMouse(w.find<ui::ChannelRow>(QStringLiteral("row-ch-2")), again);
+    auto *second = w.find<ui::ChannelRow>(QStringLiteral("row-ch-2"));
+    dragWithMouse(second, again);
     QVERIFY(!saved->isVisible());
+    QCOMPARE(second->state().number, 105);
+    // Undo puts every row back at its saved number.
+    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("undo-") + id), Qt::LeftButton);
+    QCOMPARE(second->state().number, 103);
+    QCOMPARE(second->borderColor(), palette.separator);
+    QVERIFY(!page->controller()->editor(id)->dirty());
     QVERIFY(w.find<ui::BundlesPage>(QStringLiteral("bundles-page")));
 }
 
