@@ -70,7 +70,18 @@ public:
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
                                 this->options.now ? this->options.now : secondsNow()}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
-    {}
+    {
+        if (this->options.unknownFigures.empty() && !this->options.projection)
+            return;
+        model.update([this](PortalData &data) {
+            if (this->options.projection)
+                setProjection(data, *this->options.projection);
+            for (const auto &figure : this->options.unknownFigures) {
+                if (!markFigureUnknown(data, figure))
+                    throw std::runtime_error("unknown figure \"" + figure + "\"");
+            }
+        });
+    }
 
     std::shared_ptr<grpc::ServerCredentials> tlsCredentials() const
     {

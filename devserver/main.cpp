@@ -2,7 +2,9 @@
 // first line and runs until SIGINT or SIGTERM.
 #include "dev_server.h"
 #include "faults.h"
+#include "sample_data.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -41,6 +43,12 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --watch-drop-after MS     end every Watch with status 14 after MS milliseconds
   --watch-fail-after MS:CODE  end every Watch with status CODE after MS milliseconds
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
+
+Figures (to see every "not available" branch of the app):
+  --unknown NAME[,NAME]     the service does not know these figures: active-now, devices,
+                            paused, history, series-active, growth, churn, trend, packages,
+                            package-added, package-removed, reasons, watching-now; repeatable
+  --projection on|off       every period's trend with or without a projection
 
 Updates:
   --update-latest VERSION   send "x-corvane-app-latest: VERSION" with every reply (e.g. 1.0.1+11)
@@ -147,6 +155,23 @@ DevServerOptions parse(int argc, char **argv)
             options.watchFailCode = *code;
         } else if (flag == "--ask-chunk-delay") {
             options.askChunkDelayMs = number(flag, value());
+        } else if (flag == "--unknown") {
+            std::string list = value();
+            std::size_t from = 0;
+            while (from <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                const std::string figure = list.substr(from, comma - from);
+                const auto &names = corvane::devserver::unknownFigureNames();
+                if (std::find(names.begin(), names.end(), figure) == names.end())
+                    usageError("--unknown does not know the figure \"" + figure + "\"");
+                options.unknownFigures.push_back(figure);
+                from = comma + 1;
+            }
+        } else if (flag == "--projection") {
+            const std::string on = value();
+            if (on != "on" && on != "off")
+                usageError("--projection needs on or off");
+            options.projection = on == "on";
         } else if (flag == "--update-latest") {
             options.updateLatest = value();
         } else if (flag == "--update-minimum") {

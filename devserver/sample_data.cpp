@@ -457,10 +457,11 @@ void buildBenchmarks(PortalData &data)
         bool lowerIsBetter;
     };
     const Row rows[] = {
-        {"churn", "Homes that leave per month", "%", "better", 0.9, 1.4, 1.0, 1.9, true},
-        {"growth", "Growth per month", "%", "above", 1.1, 0.6, 0.2, 1.0, false},
-        {"hours_per_home", "Viewing per home and day", "h", "middle", 2.6, 2.8, 2.2, 3.3, false},
-        {"channels_ok", "Channels working", "%", "middle", 96.0, 97.5, 95.0, 99.0, false},
+        {"churn", "Homes that leave per month", "%", "top quarter", 0.9, 1.4, 1.0, 1.9, true},
+        {"growth", "Growth per month", "% a month", "upper middle", 0.9, 0.6, 0.2, 1.0, false},
+        {"hours_per_home", "Viewing per home and day", "h", "lower middle", 2.6, 2.8, 2.2, 3.3,
+         false},
+        {"channels_ok", "Channels working", "%", "bottom quarter", 94.0, 97.5, 95.0, 99.0, false},
     };
     for (const auto &r : rows) {
         auto *row = data.benchmarks.add_rows();
@@ -839,10 +840,96 @@ care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod peri
     }
     series("total", std::max<double>(1, keys.size()) * 0.6, analytics.mutable_total());
     analytics.set_homes_now(static_cast<int>(std::min(homes, 9000.0)) + 120);
-    analytics.set_homes_now_known(true);
+    analytics.set_homes_now_known(data.homesNowKnown);
+    if (!data.homesNowKnown)
+        analytics.set_homes_now(0);
     analytics.set_sample(true);
     analytics.set_note("Sample viewing figures for the demo network.");
     return analytics;
+}
+
+const std::vector<std::string> &unknownFigureNames()
+{
+    static const std::vector<std::string> names{"active-now",    "devices",         "paused",
+                                                "history",       "series-active",   "growth",
+                                                "churn",         "trend",           "packages",
+                                                "package-added", "package-removed", "reasons",
+                                                "watching-now"};
+    return names;
+}
+
+bool markFigureUnknown(PortalData &data, const std::string &figure)
+{
+    const auto &names = unknownFigureNames();
+    if (std::find(names.begin(), names.end(), figure) == names.end())
+        return false;
+    if (figure == "watching-now") {
+        data.homesNowKnown = false;
+        return true;
+    }
+    for (auto &[period, a] : data.activations) {
+        if (figure == "active-now") {
+            a.set_active_now_known(false);
+            a.set_active_now(0);
+        } else if (figure == "devices") {
+            a.set_devices_known(false);
+            a.set_devices_now(0);
+        } else if (figure == "paused") {
+            a.set_paused_known(false);
+            a.set_paused_now(0);
+        } else if (figure == "history") {
+            a.set_history_known(false);
+        } else if (figure == "series-active") {
+            a.set_series_active_known(false);
+            for (auto &point : *a.mutable_series())
+                point.set_active(0);
+            a.mutable_trend()->set_projection(false); // no homes, nothing to project
+        } else if (figure == "growth") {
+            a.set_growth_pct_known(false);
+            a.set_start_known(false);
+        } else if (figure == "churn") {
+            a.set_churn_known(false);
+        } else if (figure == "trend") {
+            a.mutable_trend()->set_known(false);
+        } else if (figure == "packages") {
+            a.set_by_package_known(false);
+        } else if (figure == "package-added" || figure == "package-removed") {
+            for (auto &row : *a.mutable_by_package()) {
+                if (figure == "package-added")
+                    row.set_added_known(false);
+                else
+                    row.set_removed_known(false);
+            }
+        } else if (figure == "reasons") {
+            a.set_reasons_known(false);
+        }
+    }
+    return true;
+}
+
+void setProjection(PortalData &data, bool on)
+{
+    for (auto &[period, a] : data.activations) {
+        auto *trend = a.mutable_trend();
+        if (on && trend->projection_points().empty() && !a.series().empty()) {
+            // Three steps of one bucket ahead of the last, at the recent rate, widening.
+            const auto &last = *a.series().rbegin();
+            const std::int64_t bucket = std::int64_t(std::max(1, a.bucket_days())) * kDay;
+            const double perBucket = trend->net_per_month() / 30.0 * std::max(1, a.bucket_days());
+            for (int step = 1; step <= 3; ++step) {
+                auto *p = trend->add_projection_points();
+                *p->mutable_at() = timestamp(last.at().seconds() + step * bucket);
+                const int value = last.active() + int(std::lround(perBucket * step));
+                const int spread = int(std::lround(10 + 8.0 * step));
+                p->set_active(value);
+                p->set_low(value - spread);
+                p->set_high(value + spread);
+            }
+            trend->set_projected_active(trend->projection_points().rbegin()->active());
+            trend->set_projection_note("If the last 30 days go on like this.");
+        }
+        trend->set_projection(on);
+    }
 }
 
 } // namespace corvane::devserver

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace corvane::devserver {
 
@@ -24,6 +25,15 @@ care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod peri
                               const std::string &channelId);
 
 google::protobuf::Timestamp timestamp(std::int64_t seconds);
+
+// The figures of activations and analytics that the service can be told it does not know, so that
+// every "not available" branch of the app can be seen: active-now, devices, paused, history,
+// series-active, growth, churn, trend, packages, package-added, package-removed, reasons,
+// watching-now. Applies to the figures of every period; false for a name not in the list.
+bool markFigureUnknown(PortalData &data, const std::string &figure);
+const std::vector<std::string> &unknownFigureNames();
+// Turns the projection of every period's trend on (three points ahead) or off.
+void setProjection(PortalData &data, bool on);
 
 // A small deterministic generator (std distributions differ between libraries).
 class SampleRandom {

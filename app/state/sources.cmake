@@ -1,5 +1,9 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation, bundles.
+# Controllers: session, saved session, portal, live watch, stills, navigation, bundles, insight.
 target_sources(App PRIVATE
+    state/activations_controller.cpp
+    state/activations_controller.h
+    state/analytics_controller.cpp
+    state/analytics_controller.h
     state/bundles_controller.cpp
     state/bundles_controller.h
     state/keychain_channel.cpp

@@ -3,11 +3,13 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
+#include "ui/activations_page.h"
+#include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
+#include "ui/configuration_page.h"
 #include "ui/page_frame.h"
 
 #if __has_include("ui/mosaic_page.h")
-#include "ui/bundles_page.h"
-#include "ui/configuration_page.h"
 #include "ui/mosaic_page.h"
 #endif
 
@@ -416,6 +418,10 @@ QWidget *Shell::createPage(Section section)
         return new BundlesPage(_portal, nullptr);
     if (section == Section::Configuration)
         return new ConfigurationPage(_portal, nullptr);
+    if (section == Section::Activations)
+        return new ActivationsPage(_portal, nullptr);
+    if (section == Section::Analytics)
+        return new AnalyticsPage(_portal, nullptr);
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

@@ -1,15 +1,27 @@
 # The root, sign-in screen, shell, menu bar, pages and the text functions.
 target_sources(App PRIVATE
+    ui/activations_page.cpp
+    ui/activations_page.h
+    ui/analytics_page.cpp
+    ui/analytics_page.h
     ui/bundles_page.cpp
     ui/bundles_page.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
     ui/channel_tile.h
+    ui/chart_painters.cpp
+    ui/chart_painters.h
     ui/configuration_page.cpp
     ui/configuration_page.h
+    ui/figure_export.cpp
+    ui/figure_export.h
+    ui/flow_layout.cpp
+    ui/flow_layout.h
     ui/health_text.cpp
     ui/health_text.h
+    ui/insight_text.cpp
+    ui/insight_text.h
     ui/login_screen.cpp
     ui/login_screen.h
     ui/mosaic_page.cpp

@@ -1,6 +1,7 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
+// every section, the line-up and figures pages in their states, the menus and the session-ended notice, in
+// light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/bundles_controller.h"
@@ -8,13 +9,17 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
+#include "ui/activations_page.h"
+#include "ui/analytics_page.h"
 #include "ui/bundles_page.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
+#include "ui/page_frame.h"
 #include "ui/shell.h"
 
 #include "dev_server.h"
+#include "sample_data.h"
 
 #include "controls/corvane_button.h"
 #include "theme/corvane_app.h"
@@ -26,11 +31,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
 
 namespace api = corvane::api;
+namespace care = corvane::care::v1;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 
@@ -94,6 +102,7 @@ public:
         }
 
         ok &= lineup(root);
+        ok &= tourInsight(root);
 
         auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
         ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
@@ -168,6 +177,102 @@ private:
         shell->portal()->reload();
         settle(300);
         return ok;
+    }
+
+    // The figures pages: every period, the lower sections, unknown figures said in words, no
+    // projection, and every grouping of the analytics.
+    bool tourInsight(ui::NetworkApp *root)
+    {
+        bool ok = true;
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Activations);
+        settle(100);
+        auto *activations = qobject_cast<ui::ActivationsPage *>(shell->page());
+        if (!activations)
+            return false;
+        auto idle = [activations] {
+            return activations->controller()->data() && !activations->controller()->loading()
+                   && activations->controller()->benchmarks();
+        };
+        auto scroll = [activations](bool bottom) {
+            QScrollBar *bar = activations->page()->scrollArea()->verticalScrollBar();
+            bar->setValue(bottom ? bar->maximum() : 0);
+        };
+        const std::pair<care::ActivationsPeriod, const char *> periods[]
+            = {{care::ACTIVATIONS_PERIOD_DAYS_30, "30d"},
+               {care::ACTIVATIONS_PERIOD_DAYS_90, "90d"},
+               {care::ACTIVATIONS_PERIOD_MONTHS_12, "12m"},
+               {care::ACTIVATIONS_PERIOD_ALL, "all"}};
+        for (const auto &[period, name] : periods) {
+            clickSegment(activations, QStringLiteral("act-period"), QString::number(period));
+            ok &= settle(idle);
+            scroll(false);
+            settle(150);
+            ok &= save(QStringLiteral("activations-") + QLatin1String(name));
+        }
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-30d-lower"));
+
+        // Unknown figures and no projection, against the same service.
+        const corvane::devserver::PortalData before = _server->data();
+        _server->update([](corvane::devserver::PortalData &data) {
+            for (const char *figure : {"active-now", "devices", "growth", "churn", "series-active",
+                                       "package-added", "reasons"})
+                corvane::devserver::markFigureUnknown(data, figure);
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(false);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown"));
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown-lower"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            corvane::devserver::markFigureUnknown(data, "history");
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        ok &= save(QStringLiteral("activations-nohistory"));
+        _server->update([&before](corvane::devserver::PortalData &data) { data = before; });
+
+        root->navigation()->go(state::Section::Analytics);
+        settle(100);
+        auto *analytics = qobject_cast<ui::AnalyticsPage *>(shell->page());
+        if (!analytics)
+            return false;
+        auto viewing = [analytics] {
+            return analytics->controller()->data() && !analytics->controller()->loading();
+        };
+        const std::pair<care::AnalyticsGroup, const char *> groups[]
+            = {{care::ANALYTICS_GROUP_BUNDLE, "bundle"},
+               {care::ANALYTICS_GROUP_CHANNEL, "channel"},
+               {care::ANALYTICS_GROUP_HOUR_OF_DAY, "hour"}};
+        for (const auto &[group, name] : groups) {
+            clickSegment(analytics, QStringLiteral("an-group"), QString::number(group));
+            ok &= settle(viewing);
+            ok &= save(QStringLiteral("analytics-") + QLatin1String(name));
+        }
+        clickSegment(analytics, QStringLiteral("an-period"),
+                     QString::number(care::ANALYTICS_PERIOD_DAY));
+        clickSegment(analytics, QStringLiteral("an-group"),
+                     QString::number(care::ANALYTICS_GROUP_CHANNEL));
+        ok &= settle(viewing);
+        ok &= save(QStringLiteral("analytics-day"));
+        return ok;
+    }
+
+    static void clickSegment(QWidget *page, const QString &control, const QString &value)
+    {
+        auto *segmented = page->findChild<QWidget *>(control);
+        click(segmented ? segmented->findChild<QWidget *>(QStringLiteral("segment-") + value)
+                        : nullptr);
     }
 
     bool save(const QString &name)

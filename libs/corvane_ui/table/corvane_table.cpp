@@ -98,16 +98,15 @@ protected:
 
 CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
                                      CorvaneTable *table)
-    : QAbstractButton(table)
-    , _id(id)
+    : CorvaneClickable(table)
+    , _columnId(id)
     , _align(align)
 {
     setObjectName(QStringLiteral("col-") + id);
     setText(title);
     setAccessibleName(title);
     setFont(CorvaneText::caption(QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setActiveFocusPolicy(Qt::NoFocus); // the table takes focus as a whole
 }
 
 void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
@@ -122,9 +121,9 @@ void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
 
 void CorvaneHeaderCell::setSortState(int state)
 {
-    if (_sort == state)
+    if (_sortState == state)
         return;
-    _sort = state;
+    _sortState = state;
     setAccessibleDescription(state == 0  ? QString()
                              : state > 0 ? tr("Sorted ascending")
                                          : tr("Sorted descending"));
@@ -142,7 +141,7 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(kTableCellPadX, 0, -kTableCellPadX, 0);
-    const int chevron = _sort != 0 ? kTableChevronSize + kTableChevronGap : 0;
+    const int chevron = _sortState != 0 ? kTableChevronSize + kTableChevronGap : 0;
     const int room = qMax(0, content.width() - chevron);
     const int textWidth = qMin(fontMetrics().horizontalAdvance(text()) + 1, room);
     const int total = textWidth + chevron;
@@ -156,12 +155,12 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     painter.setPen(p.secondaryLabel);
     painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, room));
-    if (_sort != 0) {
+    if (_sortState != 0) {
         const QRectF box(x + textWidth + kTableChevronGap, (height() - kTableChevronSize) / 2.0,
                          kTableChevronSize, kTableChevronSize);
         paintCorvaneSymbol(painter,
-                           _sort > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown, box,
-                           p.secondaryLabel);
+                           _sortState > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown,
+                           box, p.secondaryLabel);
     }
 }
 
@@ -169,8 +168,8 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
 
 CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscending, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , _sortCol(initialSortColumn)
-    , _asc(initialAscending)
+    , _sortColumn(initialSortColumn)
+    , _ascending(initialAscending)
     , _header(new HeaderBar(this))
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
@@ -250,24 +249,24 @@ void CorvaneTable::rebuild()
     _order.resize(n);
     for (int i = 0; i < n; ++i)
         _order[i] = i;
-    const Column *sortColumn = nullptr;
+    const Column *sortedBy = nullptr;
     for (const Column &c : std::as_const(_columns))
-        if (c.id == _sortCol) {
-            sortColumn = &c;
+        if (c.id == _sortColumn) {
+            sortedBy = &c;
             break;
         }
-    if (sortColumn && sortColumn->sortKey) {
+    if (sortedBy && sortedBy->sortKey) {
         std::vector<Key> keys(n);
         for (int i = 0; i < n; ++i)
-            keys[i] = keyOf(sortColumn->sortKey(_rows[i]));
-        const bool asc = _asc;
-        std::sort(_order.begin(), _order.end(), [&keys, asc](int a, int b) {
+            keys[i] = keyOf(sortedBy->sortKey(_rows[i]));
+        const bool ascending = _ascending;
+        std::sort(_order.begin(), _order.end(), [&keys, ascending](int a, int b) {
             const int c = compare(keys[a], keys[b]);
-            return asc ? c < 0 : c > 0;
+            return ascending ? c < 0 : c > 0;
         });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
-        cell->setSortState(sortColumn && cell->columnId() == _sortCol ? (_asc ? 1 : -1) : 0);
+        cell->setSortState(sortedBy && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();
@@ -285,11 +284,11 @@ QStringList CorvaneTable::sortedKeys() const
 
 void CorvaneTable::sortBy(const QString &columnId)
 {
-    if (_sortCol == columnId) {
-        _asc = !_asc;
+    if (_sortColumn == columnId) {
+        _ascending = !_ascending;
     } else {
-        _sortCol = columnId;
-        _asc = true;
+        _sortColumn = columnId;
+        _ascending = true;
     }
     rebuild();
 }
@@ -306,16 +305,16 @@ void CorvaneTable::layoutColumns()
             flex += qMax(1, c.flex);
     }
     const qreal free = qMax<qreal>(0, total - fixed);
-    _colX.clear();
+    _columnEdges.clear();
     qreal x = 0;
     for (const Column &c : std::as_const(_columns)) {
-        _colX.append(x);
+        _columnEdges.append(x);
         x += c.width ? *c.width : (flex > 0 ? free * qMax(1, c.flex) / flex : 0);
     }
-    _colX.append(x);
+    _columnEdges.append(x);
     _header->setGeometry(0, 0, width(), kHeaderBlock);
-    for (int i = 0; i < _headerCells.size() && i + 1 < _colX.size(); ++i) {
-        const int x0 = qRound(_colX[i]), x1 = qRound(_colX[i + 1]);
+    for (int i = 0; i < _headerCells.size() && i + 1 < _columnEdges.size(); ++i) {
+        const int x0 = qRound(_columnEdges[i]), x1 = qRound(_columnEdges[i + 1]);
         _headerCells[i]->setGeometry(viewport()->geometry().left() + x0, 0, x1 - x0,
                                      kTableHeaderHeight);
     }
@@ -323,9 +322,9 @@ void CorvaneTable::layoutColumns()
 
 QRect CorvaneTable::cellBox(int column, const QRect &row) const
 {
-    if (column < 0 || column + 1 >= _colX.size())
+    if (column < 0 || column + 1 >= _columnEdges.size())
         return {};
-    const int x0 = qRound(_colX[column]), x1 = qRound(_colX[column + 1]);
+    const int x0 = qRound(_columnEdges[column]), x1 = qRound(_columnEdges[column + 1]);
     return QRect(row.left() + x0 + kTableCellPadX, row.top(), qMax(0, x1 - x0 - 2 * kTableCellPadX),
                  row.height());
 }
@@ -557,14 +556,14 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const int b = currentIndex();
+    const int current = currentIndex();
     int target;
     switch (event->key()) {
     case Qt::Key_Down:
-        target = qBound(0, b + 1, n - 1);
+        target = qBound(0, current + 1, n - 1);
         break;
     case Qt::Key_Up:
-        target = b > 0 ? b - 1 : 0;
+        target = current > 0 ? current - 1 : 0;
         break;
     case Qt::Key_Home:
         target = 0;
@@ -573,15 +572,15 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         target = n - 1;
         break;
     case Qt::Key_PageDown:
-        target = qBound(0, b + kTablePageStep, n - 1);
+        target = qBound(0, current + kTablePageStep, n - 1);
         break;
     case Qt::Key_PageUp:
-        target = qBound(0, b - kTablePageStep, n - 1);
+        target = qBound(0, current - kTablePageStep, n - 1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Handled when there is a current row; it starts nothing in this system.
-        if (b >= 0)
+        if (current >= 0)
             event->accept();
         else
             event->ignore();

@@ -1,12 +1,12 @@
-// The table. Columns with sort keys, a header whose labels sort, fixed 28 px rows
+// The table. Columns with sort keys, a header whose labels sort, rows of a fixed kTableRowHeight
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
 // reports a click or a keyboard move with a set holding exactly one key.
 #pragma once
 
+#include "controls/corvane_clickable.h"
 #include "theme/corvane_palette.h"
 
-#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QSet>
@@ -52,25 +52,25 @@ struct CorvaneColumn {
 class CorvaneTable;
 
 // One header cell (key "col-<id>"): sorts on click.
-class CorvaneHeaderCell : public QAbstractButton {
+class CorvaneHeaderCell : public CorvaneClickable {
     Q_OBJECT
 public:
     CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
                       CorvaneTable *table);
-    QString columnId() const { return _id; }
+    QString columnId() const { return _columnId; }
     void setTitle(const QString &title, CorvaneAlign align);
     // 0 no chevron, 1 ascending, -1 descending.
     void setSortState(int state);
-    int sortState() const { return _sort; }
+    int sortState() const { return _sortState; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString _id;
+    QString _columnId;
     CorvaneAlign _align;
-    int _sort = 0;
+    int _sortState = 0;
 };
 
 class CorvaneTable : public QAbstractScrollArea {
@@ -122,8 +122,8 @@ public:
     static int compareKeys(const QVariant &a, const QVariant &b);
 
     // View state, for tests and the screens' keys.
-    QString sortColumn() const { return _sortCol; }
-    bool ascending() const { return _asc; }
+    QString sortColumn() const { return _sortColumn; }
+    bool ascending() const { return _ascending; }
     std::optional<QString> currentKey() const { return _current; }
     QStringList sortedKeys() const; // the keys in display order
     int rowCount() const { return int(_order.size()); }
@@ -133,7 +133,7 @@ public:
     QRect rowRect(int index) const;
     int rowAt(const QPoint &tablePos) const; // -1 when no row is there
     CorvaneHeaderCell *headerCell(const QString &columnId) const;
-    QRect cellBox(int column, const QRect &row) const; // _cellBox: the content box of a cell
+    QRect cellBox(int column, const QRect &row) const; // the content box of a cell
 
     void sortBy(const QString &columnId); // what a header click does
     // The text of a cell as drawn, for tests and accessibility.
@@ -182,11 +182,11 @@ private:
     std::vector<int> _order; // display order: indices into _rows
     QSet<QString> _selected;
     QString _emptyText;
-    QString _sortCol;
-    bool _asc;
+    QString _sortColumn;
+    bool _ascending;
     std::optional<QString> _current;
     int _hover = -1;
-    QList<qreal> _colX; // left edge of each column, then the right end
+    QList<qreal> _columnEdges; // left edge of each column, then the right end
     QWidget *_header;
     QList<CorvaneHeaderCell *> _headerCells;
 };
