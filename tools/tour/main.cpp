@@ -1,7 +1,7 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the line-up and figures pages in their states, the menus and the session-ended notice, in
-// light and dark, as PNGs in DIR.
+// every section, the line-up and figures pages in their states, the menus and the session-ended
+// notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/bundles_controller.h"
