@@ -1,9 +1,11 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation, insight.
+# Controllers: session, saved session, portal, live watch, stills, navigation, bundles, insight.
 target_sources(App PRIVATE
     state/activations_controller.cpp
     state/activations_controller.h
     state/analytics_controller.cpp
     state/analytics_controller.h
+    state/bundles_controller.cpp
+    state/bundles_controller.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp

@@ -5,6 +5,8 @@
 #include "state/watch_controller.h"
 #include "ui/activations_page.h"
 #include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
+#include "ui/configuration_page.h"
 #include "ui/page_frame.h"
 
 #include "ui/mosaic_page.h"
@@ -412,6 +414,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::Bundles)
+        return new BundlesPage(_portal, nullptr);
+    if (section == Section::Configuration)
+        return new ConfigurationPage(_portal, nullptr);
     if (section == Section::Activations)
         return new ActivationsPage(_portal, nullptr);
     if (section == Section::Analytics)

@@ -1,10 +1,11 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the figures pages in their states, a ticket's detail, the connection when stale
-// and when the certificate ran out, the menus and the session-ended notice, in light and dark, as
-// PNGs in DIR.
+// every section, the line-up and figures pages in their states, a ticket's detail, the connection
+// when stale and when the certificate ran out, the menus and the session-ended notice, in light
+// and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
+#include "state/bundles_controller.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/session_controller.h"
@@ -12,6 +13,7 @@
 #include "state/ticket_detail_controller.h"
 #include "ui/activations_page.h"
 #include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
@@ -102,6 +104,7 @@ public:
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
+        ok &= lineup(root);
         ok &= tourInsight(root);
 
         // The tickets table with a ticket's detail and its history open.
@@ -159,6 +162,55 @@ public:
     corvane::devserver::DevServer *_server = nullptr;
 
 private:
+    // The line-up in the states a person meets: an unsaved order, a save refused because someone
+    // else changed the bundle, the reset question, and settings waiting for the next publish.
+    bool lineup(ui::NetworkApp *root)
+    {
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Bundles);
+        settle(300);
+        auto *page = qobject_cast<ui::BundlesPage *>(shell->page()); // not a page on its way out
+        if (!page)
+            return false;
+        state::BundlesController *controller = page->controller();
+        const QString bundle = QStringLiteral("bundle-1");
+        const QStringList order = controller->editor(bundle)->order();
+        if (order.size() < 3)
+            return false;
+        controller->move(bundle, order[0], order[2], true);
+        settle(150);
+        bool ok = save(QStringLiteral("bundles-changed"));
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            auto *stored = data.bundle("bundle-1");
+            stored->set_version(stored->version() + 1);
+        });
+        click(page->findChild<CorvaneButton *>(QStringLiteral("save-") + bundle));
+        settle([controller, bundle] { return controller->error(bundle).has_value(); }, 5000);
+        ok &= save(QStringLiteral("bundles-conflict"));
+        controller->undo(bundle);
+
+        click(page->findChild<CorvaneButton *>(QStringLiteral("reset-bundle-2")));
+        settle(400);
+        ok &= save(QStringLiteral("bundles-reset-confirm"));
+        click(_window->findChild<CorvaneButton *>(QStringLiteral("dialog-action-0")));
+        settle(300);
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(0);
+        });
+        shell->portal()->reload();
+        root->navigation()->go(state::Section::Configuration);
+        settle(500);
+        ok &= save(QStringLiteral("configuration-waiting"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(data.configuration.version());
+        });
+        shell->portal()->reload();
+        settle(300);
+        return ok;
+    }
+
     // The figures pages: every period, the lower sections, unknown figures said in words, no
     // projection, and every grouping of the analytics.
     bool tourInsight(ui::NetworkApp *root)
