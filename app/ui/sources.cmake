@@ -6,6 +6,8 @@ target_sources(App PRIVATE
     ui/analytics_page.h
     ui/bundles_page.cpp
     ui/bundles_page.h
+    ui/channel_search.cpp
+    ui/channel_search.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
