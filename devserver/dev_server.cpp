@@ -70,7 +70,11 @@ public:
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
                                 this->options.now ? this->options.now : secondsNow()}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
-    {}
+    {
+        model.update([this](PortalData &data) {
+            data.assistant.set_questions_left_today(this->options.questionsPerDay);
+        });
+    }
 
     std::shared_ptr<grpc::ServerCredentials> tlsCredentials() const
     {
@@ -213,6 +217,11 @@ std::vector<ReceivedCall> DevServer::calls(const std::string &method) const
 void DevServer::clearCalls()
 {
     _runtime->hooks.clearCalls();
+}
+
+int DevServer::cancelledCount(const std::string &method) const
+{
+    return _runtime->hooks.cancelledCount(method);
 }
 
 void DevServer::setFault(const std::string &method, Fault fault)

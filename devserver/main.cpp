@@ -41,6 +41,7 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --watch-drop-after MS     end every Watch with status 14 after MS milliseconds
   --watch-fail-after MS:CODE  end every Watch with status CODE after MS milliseconds
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
+  --questions N             the assistant's daily allowance of questions (default 20)
 
 Updates:
   --update-latest VERSION   send "x-corvane-app-latest: VERSION" with every reply (e.g. 1.0.1+11)
@@ -147,6 +148,8 @@ DevServerOptions parse(int argc, char **argv)
             options.watchFailCode = *code;
         } else if (flag == "--ask-chunk-delay") {
             options.askChunkDelayMs = number(flag, value());
+        } else if (flag == "--questions") {
+            options.questionsPerDay = number(flag, value());
         } else if (flag == "--update-latest") {
             options.updateLatest = value();
         } else if (flag == "--update-minimum") {

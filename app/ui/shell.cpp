@@ -3,6 +3,8 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
+#include "ui/ai_page.h"
+#include "ui/news_page.h"
 #include "ui/page_frame.h"
 
 #if __has_include("ui/mosaic_page.h")
@@ -410,6 +412,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::News)
+        return new NewsPage(_portal);
+    if (section == Section::Ai)
+        return new AiPage(_portal);
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

@@ -1,9 +1,13 @@
 # The root, sign-in screen, shell, menu bar, pages and the text functions.
 target_sources(App PRIVATE
+    ui/ai_page.cpp
+    ui/ai_page.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
     ui/channel_tile.h
+    ui/flow_layout.cpp
+    ui/flow_layout.h
     ui/health_text.cpp
     ui/health_text.h
     ui/login_screen.cpp
@@ -14,6 +18,8 @@ target_sources(App PRIVATE
     ui/network_app.h
     ui/network_menu_bar.cpp
     ui/network_menu_bar.h
+    ui/news_page.cpp
+    ui/news_page.h
     ui/open_in_browser.cpp
     ui/open_in_browser.h
     ui/page_frame.cpp

@@ -1,6 +1,7 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
+// every section, the week's news, assistant answers (one failed half-way), the menus and the
+// session-ended notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/navigation.h"
@@ -15,6 +16,8 @@
 #include "dev_server.h"
 
 #include "controls/corvane_button.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_text_field.h"
 #include "theme/corvane_app.h"
 #include "theme/corvane_theme.h"
 
@@ -91,6 +94,8 @@ public:
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
+        ok &= tourNewsAndAssistant(root);
+
         auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
         ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
         ok &= saveMenu(menuBar->windowMenu(), QStringLiteral("menu-window"));
@@ -117,6 +122,41 @@ public:
     corvane::devserver::DevServer *_server = nullptr;
 
 private:
+    // The week's news with its summary; an answer with its lookup hints; an answer that failed
+    // half-way, after which the day's questions are used up.
+    bool tourNewsAndAssistant(ui::NetworkApp *root)
+    {
+        root->navigation()->go(state::Section::News);
+        settle(250);
+        auto *tabs = _window->findChild<CorvaneSegmented *>(QStringLiteral("news-tab"));
+        bool ok = tabs != nullptr;
+        if (tabs)
+            click(tabs->segments().value(1));
+        settle(400);
+        ok &= save(QStringLiteral("news-week"));
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.assistant.set_questions_left_today(2);
+        });
+        root->navigation()->go(state::Section::Ai);
+        settle(250);
+        auto *send = _window->findChild<CorvaneButton *>(QStringLiteral("ai-send"));
+        auto *input = _window->findChild<CorvaneTextField *>(QStringLiteral("ai-input"));
+        if (!send || !input)
+            return false;
+        const auto ask = [&](const QString &question) {
+            input->setText(question);
+            click(send);
+            settle([send] { return !send->isBusy(); }, 10000, 300);
+            settle(200);
+        };
+        ask(QStringLiteral("How many channels do we carry?"));
+        ok &= save(QStringLiteral("ai-answer"));
+        ask(QStringLiteral("Why did the last answer interrupt?"));
+        ok &= save(QStringLiteral("ai-failed"));
+        return ok;
+    }
+
     bool save(const QString &name)
     {
         const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
