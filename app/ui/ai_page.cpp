@@ -156,7 +156,7 @@ void ChatBubble::setMessage(const ChatMessage &message)
         _text->setObjectName(QStringLiteral("ai-text-") + id);
         _error->setObjectName(QStringLiteral("ai-error-") + id);
         _copy->setObjectName(QStringLiteral("ai-copy-") + id);
-        _text->setAccessibleName(_fromUser ? QStringLiteral("Question") : QStringLiteral("Answer"));
+        setAccessibleName(_fromUser ? QStringLiteral("Question") : QStringLiteral("Answer"));
     }
     for (qsizetype i = _tools.size(); i < message.tools.size(); ++i) {
         auto *hint = new CorvaneLabel(message.tools[i] + QStringLiteral("…"),
