@@ -1,13 +1,15 @@
 # How our own targets are built: one place for the compiler cache, warnings, Qt's string rules and
 # precompiled headers. Included by the root CMakeLists.txt before any of our targets exist.
 
-# A compiler cache, so fresh clones on the same machine (CI) reuse earlier builds. Its sloppiness
-# settings let it cache objects built with precompiled headers.
+# A compiler cache, so fresh clones on the same machine (CI) reuse earlier builds: paths under the
+# source folder are hashed relative to it and the build folder's path is left out of the hash
+# (debug info would otherwise tie every object to one clone); the sloppiness settings let it cache
+# objects built with precompiled headers.
 find_program(CORVANE_CCACHE ccache)
 if(CORVANE_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "${CORVANE_CCACHE}")
+      "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" "CCACHE_NOHASHDIR=1" "${CORVANE_CCACHE}")
 else()
   message(STATUS "ccache not found: builds are not cached (scripts/install-deps.sh installs it)")
 endif()
@@ -15,13 +17,20 @@ endif()
 # corvane_target_defaults(target): warnings on, and no implicit conversion from 8-bit strings to
 # QString (every text says whether it is Latin-1 or UTF-8).
 function(corvane_target_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Designated initialisers that leave members at their defaults are intended, not a slip.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 endfunction()
 
 # corvane_precompile(target HEADERS ...): the heavy third-party headers of a large target,
-# compiled once per target. Small targets (tests, tools) gain nothing from it and skip it.
+# compiled once per target. Off by default: measured on 2 cores, a cold build gained nothing
+# (318 s against 323 s), and a precompiled header holds absolute paths, so the compiler cache can
+# no longer share objects between clones (a fresh clone's warm build: 153 s with it, all hits
+# without). Turn it on for long-lived single checkouts without ccache.
+option(CORVANE_PRECOMPILED_HEADERS "Precompile heavy third-party headers of App and the kit" OFF)
 function(corvane_precompile target)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
-  target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  if(CORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+  endif()
 endfunction()

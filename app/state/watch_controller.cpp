@@ -85,7 +85,7 @@ QCoro::Task<> WatchController::_loop()
 
         if (_live && _liveFor.elapsed() >= Timing::scaled(kStableAfter).count())
             attempt = 0;
-        if (failure && failure->code == ApiError::Unauthenticated) {
+        if (failure && failure->code == api::ApiError::Unauthenticated) {
             _stopped = true;
             _setStatus(WatchStatus::Stopped);
             _setPaused(true);

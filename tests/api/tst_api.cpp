@@ -343,7 +343,8 @@ void tst_Api::watchDeliversEventsInOrder()
     QStringList ids;
     for (int i = 0; i < 3; ++i)
         ids << QString::fromStdString((*corvane::testing::wait(stream->next()))->channel().id());
-    QCOMPARE(ids, QStringList({"one", "two", "three"}));
+    QCOMPARE(ids,
+             QStringList({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
 
     stream->cancel();
     QVERIFY_THROWS_EXCEPTION(ApiError, corvane::testing::wait(stream->next()));
@@ -528,7 +529,8 @@ void tst_Api::everyOperationFillsItsRequestImpl()
         // gRPC puts its own product tokens around ours.
         QVERIFY2(call.header("user-agent").find("Corvane Network 1.0.0 macOS") != std::string::npos,
                  (call.method + ": " + call.header("user-agent")).c_str());
-        QCOMPARE(call.header("authorization"), ("Bearer " + kDevToken).toStdString());
+        QCOMPARE(call.header("authorization"),
+                 (QStringLiteral("Bearer ") + kDevToken).toStdString());
     }
 }
 

@@ -201,8 +201,8 @@ void tst_DevServer::badRequestGetsAStatus()
     QFETCH(int, code);
     const PortalData data = _server->data();
     const care::Bundle &first = data.bundles.at(0);
-    const std::string what = call.section(':', 0, 0).toStdString();
-    const std::string arg = call.section(':', 1).toStdString();
+    const std::string what = call.section(u':', 0, 0).toStdString();
+    const std::string arg = call.section(u':', 1).toStdString();
     grpc::Status status;
     care::Bundle bundle;
     care::Configuration configuration;
@@ -438,14 +438,14 @@ void tst_DevServer::watchEndsAsTold()
 {
     QFETCH(QString, setting);
     QFETCH(int, code);
-    if (setting == "drop")
+    if (setting == QLatin1String("drop"))
         _server->setWatchDropAfter(30);
-    else if (setting == "fail")
+    else if (setting == QLatin1String("fail"))
         _server->setWatchFailAfter(30, 7);
-    else if (setting == "fault")
+    else if (setting == QLatin1String("fault"))
         _server->setFault("Watch", {14, "Not now", 0});
     _server->setWatchFirstEvent(-1);
-    auto ctx = context(setting == "notoken" ? std::string() : kOwner);
+    auto ctx = context(setting == QLatin1String("notoken") ? std::string() : kOwner);
     auto reader = _stub->Watch(ctx.get(), care::WatchRequest());
     care::PortalEvent event;
     QVERIFY(!reader->Read(&event));
@@ -456,12 +456,16 @@ void tst_DevServer::programPrintsItsAddressAndTakesFlags()
 {
     QProcess program;
     program.start(QStringLiteral(CORVANE_DEVSERVER_PATH),
-                  {"--port", "0", "--channels", "60", "--bundles", "5", "--fail",
-                   "GetConnection=UNAVAILABLE:Relay down", "--update-minimum", "11"});
+                  QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--channels"), QStringLiteral("60"),
+                              QStringLiteral("--bundles"), QStringLiteral("5"),
+                              QStringLiteral("--fail"),
+                              QStringLiteral("GetConnection=UNAVAILABLE:Relay down"),
+                              QStringLiteral("--update-minimum"), QStringLiteral("11")});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY(program.canReadLine());
     const QString first = QString::fromUtf8(program.readLine()).trimmed();
-    QVERIFY2(first.startsWith("listening on 127.0.0.1:"), qPrintable(first));
+    QVERIFY2(first.startsWith(QLatin1String("listening on 127.0.0.1:")), qPrintable(first));
     auto stub = care::PortalService::NewStub(
         grpc::CreateChannel(first.mid(13).toStdString(), grpc::InsecureChannelCredentials()));
 
@@ -501,13 +505,14 @@ void tst_DevServer::identityTokensOpenCareUntilSignedOut()
     DevServerOptions options;
     options.port = 0;
     options.identityPort = 0;
-    options.tlsCert = (certs + "/server.crt").toStdString();
-    options.tlsKey = readFile(certs + "/server.key"); // a path and PEM text both work
+    options.tlsCert = (certs + QStringLiteral("/server.crt")).toStdString();
+    options.tlsKey = readFile(certs
+                              + QStringLiteral("/server.key")); // a path and PEM text both work
     DevServer server(options);
     server.start();
 
     grpc::SslCredentialsOptions ssl;
-    ssl.pem_root_certs = readFile(certs + "/ca.crt");
+    ssl.pem_root_certs = readFile(certs + QStringLiteral("/ca.crt"));
     grpc::ChannelArguments args;
     args.SetSslTargetNameOverride("identity.corvane.test");
     auto identityChannel = grpc::CreateCustomChannel("127.0.0.1:"
@@ -581,12 +586,12 @@ void tst_DevServer::identityRefusals()
     DevServerOptions options;
     options.port = 0;
     options.identityPort = 0;
-    options.tlsCert = (certs + "/server.crt").toStdString();
-    options.tlsKey = (certs + "/server.key").toStdString();
+    options.tlsCert = (certs + QStringLiteral("/server.crt")).toStdString();
+    options.tlsKey = (certs + QStringLiteral("/server.key")).toStdString();
     DevServer server(options);
     server.start();
     grpc::SslCredentialsOptions ssl;
-    ssl.pem_root_certs = readFile(certs + "/ca.crt");
+    ssl.pem_root_certs = readFile(certs + QStringLiteral("/ca.crt"));
     auto auth = identity::AuthService::NewStub(
         grpc::CreateChannel("localhost:" + std::to_string(server.identityPort()),
                             grpc::SslCredentials(ssl)));
@@ -602,9 +607,9 @@ void tst_DevServer::identityRefusals()
         QVERIFY2(QString::fromStdString(status.error_message())
                      .contains(contains, Qt::CaseInsensitive),
                  status.error_message().c_str());
-    else if (contains == "must-change")
+    else if (contains == QLatin1String("must-change"))
         QVERIFY(response.must_change_password());
-    else if (contains == "enrol")
+    else if (contains == QLatin1String("enrol"))
         QVERIFY(response.needs_enrolment());
     else
         QVERIFY(!response.token().empty());

@@ -43,9 +43,10 @@ struct DevSession {
         const int port = server.start();
         if (prepare)
             server.update(prepare);
-        auto client = std::make_unique<api::GrpcCareApi>(
-            QByteArray("unused"), api::Endpoint{QStringLiteral("127.0.0.1"), port, QString()},
-            [] {});
+        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
+                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
+                                                                       port, QString()},
+                                                         [] {});
         client->setToken(token);
         portal = std::make_unique<state::Portal>(std::move(client), [] {});
         portal->start();

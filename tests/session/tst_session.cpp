@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(_controller->username(), username);
         QVERIFY(!_controller->notice());
         QCOMPARE(_controller->identitySession(),
-                 state == SessionState::SignedIn && !entry.endsWith("no identity"));
+                 state == SessionState::SignedIn && !entry.endsWith(QLatin1String("no identity")));
         QVERIFY(changed.count() >= 2); // restoring, then the outcome
     }
 

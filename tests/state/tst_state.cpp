@@ -326,8 +326,11 @@ void tst_State::channelsOfGroupsByBundleThenStrays()
             out << QString::fromStdString(c->id());
         return out;
     };
-    QCOMPARE(ids(f.portal.channelsOf(QStringLiteral("b1"))), QStringList({"z", "x"}));
-    QCOMPARE(ids(f.portal.channelsOf(QString())), QStringList({"w", "y", "z", "x", "stray"}));
+    QCOMPARE(ids(f.portal.channelsOf(QStringLiteral("b1"))),
+             QStringList({QStringLiteral("z"), QStringLiteral("x")}));
+    QCOMPARE(ids(f.portal.channelsOf(QString())),
+             QStringList({QStringLiteral("w"), QStringLiteral("y"), QStringLiteral("z"),
+                          QStringLiteral("x"), QStringLiteral("stray")}));
 }
 
 void tst_State::fullLoadAppliesEverythingAndInvalidatesStills()
@@ -410,7 +413,8 @@ void tst_State::changeFetchesMissingConfigurationFirst()
     f.portal.applyChannelQuiet(channel("a"));
     f.api->configuration.set_version(41);
     corvane::testing::wait(f.portal.setChannelActive(QStringLiteral("a"), false));
-    QCOMPARE(f.api->calls, QStringList({"GetConfiguration", "SetChannelActive"}));
+    QCOMPARE(f.api->calls,
+             QStringList({QStringLiteral("GetConfiguration"), QStringLiteral("SetChannelActive")}));
     QCOMPARE(f.portal.configuration()->version(), 42);
     QVERIFY(!f.portal.channelById(QStringLiteral("a"))->active());
 }
@@ -425,10 +429,10 @@ void tst_State::changeFailsBeforeCallingWhenConfigurationCannotBeRead()
     try {
         corvane::testing::wait(f.portal.setLogo(QByteArray("png")));
     } catch (const api::ApiError &error) {
-        failed = error.code == ApiError::Unavailable;
+        failed = error.code == api::ApiError::Unavailable;
     }
     QVERIFY(failed);
-    QCOMPARE(f.api->calls, QStringList({"GetConfiguration"}));
+    QCOMPARE(f.api->calls, QStringList({QStringLiteral("GetConfiguration")}));
     QVERIFY(!f.portal.configuration());
 }
 

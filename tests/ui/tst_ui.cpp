@@ -213,8 +213,11 @@ private slots:
         QStringList ids;
         for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
             ids << row->item().id;
-        QCOMPARE(ids, (QStringList{"mosaic", "bundles", "analytics", "activations", "news", "ai",
-                                   "status", "tickets", "configuration"}));
+        QCOMPARE(ids, (QStringList{QStringLiteral("mosaic"), QStringLiteral("bundles"),
+                                   QStringLiteral("analytics"), QStringLiteral("activations"),
+                                   QStringLiteral("news"), QStringLiteral("ai"),
+                                   QStringLiteral("status"), QStringLiteral("tickets"),
+                                   QStringLiteral("configuration")}));
         QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
         QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
                      QStringLiteral("Live"));
@@ -368,7 +371,8 @@ private slots:
     {
         start(Mode::Normal);
         QTRY_VERIFY(login());
-        QCOMPARE(_screens, (QStringList{"restoring-view", "login-screen"}));
+        QCOMPARE(_screens,
+                 (QStringList{QStringLiteral("restoring-view"), QStringLiteral("login-screen")}));
         QCOMPARE(_root->findChild<CorvaneEmpty *>(QStringLiteral("restoring"))->message(),
                  QStringLiteral("Signing in…"));
         QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),

@@ -183,42 +183,43 @@ StandInTools::StandInTools()
 {
     const QByteArray d = QFile::encodeName(_dir);
     const QByteArray q = "'" + d + "'";
-    writeScript(_dir + "/ditto", "if [ \"$1\" = -x ]; then\n"
-                                 "  if [ -f "
-                                     + q + "/ditto.fail ]; then cat " + q
-                                     + "/ditto.fail >&2; exit 1; fi\n"
-                                       "  exec tar -xf \"$3\" -C \"$4\"\n"
-                                       "fi\n"
-                                       "if [ -f "
-                                     + q
-                                     + "/ditto-copy.fail ]; then exit 1; fi\n"
-                                       "exec cp -R \"$1\" \"$2\"\n");
-    writeScript(_dir + "/xattr", "exit 0\n");
-    writeScript(_dir + "/codesign", "if [ -f " + q + "/codesign.fail ]; then cat " + q
-                                        + "/codesign.fail >&2; exit 1; fi\nexit 0\n");
+    writeScript(_dir + QStringLiteral("/ditto"), "if [ \"$1\" = -x ]; then\n"
+                                                 "  if [ -f "
+                                                     + q + "/ditto.fail ]; then cat " + q
+                                                     + "/ditto.fail >&2; exit 1; fi\n"
+                                                       "  exec tar -xf \"$3\" -C \"$4\"\n"
+                                                       "fi\n"
+                                                       "if [ -f "
+                                                     + q
+                                                     + "/ditto-copy.fail ]; then exit 1; fi\n"
+                                                       "exec cp -R \"$1\" \"$2\"\n");
+    writeScript(_dir + QStringLiteral("/xattr"), "exit 0\n");
+    writeScript(_dir + QStringLiteral("/codesign"),
+                "if [ -f " + q + "/codesign.fail ]; then cat " + q
+                    + "/codesign.fail >&2; exit 1; fi\nexit 0\n");
     // plutil -extract KEY raw -o - FILE, over KEY=VALUE lines
-    writeScript(_dir + "/plutil",
+    writeScript(_dir + QStringLiteral("/plutil"),
                 "line=$(grep \"^$2=\" \"$6\") || exit 1\nprintf '%s\\n' \"${line#*=}\"\n");
-    writeScript(_dir + "/open", "printf '%s\\n' \"$@\" >> " + q + "/open.calls\n");
-    writeScript(_dir + "/record-sh", "printf '%s\\n' \"$@\" > " + q + "/sh.args\n");
-    QDir().mkpath(_dir + "/nosleep");
-    writeScript(_dir + "/nosleep/sleep", "exit 0\n");
+    writeScript(_dir + QStringLiteral("/open"), "printf '%s\\n' \"$@\" >> " + q + "/open.calls\n");
+    writeScript(_dir + QStringLiteral("/record-sh"), "printf '%s\\n' \"$@\" > " + q + "/sh.args\n");
+    QDir().mkpath(_dir + QStringLiteral("/nosleep"));
+    writeScript(_dir + QStringLiteral("/nosleep/sleep"), "exit 0\n");
 }
 
 corvane::update::MacTools StandInTools::tools() const
 {
     corvane::update::MacTools t;
-    t.ditto = _dir + "/ditto";
-    t.xattr = _dir + "/xattr";
-    t.codesign = _dir + "/codesign";
-    t.plutil = _dir + "/plutil";
-    t.open = _dir + "/open";
+    t.ditto = _dir + QStringLiteral("/ditto");
+    t.xattr = _dir + QStringLiteral("/xattr");
+    t.codesign = _dir + QStringLiteral("/codesign");
+    t.plutil = _dir + QStringLiteral("/plutil");
+    t.open = _dir + QStringLiteral("/open");
     return t; // chmod and sh are the real ones
 }
 
 void StandInTools::failWith(const QString &tool, const QByteArray &stderrText) const
 {
-    QFile f(_dir + "/" + tool + ".fail");
+    QFile f(_dir + QStringLiteral("/") + tool + QStringLiteral(".fail"));
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(stderrText);
 }
@@ -227,12 +228,12 @@ void StandInTools::clearFailures() const
 {
     for (const char *name :
          {"ditto.fail", "ditto-copy.fail", "codesign.fail", "open.calls", "sh.args"})
-        QFile::remove(_dir + "/" + QLatin1String(name));
+        QFile::remove(_dir + QStringLiteral("/") + QLatin1String(name));
 }
 
 QStringList StandInTools::openCalls() const
 {
-    QFile f(_dir + "/open.calls");
+    QFile f(_dir + QStringLiteral("/open.calls"));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
@@ -240,8 +241,8 @@ QStringList StandInTools::openCalls() const
 
 void makeBundle(const QString &path, const QString &bundleId, const QString &version)
 {
-    QDir().mkpath(path + "/Contents/MacOS");
-    QFile f(path + "/Contents/Info.plist");
+    QDir().mkpath(path + QStringLiteral("/Contents/MacOS"));
+    QFile f(path + QStringLiteral("/Contents/Info.plist"));
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(QStringLiteral("CFBundleIdentifier=%1\nCFBundleVersion=%2\n")
                 .arg(bundleId, version)

@@ -214,16 +214,19 @@ void tst_Update::unpackNeedsExactlyOneApp_data()
     QTest::addColumn<QStringList>("bundles"); // bundle folders inside the archive
     QTest::addColumn<QByteArray>("dittoError");
     QTest::addColumn<QString>("message");
-    QTest::newRow("one app") << QStringList{"Corvane Network.app"} << QByteArray() << QString();
+    QTest::newRow("one app") << QStringList{QStringLiteral("Corvane Network.app")} << QByteArray()
+                             << QString();
     QTest::newRow("one app beside a file folder")
-        << QStringList{"Corvane Network.app", "docs"} << QByteArray() << QString();
-    QTest::newRow("two apps") << QStringList{"Corvane Network.app", "Other.app"} << QByteArray()
-                              << "The update does not contain exactly one app.";
+        << QStringList{QStringLiteral("Corvane Network.app"), QStringLiteral("docs")}
+        << QByteArray() << QString();
+    QTest::newRow("two apps") << QStringList{QStringLiteral("Corvane Network.app"),
+                                             QStringLiteral("Other.app")}
+                              << QByteArray() << "The update does not contain exactly one app.";
     QTest::newRow("app inside a folder")
-        << QStringList{"folder/Corvane Network.app"} << QByteArray()
+        << QStringList{QStringLiteral("folder/Corvane Network.app")} << QByteArray()
         << "The update does not contain exactly one app.";
     QTest::newRow("ditto fails")
-        << QStringList{"Corvane Network.app"}
+        << QStringList{QStringLiteral("Corvane Network.app")}
         << QByteArray("ditto: Couldn't read PKZip signature\nsecond line")
         << "The update could not be unpacked: ditto: Couldn't read PKZip signature";
 }
@@ -300,7 +303,8 @@ void tst_Update::checkBundle()
                   "CFBundleIdentifier=" + identifier.toUtf8() + "\n");
     if (!codesignError.isEmpty())
         _tools->failWith(QStringLiteral("codesign"), codesignError);
-    AppEntry entry = AppEntry::fromJson(ManifestParts::entry(11, "zip", "https://store.test/a.zip"));
+    AppEntry entry = AppEntry::fromJson(
+        ManifestParts::entry(11, "zip", QStringLiteral("https://store.test/a.zip")));
     entry.bundleId = entryBundleId;
     Installer installer(AppIdentity::current(), _home->path() + QStringLiteral("/update"),
                         _tools->tools());

@@ -16,7 +16,8 @@ json validPayload()
 {
     return ManifestParts::payload(7, json{{"corvane-network",
                                            ManifestParts::entry(11, "zip",
-                                                                "https://store.test/a.zip")}});
+                                                                QStringLiteral(
+                                                                    "https://store.test/a.zip"))}});
 }
 
 } // namespace
@@ -187,7 +188,7 @@ void tst_Update::appEntryFields()
     QFETCH(QString, sha);
     QFETCH(int, withdrawnCount);
 
-    json entry = ManifestParts::entry(11, "zip", "https://store.test/a.zip");
+    json entry = ManifestParts::entry(11, "zip", QStringLiteral("https://store.test/a.zip"));
     if (!patch.isEmpty())
         entry.merge_patch(json::parse(patch.toStdString()));
     json apps{{"other-app", 5}}; // a malformed entry of another application never matters
@@ -284,7 +285,7 @@ void tst_Update::decideRules()
 
     std::optional<AppEntry> entry;
     if (patch != "none") {
-        json e = ManifestParts::entry(11, "zip", "https://store.test/a.zip");
+        json e = ManifestParts::entry(11, "zip", QStringLiteral("https://store.test/a.zip"));
         e.merge_patch(json::parse(patch.toStdString()));
         entry = AppEntry::fromJson(e);
     }

@@ -86,7 +86,7 @@ QString percentEncodeStatusMessage(const QString &message)
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f && byte != '%')
-            out.append(QChar(byte));
+            out.append(QLatin1Char(char(byte)));
         else
             out.append(QStringLiteral("%%1").arg(byte, 2, 16, QChar(u'0')).toUpper());
     }
