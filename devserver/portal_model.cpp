@@ -684,8 +684,8 @@ grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<ca
         chunk({}, "lineup");
         chunk("Your network carries " + std::to_string(channels) + " channels. ");
         chunk("Of these, ");
-        ending = grpc::Status(grpc::StatusCode::UNAVAILABLE,
-                              "The connection to the assistant was lost. Ask again in a moment.");
+        ending = grpc::Status(grpc::StatusCode::INTERNAL,
+                              "The assistant stopped in the middle of its answer. Ask again.");
         return grpc::Status::OK;
     }
     chunk({}, "lineup");

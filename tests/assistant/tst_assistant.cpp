@@ -268,7 +268,7 @@ void tst_Assistant::streamFailingHalfWayKeepsTheText()
     const auto &a = answer(controller);
     QCOMPARE(a.text, QStringLiteral("Your network carries 24 channels. Of these, "));
     QCOMPARE(a.error,
-             QStringLiteral("The connection to the assistant was lost. Ask again in a moment."));
+             QStringLiteral("The assistant stopped in the middle of its answer. Ask again."));
     QVERIFY(a.done);
     QVERIFY(controller.canAsk());
     QCOMPARE(controller.questionsLeft(), std::optional<int>(19));
@@ -348,7 +348,7 @@ void tst_Assistant::allowanceAfterAFailedRefresh()
     AiController controller(session.portal->api());
     wait(controller.load());
     QCOMPARE(controller.questionsLeft(), std::optional<int>(1));
-    session.server.setFault("GetAssistant", {14, "The assistant is not reachable.", 0});
+    session.server.setFault("GetAssistant", {13, "The assistant is not reachable.", 0});
     wait(controller.ask(question));
     QCOMPARE(controller.questionsLeft(), std::optional<int>(left));
     QCOMPARE(controller.canAsk(), left > 0);
@@ -381,7 +381,7 @@ void tst_Assistant::ignoredQuestionsChangeNothing()
 void tst_Assistant::loadFailureStillAllowsAsking()
 {
     AskSession session;
-    session.server.setFault("GetAssistant", {14, "The assistant is not reachable.", 0});
+    session.server.setFault("GetAssistant", {13, "The assistant is not reachable.", 0});
     ui::AiPage *page = new ui::AiPage(session.portal.get());
     Window w(page);
     AiController &controller = *page->controller();
@@ -619,7 +619,7 @@ void tst_Assistant::screenshots()
         CorvaneTheme::setBrightnessOverride(brightness);
         const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
                                                                       : QStringLiteral("dark");
-        const auto save = [&](const Window &w, const char *name) {
+        const auto save = [&](Window &w, const char *name) {
             QTest::qWait(50);
             QVERIFY(w.window.grab().save(folder + u'/' + QLatin1String(name) + u'-' + suffix
                                          + QStringLiteral(".png")));

@@ -260,7 +260,7 @@ void tst_News::failedLoadKeepsListAndItsChoice()
     const auto before = controller.news();
     QVERIFY(before && before->items_size() > 0);
 
-    session.server.setFault("ListNews", {14, "The news service is not reachable.", 0});
+    session.server.setFault("ListNews", {13, "The news service is not reachable.", 0});
     QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-regulation")), Qt::LeftButton);
     waitIdle(controller);
     QCOMPARE(controller.error(), QStringLiteral("The news service is not reachable."));
@@ -571,7 +571,7 @@ void tst_News::choiceWithoutItemsShowsTheNote()
 void tst_News::firstLoadFailureShowsOnlyTheBanner()
 {
     Session session;
-    session.server.setFault("ListNews", {14, "The news service is not reachable.", 0});
+    session.server.setFault("ListNews", {13, "The news service is not reachable.", 0});
     ui::NewsPage *page = new ui::NewsPage(session.portal.get());
     Window w(page);
     waitIdle(*page->controller());
