@@ -35,6 +35,7 @@ constexpr int kBubbleRadius = 12;
 constexpr int kStarterGap = 8;
 constexpr int kHintSize = 11;
 constexpr int kAnswerSpinnerRadius = 7;
+constexpr int kBoxStretch = 1000; // the box grows to its own maximum before the empty side does
 const QMargins kBubblePadding(12, 9, 12, 9);
 const QMargins kPrivacyPadding(14, 10, 14, 10);
 
@@ -82,9 +83,7 @@ public:
     Box(bool fromUser, QWidget *parent)
         : QWidget(parent)
         , _fromUser(fromUser)
-    {
-        setMaximumWidth(kMaxWidth);
-    }
+    {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -117,11 +116,14 @@ ChatBubble::ChatBubble(bool fromUser, QWidget *parent)
     , _error(new CorvaneLabel({}, CorvaneTextStyle::Body))
     , _copy(new CorvaneButton(QStringLiteral("Copy"), CorvaneButtonKind::Plain))
 {
+    // The box takes the width its content needs, up to 640; the rest of the row stays empty.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (fromUser)
         row->addStretch(1);
-    row->addWidget(_box, 0);
+    row->addWidget(_box, kBoxStretch);
     if (!fromUser)
         row->addStretch(1);
 
@@ -179,11 +181,35 @@ void ChatBubble::setMessage(const ChatMessage &message)
         _textLength = message.text.size();
     }
     _text->setVisible(!message.text.isEmpty());
+    fitWidth(message);
     _spinner->setVisible(!_fromUser && message.text.isEmpty() && !message.done
                          && message.error.isEmpty());
     _error->setText(message.error);
     _error->setVisible(!message.error.isEmpty());
     _copy->setVisible(!_fromUser && message.done && !message.text.isEmpty());
+}
+
+void ChatBubble::fitWidth(const ChatMessage &message)
+{
+    if (_width >= kMaxWidth)
+        return; // content only grows: the box is as wide as it gets
+    const auto widest = [](const QFontMetrics &metrics, const QString &text) {
+        int width = 0;
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            width = std::max(width, metrics.horizontalAdvance(line.toString()));
+        return width;
+    };
+    int width = widest(_text->fontMetrics(), message.text);
+    for (const CorvaneLabel *hint : std::as_const(_tools))
+        width = std::max(width, hint->fontMetrics().horizontalAdvance(hint->text()));
+    width = std::max(width, widest(_error->fontMetrics(), message.error));
+    if (!_fromUser)
+        width = std::max({width, _spinner->sizeHint().width(), _copy->sizeHint().width()});
+    width = std::min(kMaxWidth, width + kBubblePadding.left() + kBubblePadding.right() + 2);
+    if (width <= _width)
+        return;
+    _width = width;
+    _box->setMaximumWidth(width);
 }
 
 QStringList ChatBubble::tools() const

@@ -47,6 +47,8 @@ public:
     bool spinning() const;
 
 private:
+    void fitWidth(const state::ChatMessage &message);
+
     class Box;
     bool _fromUser;
     Box *_box;
@@ -57,6 +59,7 @@ private:
     CorvaneLabel *_error;
     CorvaneButton *_copy;
     qsizetype _textLength = -1;
+    int _width = 0; // the box's width so far
 };
 
 class AiPage : public QWidget {

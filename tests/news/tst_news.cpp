@@ -18,6 +18,7 @@
 #include "dev_server.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +88,13 @@ ui::NewsCard *card(const Window &w, const QString &id)
 void clickSegment(CorvaneSegmented *segmented, int index)
 {
     QTest::mouseClick(segmented->segments().at(index), Qt::LeftButton);
+}
+
+// Every card as tall as its text needs (nested wrapping layouts take a few passes).
+void settleLayout(const Window &w)
+{
+    for (auto *c : w.window.findChildren<ui::NewsCard *>())
+        QTRY_COMPARE(c->height(), c->heightForWidth(c->width()));
 }
 
 bool shown(QWidget *widget)
@@ -596,11 +604,12 @@ void tst_News::screenshots()
         w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
         w.window.setAutoFillBackground(true);
         waitIdle(*page->controller());
+        settleLayout(w);
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/news-today-") + suffix
                                      + QStringLiteral(".png")));
-        page->controller()->setTab(NewsTab::Week);
+        clickSegment(w.find<CorvaneSegmented>(QStringLiteral("news-tab")), 1);
         waitIdle(*page->controller());
-        QTest::qWait(50);
+        settleLayout(w);
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/news-week-") + suffix
                                      + QStringLiteral(".png")));
     }
