@@ -36,6 +36,7 @@ constexpr int kStarterGap = 8;
 constexpr int kHintSize = 11;
 constexpr int kAnswerSpinnerRadius = 7;
 constexpr int kBoxStretch = 1000; // the box grows to its own maximum before the empty side does
+constexpr qsizetype kSegmentChars = 2000; // an answer's text is shown in parts of about this size
 const QMargins kBubblePadding(12, 9, 12, 9);
 const QMargins kPrivacyPadding(14, 10, 14, 10);
 
@@ -111,7 +112,7 @@ ChatBubble::ChatBubble(bool fromUser, QWidget *parent)
     , _fromUser(fromUser)
     , _box(new Box(fromUser, this))
     , _toolsLayout(new QVBoxLayout)
-    , _text(new CorvaneSelectableText)
+    , _textLayout(new QVBoxLayout)
     , _spinner(new CorvaneSpinner(kAnswerSpinnerRadius))
     , _error(new CorvaneLabel({}, CorvaneTextStyle::Body))
     , _copy(new CorvaneButton(QStringLiteral("Copy"), CorvaneButtonKind::Plain))
@@ -133,9 +134,9 @@ ChatBubble::ChatBubble(bool fromUser, QWidget *parent)
     _toolsLayout->setContentsMargins(0, 0, 0, 0);
     _toolsLayout->setSpacing(2);
     inside->addLayout(_toolsLayout);
-    if (fromUser)
-        _text->setRole(CorvaneRole::OnAccent);
-    inside->addWidget(_text);
+    _textLayout->setContentsMargins(0, 0, 0, 0);
+    _textLayout->setSpacing(0);
+    inside->addLayout(_textLayout);
     inside->addWidget(_spinner, 0, Qt::AlignLeft);
     _error->setWordWrap(true);
     _error->setTone(CorvaneTone::Danger);
@@ -146,8 +147,77 @@ ChatBubble::ChatBubble(bool fromUser, QWidget *parent)
     _spinner->hide();
     _error->hide();
     _copy->hide();
-    connect(_copy, &QAbstractButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(_text->text()); });
+    connect(_copy, &QAbstractButton::clicked, this, &ChatBubble::copyRequested);
+}
+
+CorvaneSelectableText *ChatBubble::addSegment()
+{
+    auto *segment = new CorvaneSelectableText;
+    if (_fromUser)
+        segment->setRole(CorvaneRole::OnAccent);
+    segment->setObjectName(
+        objectName().replace(QStringLiteral("ai-message-"), QStringLiteral("ai-text-")));
+    _textLayout->addWidget(segment);
+    _segments.append(segment);
+    return segment;
+}
+
+namespace {
+
+// Where a segment of `text` (longer than kSegmentChars) can end: after a line break past half
+// the limit, else after a sentence or, in a run without either, a space past the limit.
+qsizetype segmentEnd(QStringView text)
+{
+    const qsizetype half = kSegmentChars / 2;
+    const qsizetype lineBreak = text.indexOf(u'\n', half);
+    if (lineBreak >= 0 && lineBreak < 2 * kSegmentChars)
+        return lineBreak + 1;
+    const qsizetype sentence = text.indexOf(u". ", kSegmentChars);
+    if (sentence >= 0 && sentence < 2 * kSegmentChars)
+        return sentence + 2;
+    const qsizetype space = text.indexOf(u' ', kSegmentChars);
+    return space >= 0 ? space + 1 : -1;
+}
+
+} // namespace
+
+void ChatBubble::setText(const QString &text)
+{
+    if (text.size() == _textLength)
+        return;
+    _textLength = text.size();
+    if (text.isEmpty())
+        return;
+    // Only the last segment grows; the others are final, so a long answer costs its new part.
+    QStringView tail = QStringView(text).mid(_frozenLength);
+    for (qsizetype end; tail.size() > kSegmentChars && (end = segmentEnd(tail)) > 0;) {
+        CorvaneSelectableText *last = _segments.isEmpty() ? addSegment() : _segments.last();
+        last->setText(tail.left(end).toString());
+        _frozenLength += end;
+        tail = tail.mid(end);
+        addSegment();
+    }
+    CorvaneSelectableText *last = _segments.isEmpty() ? addSegment() : _segments.last();
+    // Growing text keeps what the user has selected in it. A copy of its own, so that the
+    // controller goes on appending to a string no label shares.
+    const int start = last->selectionStart();
+    const qsizetype length = start >= 0 ? last->selectedText().size() : 0;
+    last->setText(tail.toString());
+    if (start >= 0 && length > 0)
+        last->setSelection(start, int(length));
+}
+
+QString ChatBubble::text() const
+{
+    QString all;
+    for (const CorvaneSelectableText *segment : _segments)
+        all += segment->text();
+    return all;
+}
+
+CorvaneSelectableText *ChatBubble::textLabel() const
+{
+    return _segments.isEmpty() ? nullptr : _segments.last();
 }
 
 void ChatBubble::setMessage(const ChatMessage &message)
@@ -155,7 +225,6 @@ void ChatBubble::setMessage(const ChatMessage &message)
     const QString id = QString::number(message.id);
     if (objectName().isEmpty()) {
         setObjectName(QStringLiteral("ai-message-") + id);
-        _text->setObjectName(QStringLiteral("ai-text-") + id);
         _error->setObjectName(QStringLiteral("ai-error-") + id);
         _copy->setObjectName(QStringLiteral("ai-copy-") + id);
         setAccessibleName(_fromUser ? QStringLiteral("Question") : QStringLiteral("Answer"));
@@ -171,16 +240,7 @@ void ChatBubble::setMessage(const ChatMessage &message)
         _toolsLayout->addWidget(hint);
         _tools.append(hint);
     }
-    if (message.text.size() != _textLength) {
-        // Growing text keeps what the user has selected in it.
-        const int start = _text->selectionStart();
-        const qsizetype length = start >= 0 ? _text->selectedText().size() : 0;
-        _text->setText(message.text);
-        if (start >= 0 && length > 0)
-            _text->setSelection(start, int(length));
-        _textLength = message.text.size();
-    }
-    _text->setVisible(!message.text.isEmpty());
+    setText(message.text);
     fitWidth(message);
     _spinner->setVisible(!_fromUser && message.text.isEmpty() && !message.done
                          && message.error.isEmpty());
@@ -193,13 +253,19 @@ void ChatBubble::fitWidth(const ChatMessage &message)
 {
     if (_width >= kMaxWidth)
         return; // content only grows: the box is as wide as it gets
-    const auto widest = [](const QFontMetrics &metrics, const QString &text) {
+    const auto widest = [](const QFontMetrics &metrics, QStringView text) {
         int width = 0;
-        for (const QStringView line : QStringView(text).split(u'\n'))
+        for (const QStringView line : text.split(u'\n'))
             width = std::max(width, metrics.horizontalAdvance(line.toString()));
         return width;
     };
-    int width = widest(_text->fontMetrics(), message.text);
+    // Only the lines that grew since the last time are measured.
+    const qsizetype from = _measuredLength > 0
+                               ? message.text.lastIndexOf(u'\n', _measuredLength - 1) + 1
+                               : 0;
+    _measuredLength = message.text.size();
+    int width = std::max(_width, widest(QFontMetrics(corvaneFont(CorvaneTextStyle::Body)),
+                                        QStringView(message.text).mid(from)));
     for (const CorvaneLabel *hint : std::as_const(_tools))
         width = std::max(width, hint->fontMetrics().horizontalAdvance(hint->text()));
     width = std::max(width, widest(_error->fontMetrics(), message.error));
@@ -336,6 +402,16 @@ void AiPage::flush()
     scrollToEnd();
 }
 
+void AiPage::copyAnswer(int messageId)
+{
+    if (!_controller)
+        return;
+    for (const ChatMessage &message : _controller->messages()) {
+        if (message.id == messageId)
+            QGuiApplication::clipboard()->setText(message.text);
+    }
+}
+
 void AiPage::send(const QString &text)
 {
     if (!_controller || !_controller->canAsk())
@@ -451,6 +527,8 @@ void AiPage::rebuildBubbles()
             if (!bubble) {
                 bubble = new ChatBubble(message.fromUser);
                 _bubblesLayout->insertWidget(index, bubble);
+                connect(bubble, &ChatBubble::copyRequested, this,
+                        [this, id = message.id] { copyAnswer(id); });
             }
             bubbles.insert(message.id, bubble);
             ++index;

@@ -41,12 +41,19 @@ public:
     ChatBubble(bool fromUser, QWidget *parent = nullptr);
     // Cheap when nothing changed: an answer only grows, so lengths tell what is new.
     void setMessage(const state::ChatMessage &message);
-    CorvaneSelectableText *textLabel() const { return _text; }
+    // The text as shown (all its segments), and the segment that grows.
+    QString text() const;
+    CorvaneSelectableText *textLabel() const;
     QStringList tools() const;
     QString error() const;
     bool spinning() const;
 
+signals:
+    void copyRequested();
+
 private:
+    void setText(const QString &text);
+    CorvaneSelectableText *addSegment();
     void fitWidth(const state::ChatMessage &message);
 
     class Box;
@@ -54,12 +61,15 @@ private:
     Box *_box;
     QVBoxLayout *_toolsLayout;
     QList<CorvaneLabel *> _tools;
-    CorvaneSelectableText *_text;
+    QVBoxLayout *_textLayout;
+    QList<CorvaneSelectableText *> _segments; // all but the last are final
+    qsizetype _frozenLength = 0;              // characters in the final segments
     CorvaneSpinner *_spinner;
     CorvaneLabel *_error;
     CorvaneButton *_copy;
     qsizetype _textLength = -1;
     int _width = 0; // the box's width so far
+    qsizetype _measuredLength = 0;
 };
 
 class AiPage : public QWidget {
@@ -85,6 +95,7 @@ private:
     void rebuildStarters();
     void rebuildBubbles();
     void send(const QString &text);
+    void copyAnswer(int messageId);
     void scrollToEnd();
 
     state::AiController *_controller = nullptr;

@@ -18,6 +18,7 @@
 #include "ui/news_page.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,8 +79,8 @@ struct Window {
 struct AskFixture {
     FakeCareApi *api;
     state::Portal portal;
-    ui::AiPage *page;
-    Window window;
+    ui::AiPage *page = nullptr;
+    std::unique_ptr<Window> window;
     std::vector<std::shared_ptr<const care::AskChunk>> chunks;
 
     AskFixture()
@@ -88,10 +89,10 @@ struct AskFixture {
     explicit AskFixture(std::unique_ptr<FakeCareApi> client)
         : api(client.get())
         , portal(std::move(client), [] {})
-        , page(new ui::AiPage(&portal))
-        , window(page)
     {
-        api->assistant.set_questions_left_today(1000000);
+        api->assistant.set_questions_left_today(1000000); // before the page reads it
+        page = new ui::AiPage(&portal);
+        window = std::make_unique<Window>(page);
         spinUntil([this] { return bool(page->controller()->assistant()); });
         for (int i = 0; i < kChunks; ++i)
             chunks.push_back(wordsChunk(i));
@@ -103,6 +104,8 @@ struct AskFixture {
         page->flush();
         page->controller()->ask(QStringLiteral("Tell me a long story"));
         page->flush();
+        if (api->askStreams.isEmpty())
+            qFatal("the assistant did not ask");
         return api->askStreams.last();
     }
 };

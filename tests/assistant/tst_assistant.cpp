@@ -136,6 +136,7 @@ private slots:
     void growingTextKeepsTheSelection();
     void copyTakesTheWholeAnswer();
     void changesReachTheScreenOncePerFrame();
+    void longAnswerShowsInFinalParts();
 
     void screenshots();
 };
@@ -276,7 +277,7 @@ void tst_Assistant::streamFailingHalfWayKeepsTheText()
     page->flush();
     ui::ChatBubble *bubble = page->bubble(a.id);
     QVERIFY(bubble);
-    QCOMPARE(bubble->textLabel()->text(), a.text);
+    QCOMPARE(bubble->text(), a.text);
     QCOMPARE(bubble->error(), a.error);
     auto *error = bubble->findChild<CorvaneLabel *>(QStringLiteral("ai-error-")
                                                     + QString::number(a.id));
@@ -534,10 +535,10 @@ void tst_Assistant::bubblesShowHintsTextAndFailure()
     ui::ChatBubble *bubble = page->bubble(a.id);
     QCOMPARE(bubble->tools(),
              (QStringList{QStringLiteral("lineup…"), QStringLiteral("activations…")}));
-    QCOMPARE(bubble->textLabel()->text(), a.text);
+    QCOMPARE(bubble->text(), a.text);
     QVERIFY(!bubble->spinning());
     QVERIFY(bubble->error().isEmpty());
-    QCOMPARE(page->bubble(page->controller()->messages()[0].id)->textLabel()->text(), prompt);
+    QCOMPARE(page->bubble(page->controller()->messages()[0].id)->text(), prompt);
     QTRY_COMPARE(w.find<CorvaneLabel>(QStringLiteral("ai-left"))->text(),
                  QStringLiteral("Questions left today: 19"));
 
@@ -600,13 +601,38 @@ void tst_Assistant::changesReachTheScreenOncePerFrame()
     QTRY_VERIFY(aiPage->flushCount() > flushes);
     QCOMPARE(aiPage->flushCount(), flushes + 1);
     const auto &a = answer(*aiPage->controller());
-    QCOMPARE(aiPage->bubble(a.id)->textLabel()->text().size(), 200 * 5);
+    QCOMPARE(aiPage->bubble(a.id)->text().size(), 200 * 5);
     // The conversation follows its end.
     QScrollBar *bar = aiPage->conversation()->verticalScrollBar();
     QTRY_COMPARE(bar->value(), bar->maximum());
     stream->finish();
     QTRY_VERIFY(!aiPage->controller()->busy());
     aiPage->controller()->dispose();
+}
+
+void tst_Assistant::longAnswerShowsInFinalParts()
+{
+    FakePortal fake;
+    auto *aiPage = new ui::AiPage(&fake.portal);
+    Window w(aiPage);
+    QTRY_VERIFY(aiPage->controller()->assistant());
+    aiPage->controller()->ask(QStringLiteral("question"));
+    auto stream = fake.api->askStreams.at(0);
+    for (int i = 0; i < 1500; ++i) {
+        stream->push(chunk(i % 40 == 39 ? "end.\n" : i % 7 == 6 ? "word. " : "word "));
+        if (i % 100 == 0)
+            aiPage->flush();
+    }
+    aiPage->flush();
+    const auto &a = answer(*aiPage->controller());
+    ui::ChatBubble *bubble = aiPage->bubble(a.id);
+    QCOMPARE(bubble->text(), a.text); // nothing lost or doubled at the seams
+    const auto parts = bubble->findChildren<CorvaneSelectableText *>();
+    QVERIFY(parts.size() > 2);
+    for (auto *part : parts)
+        QVERIFY(part->text().size() <= 4000);
+    stream->finish();
+    QTRY_VERIFY(!aiPage->controller()->busy());
 }
 
 void tst_Assistant::screenshots()
