@@ -11,6 +11,7 @@
 #include "theme/corvane_style.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
+#include "ui/cached_height.h"
 #include "ui/flow_layout.h"
 #include "ui/page_frame.h"
 
@@ -152,7 +153,7 @@ ChatBubble::ChatBubble(bool fromUser, QWidget *parent)
 
 CorvaneSelectableText *ChatBubble::addSegment()
 {
-    auto *segment = new CorvaneSelectableText;
+    auto *segment = new CachedHeight<CorvaneSelectableText>;
     if (_fromUser)
         segment->setRole(CorvaneRole::OnAccent);
     segment->setObjectName(

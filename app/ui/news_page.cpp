@@ -9,6 +9,7 @@
 #include "controls/corvane_spinner.h"
 #include "state/news_controller.h"
 #include "state/portal.h"
+#include "ui/cached_height.h"
 #include "ui/flow_layout.h"
 #include "ui/open_in_browser.h"
 #include "ui/text_format.h"
@@ -52,7 +53,7 @@ QVBoxLayout *column(QWidget *widget, int spacing)
 
 CorvaneLabel *wrapped(CorvaneTextStyle style, const QString &key = {})
 {
-    auto *label = new CorvaneLabel({}, style);
+    auto *label = new CachedHeight<CorvaneLabel>({}, style);
     label->setWordWrap(true);
     if (!key.isEmpty())
         label->setObjectName(key);

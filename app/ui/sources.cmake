@@ -2,6 +2,7 @@
 target_sources(App PRIVATE
     ui/ai_page.cpp
     ui/ai_page.h
+    ui/cached_height.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
