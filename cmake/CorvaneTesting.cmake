@@ -6,6 +6,8 @@ function(corvane_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  # Shared set-up is included by folder: #include "fakes/dev_session.h".
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
       CORVANE_MAKE_CERTIFICATES="${CMAKE_SOURCE_DIR}/scripts/make-certificates.sh"
       CORVANE_TEST_CERTS_DIR="${CORVANE_CERTS_DIR}")

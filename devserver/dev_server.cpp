@@ -68,11 +68,22 @@ public:
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
                this->options.watchFailAfterMs, this->options.watchFailCode})
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
-                                this->options.now ? this->options.now : secondsNow()}),
+                                this->options.now ? this->options.now : secondsNow(),
+                                this->options.tickets, this->options.connection}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
     {
         model.update([this](PortalData &data) {
             data.assistant.set_questions_left_today(this->options.questionsPerDay);
+        });
+        if (this->options.unknownFigures.empty() && !this->options.projection)
+            return;
+        model.update([this](PortalData &data) {
+            if (this->options.projection)
+                setProjection(data, *this->options.projection);
+            for (const auto &figure : this->options.unknownFigures) {
+                if (!markFigureUnknown(data, figure))
+                    throw std::runtime_error("unknown figure \"" + figure + "\"");
+            }
         });
     }
 
@@ -258,6 +269,11 @@ bool DevServer::setChannelHealth(const std::string &channelId, care::Health heal
                                  const std::string &reason)
 {
     return _runtime->model.setChannelHealth(channelId, health, reason);
+}
+
+bool DevServer::setConnectionState(const std::string &state)
+{
+    return _runtime->model.setConnectionState(state);
 }
 
 void DevServer::dropWatches(grpc::StatusCode code, const std::string &message)

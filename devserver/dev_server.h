@@ -61,7 +61,9 @@ struct DevServerOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0; // sample data time (seconds since the epoch); 0: now
+    std::int64_t now = 0;                // sample data time (seconds since the epoch); 0: now
+    int tickets = 0;                     // more than the sample's seven: that many tickets in all
+    std::vector<std::string> connection; // connection states (sample_data.h) applied at start
 
     std::map<std::string, Fault> faults;
     int watchFirstEventMs = 0; // a resync event this long after a Watch opens; -1: none
@@ -74,6 +76,9 @@ struct DevServerOptions {
     std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
     std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
     std::vector<Account> accounts = defaultAccounts();
+    // Figures the service says it does not know (names: unknownFigureNames() in sample_data.h).
+    std::vector<std::string> unknownFigures;
+    std::optional<bool> projection; // every period's projection forced on or off
 };
 
 class Runtime;
@@ -114,6 +119,8 @@ public:
     void pushEvent(const care::PortalEvent &event);
     bool setChannelHealth(const std::string &channelId, care::Health health,
                           const std::string &reason);
+    // Puts the connection into one more state (sample_data.h) and pushes it; false if unknown.
+    bool setConnectionState(const std::string &state);
     void dropWatches(grpc::StatusCode code, const std::string &message);
     void setWatchFirstEvent(int delayMs); // -1: send no first event
     void setWatchDropAfter(int ms);

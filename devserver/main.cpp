@@ -2,7 +2,9 @@
 // first line and runs until SIGINT or SIGTERM.
 #include "dev_server.h"
 #include "faults.h"
+#include "sample_data.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -33,6 +35,10 @@ Sample data:
   --channels N              number of channels (default 24)
   --bundles N               number of bundles (default 4)
   --now SECONDS             time the sample data is built around, in seconds since 1970 (default: now)
+  --tickets N               that many tickets in all, the sample's seven first (default 7)
+  --connection STATE[,...]  put the connection in these states: stale, relay-down, relay-never-seen,
+                            cert-expiring, cert-expired, cert-unknown, maintenance-now,
+                            no-announcements; repeatable
 
 Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --fail METHOD=CODE[:MSG]  answer METHOD with status CODE (number or name) and MSG; repeatable
@@ -42,6 +48,12 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --watch-fail-after MS:CODE  end every Watch with status CODE after MS milliseconds
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
   --questions N             the assistant's daily allowance of questions (default 20)
+
+Figures (to see every "not available" branch of the app):
+  --unknown NAME[,NAME]     the service does not know these figures: active-now, devices,
+                            paused, history, series-active, growth, churn, trend, packages,
+                            package-added, package-removed, reasons, watching-now; repeatable
+  --projection on|off       every period's trend with or without a projection
 
 Updates:
   --update-latest VERSION   send "x-corvane-app-latest: VERSION" with every reply (e.g. 1.0.1+11)
@@ -119,6 +131,22 @@ DevServerOptions parse(int argc, char **argv)
             } catch (const std::exception &) {
                 usageError("--now needs seconds since 1970");
             }
+        } else if (flag == "--tickets") {
+            options.tickets = number(flag, value());
+        } else if (flag == "--connection") {
+            std::string text = value();
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const auto comma = text.find(',', start);
+                const std::string state = text.substr(start, comma - start);
+                const auto &known = corvane::devserver::connectionStates();
+                if (std::find(known.begin(), known.end(), state) == known.end())
+                    usageError("unknown connection state \"" + state + "\"");
+                options.connection.push_back(state);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
         } else if (flag == "--fail") {
             std::string method, message;
             int code = 0;
@@ -150,6 +178,23 @@ DevServerOptions parse(int argc, char **argv)
             options.askChunkDelayMs = number(flag, value());
         } else if (flag == "--questions") {
             options.questionsPerDay = number(flag, value());
+        } else if (flag == "--unknown") {
+            std::string list = value();
+            std::size_t from = 0;
+            while (from <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', from), list.size());
+                const std::string figure = list.substr(from, comma - from);
+                const auto &names = corvane::devserver::unknownFigureNames();
+                if (std::find(names.begin(), names.end(), figure) == names.end())
+                    usageError("--unknown does not know the figure \"" + figure + "\"");
+                options.unknownFigures.push_back(figure);
+                from = comma + 1;
+            }
+        } else if (flag == "--projection") {
+            const std::string on = value();
+            if (on != "on" && on != "off")
+                usageError("--projection needs on or off");
+            options.projection = on == "on";
         } else if (flag == "--update-latest") {
             options.updateLatest = value();
         } else if (flag == "--update-minimum") {
@@ -164,6 +209,8 @@ DevServerOptions parse(int argc, char **argv)
         usageError("--port must be between 0 and 65535");
     if (options.channels < 0 || options.bundles < 1)
         usageError("--channels must be 0 or more and --bundles at least 1");
+    if (options.tickets < 0)
+        usageError("--tickets must be 0 or more");
     return options;
 }
 

@@ -31,7 +31,8 @@ struct PortalData {
     std::vector<care::NewsItem> news;
     care::WeeklySummary weeklySummary;
     care::Assistant assistant;
-    std::uint64_t seed = 1; // for figures made on request (analytics)
+    std::uint64_t seed = 1;    // for figures made on request (analytics)
+    bool homesNowKnown = true; // Analytics.homesNowKnown of every analytics reply
 
     care::Channel *channel(const std::string &id);
     care::Bundle *bundle(const std::string &id);

@@ -717,6 +717,15 @@ bool PortalModel::setChannelHealth(const std::string &channelId, care::Health he
     return true;
 }
 
+bool PortalModel::setConnectionState(const std::string &state)
+{
+    std::lock_guard lock(_mutex);
+    if (!applyConnectionState(_data, state))
+        return false;
+    emitConnection();
+    return true;
+}
+
 void PortalModel::publish(const care::PortalEvent &event)
 {
     std::lock_guard lock(_mutex);

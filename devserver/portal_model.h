@@ -68,6 +68,8 @@ public:
 
     bool setChannelHealth(const std::string &channelId, care::Health health,
                           const std::string &reason);
+    // One of connectionStates(); pushes the connection. False for an unknown state.
+    bool setConnectionState(const std::string &state);
     void publish(const care::PortalEvent &event);
 
     PortalData data() const;

@@ -290,6 +290,113 @@ void buildTickets(PortalData &data)
     }
 }
 
+} // namespace
+
+const std::vector<std::string> &connectionStates()
+{
+    static const std::vector<std::string> states
+        = {"stale",        "relay-down",   "relay-never-seen", "cert-expiring",
+           "cert-expired", "cert-unknown", "maintenance-now",  "no-announcements"};
+    return states;
+}
+
+bool applyConnectionState(PortalData &data, const std::string &state)
+{
+    auto &connection = data.connection;
+    if (state == "stale") {
+        connection.set_stale(true);
+    } else if (state == "relay-down") {
+        connection.set_relay_up(false);
+        *connection.mutable_relay_last_seen() = timestamp(data.now - 3 * kHour);
+    } else if (state == "relay-never-seen") {
+        connection.set_relay_up(false);
+        connection.clear_relay_last_seen();
+    } else if (state == "cert-expiring") {
+        *connection.mutable_certificate_expires_at() = timestamp(data.now + 12 * kDay);
+    } else if (state == "cert-expired") {
+        *connection.mutable_certificate_expires_at() = timestamp(data.now - 3 * kDay);
+    } else if (state == "cert-unknown") {
+        connection.clear_certificate_expires_at();
+    } else if (state == "maintenance-now") {
+        care::Announcement now;
+        now.set_id("an-now");
+        now.set_title("Maintenance under way");
+        now.set_text("The relay is being updated. Some channels may stop for a few minutes.");
+        *now.mutable_starts_at() = timestamp(data.now - 20 * 60);
+        now.set_maintenance(true);
+        *connection.mutable_announcements()->Add() = now;
+        // The newest first.
+        auto *list = connection.mutable_announcements();
+        for (int i = list->size() - 1; i > 0; --i)
+            list->SwapElements(i, i - 1);
+    } else if (state == "no-announcements") {
+        connection.clear_announcements();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void addTickets(PortalData &data, int count)
+{
+    static const std::array<const char *, 6> subjects = {"No picture",
+                                                         "Picture freezes or breaks up",
+                                                         "No sound",
+                                                         "Wrong programme",
+                                                         "Some receivers are not working",
+                                                         "Invoice question"};
+    static const std::array<care::TicketState, 6> states = {care::TICKET_STATE_NEW,
+                                                            care::TICKET_STATE_ACKNOWLEDGED,
+                                                            care::TICKET_STATE_IN_PROGRESS,
+                                                            care::TICKET_STATE_WAITING_FOR_TENANT,
+                                                            care::TICKET_STATE_RESOLVED,
+                                                            care::TICKET_STATE_NOT_RESOLVED};
+    SampleRandom random(data.seed, "tickets");
+    while (static_cast<int>(data.tickets.size()) < count) {
+        const int n = data.nextTicketNumber++;
+        care::Ticket ticket;
+        ticket.set_id("T-" + std::to_string(n));
+        ticket.set_tenant_id(data.tenantId);
+        ticket.set_tenant_name(data.tenantName);
+        const int kind = random.range(0, 9);
+        const care::Channel *channel = nullptr;
+        if (kind < 6 && !data.channels.empty())
+            channel = &data.channels[random.range(0, static_cast<int>(data.channels.size()) - 1)];
+        ticket.set_topic(channel    ? care::TICKET_TOPIC_CHANNEL
+                         : kind < 8 ? care::TICKET_TOPIC_CONNECTION
+                                    : care::TICKET_TOPIC_OTHER);
+        ticket.set_source(random.range(0, 3) == 0 ? care::TICKET_SOURCE_DOCTOR
+                                                  : care::TICKET_SOURCE_TENANT);
+        if (channel) {
+            ticket.set_channel_id(channel->id());
+            ticket.set_channel_name(channel->name());
+            ticket.set_channel_number(channel->number());
+        }
+        const std::string subject = subjects[random.range(0, int(subjects.size()) - 1)];
+        ticket.set_subject(subject);
+        ticket.set_description("Reported as sample number " + std::to_string(n) + ".");
+        // Mostly closed, as in a long-lived tenant.
+        const care::TicketState state = random.range(0, 4) == 0 ? states[random.range(0, 3)]
+                                                                : states[random.range(4, 5)];
+        ticket.set_state(state);
+        ticket.set_group("Network care");
+        ticket.set_opened_by(ticket.source() == care::TICKET_SOURCE_DOCTOR ? "Corvane monitoring"
+                                                                           : "Nell Ostrand");
+        // Whole hours, so that many tickets share an opening time; a few have none.
+        if (random.range(0, 49) != 0)
+            *ticket.mutable_opened_at() = timestamp(data.now
+                                                    - random.range(1, 3 * 365 * 24) * kHour);
+        ticket.set_version(random.range(1, 6));
+        *ticket.add_events() = ticketEvent(ticket.opened_at().seconds(), ticket.opened_by(),
+                                           ticket.description(), care::TICKET_STATE_NEW);
+        if (state == care::TICKET_STATE_RESOLVED || state == care::TICKET_STATE_NOT_RESOLVED)
+            ticket.set_resolution("Closed by the sample data.");
+        data.tickets.push_back(std::move(ticket));
+    }
+}
+
+namespace {
+
 struct Day {
     int active = 0;
     int added = 0;
@@ -457,10 +564,11 @@ void buildBenchmarks(PortalData &data)
         bool lowerIsBetter;
     };
     const Row rows[] = {
-        {"churn", "Homes that leave per month", "%", "better", 0.9, 1.4, 1.0, 1.9, true},
-        {"growth", "Growth per month", "%", "above", 1.1, 0.6, 0.2, 1.0, false},
-        {"hours_per_home", "Viewing per home and day", "h", "middle", 2.6, 2.8, 2.2, 3.3, false},
-        {"channels_ok", "Channels working", "%", "middle", 96.0, 97.5, 95.0, 99.0, false},
+        {"churn", "Homes that leave per month", "%", "top quarter", 0.9, 1.4, 1.0, 1.9, true},
+        {"growth", "Growth per month", "% a month", "upper middle", 0.9, 0.6, 0.2, 1.0, false},
+        {"hours_per_home", "Viewing per home and day", "h", "lower middle", 2.6, 2.8, 2.2, 3.3,
+         false},
+        {"channels_ok", "Channels working", "%", "bottom quarter", 94.0, 97.5, 95.0, 99.0, false},
     };
     for (const auto &r : rows) {
         auto *row = data.benchmarks.add_rows();
@@ -757,6 +865,9 @@ PortalData makeSampleData(const SampleOptions &options)
     buildLineup(data, options, random);
     buildConnection(data);
     buildTickets(data);
+    addTickets(data, options.tickets);
+    for (const auto &state : options.connection)
+        applyConnectionState(data, state);
     buildActivations(data, random);
     buildBenchmarks(data);
     buildChannelValues(data, random);
@@ -840,10 +951,96 @@ care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod peri
     }
     series("total", std::max<double>(1, keys.size()) * 0.6, analytics.mutable_total());
     analytics.set_homes_now(static_cast<int>(std::min(homes, 9000.0)) + 120);
-    analytics.set_homes_now_known(true);
+    analytics.set_homes_now_known(data.homesNowKnown);
+    if (!data.homesNowKnown)
+        analytics.set_homes_now(0);
     analytics.set_sample(true);
     analytics.set_note("Sample viewing figures for the demo network.");
     return analytics;
+}
+
+const std::vector<std::string> &unknownFigureNames()
+{
+    static const std::vector<std::string> names{"active-now",    "devices",         "paused",
+                                                "history",       "series-active",   "growth",
+                                                "churn",         "trend",           "packages",
+                                                "package-added", "package-removed", "reasons",
+                                                "watching-now"};
+    return names;
+}
+
+bool markFigureUnknown(PortalData &data, const std::string &figure)
+{
+    const auto &names = unknownFigureNames();
+    if (std::find(names.begin(), names.end(), figure) == names.end())
+        return false;
+    if (figure == "watching-now") {
+        data.homesNowKnown = false;
+        return true;
+    }
+    for (auto &[period, a] : data.activations) {
+        if (figure == "active-now") {
+            a.set_active_now_known(false);
+            a.set_active_now(0);
+        } else if (figure == "devices") {
+            a.set_devices_known(false);
+            a.set_devices_now(0);
+        } else if (figure == "paused") {
+            a.set_paused_known(false);
+            a.set_paused_now(0);
+        } else if (figure == "history") {
+            a.set_history_known(false);
+        } else if (figure == "series-active") {
+            a.set_series_active_known(false);
+            for (auto &point : *a.mutable_series())
+                point.set_active(0);
+            a.mutable_trend()->set_projection(false); // no homes, nothing to project
+        } else if (figure == "growth") {
+            a.set_growth_pct_known(false);
+            a.set_start_known(false);
+        } else if (figure == "churn") {
+            a.set_churn_known(false);
+        } else if (figure == "trend") {
+            a.mutable_trend()->set_known(false);
+        } else if (figure == "packages") {
+            a.set_by_package_known(false);
+        } else if (figure == "package-added" || figure == "package-removed") {
+            for (auto &row : *a.mutable_by_package()) {
+                if (figure == "package-added")
+                    row.set_added_known(false);
+                else
+                    row.set_removed_known(false);
+            }
+        } else if (figure == "reasons") {
+            a.set_reasons_known(false);
+        }
+    }
+    return true;
+}
+
+void setProjection(PortalData &data, bool on)
+{
+    for (auto &[period, a] : data.activations) {
+        auto *trend = a.mutable_trend();
+        if (on && trend->projection_points().empty() && !a.series().empty()) {
+            // Three steps of one bucket ahead of the last, at the recent rate, widening.
+            const auto &last = *a.series().rbegin();
+            const std::int64_t bucket = std::int64_t(std::max(1, a.bucket_days())) * kDay;
+            const double perBucket = trend->net_per_month() / 30.0 * std::max(1, a.bucket_days());
+            for (int step = 1; step <= 3; ++step) {
+                auto *p = trend->add_projection_points();
+                *p->mutable_at() = timestamp(last.at().seconds() + step * bucket);
+                const int value = last.active() + int(std::lround(perBucket * step));
+                const int spread = int(std::lround(10 + 8.0 * step));
+                p->set_active(value);
+                p->set_low(value - spread);
+                p->set_high(value + spread);
+            }
+            trend->set_projected_active(trend->projection_points().rbegin()->active());
+            trend->set_projection_note("If the last 30 days go on like this.");
+        }
+        trend->set_projection(on);
+    }
 }
 
 } // namespace corvane::devserver

@@ -3,7 +3,9 @@
 #include "state/keychain_channel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 namespace corvane::host {
 
@@ -21,7 +23,11 @@ QString FileDialogPlugin::filterFor(const QStringList &extensions)
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns.append(QStringLiteral("*.") + extension.toLower());
-    const QString kind = extensions.size() == 1
+    const bool table = extensions.size() == 1
+                       && extensions.first().compare(QStringLiteral("csv"), Qt::CaseInsensitive)
+                              == 0;
+    const QString kind = table ? QStringLiteral("CSV table")
+                         : extensions.size() == 1
                              ? extensions.first().toUpper() + QStringLiteral(" image")
                              : QStringLiteral("Images");
     return kind + QStringLiteral(" (") + patterns.join(u' ') + u')';
@@ -31,6 +37,14 @@ QString FileDialogPlugin::openFile(const QStringList &extensions) const
 {
     // The platform's native panel (on macOS limited to the types of the filter).
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
+                                        filterFor(extensions));
+}
+
+QString FileDialogPlugin::saveFile(const QString &suggestedName, const QStringList &extensions) const
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .filePath(suggestedName);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start,
                                         filterFor(extensions));
 }
 

@@ -5,7 +5,8 @@
 
 namespace corvane::host {
 
-// The file-dialog channel's plug-in: the platform's own open panel for one existing file.
+// The file-dialog channel's plug-in: the platform's own open panel for one existing file, and its
+// save panel for a new one.
 // The library reaches it by name:
 //   QMetaObject::invokeMethod(PluginChannels::plugin(FileDialogPlugin::kName), "openFile",
 //                             Q_RETURN_ARG(QString, path), Q_ARG(QStringList, {"png"}));
@@ -22,7 +23,10 @@ public:
     // One file, files only, limited to `extensions` ("png"); the chosen path, or empty when the
     // person cancels.
     Q_INVOKABLE QString openFile(const QStringList &extensions) const;
-    // The dialog's name filter for `extensions`: "PNG image (*.png)".
+    // The save panel, suggesting `suggestedName`, limited to `extensions` ("csv"); the chosen
+    // path, or empty when the person cancels.
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions) const;
+    // The dialog's name filter for `extensions`: "PNG image (*.png)", "CSV table (*.csv)".
     static QString filterFor(const QStringList &extensions);
 };
 

@@ -175,7 +175,7 @@ GrpcCareApi::GrpcCareApi(const QByteArray &caPem, const Endpoint &endpoint,
 
 GrpcCareApi::GrpcCareApi(std::shared_ptr<grpc::Channel> channel, std::function<void()> onExpired)
     : _channel(std::move(channel))
-    , _c(std::make_unique<grpc::GenericStub>(_channel))
+    , _unary(std::make_unique<grpc::GenericStub>(_channel))
     , _stream(std::make_unique<grpc::GenericStub>(_channel))
     , _session(std::make_shared<Session>())
 {
@@ -197,7 +197,7 @@ void GrpcCareApi::close()
     // Dropping the stubs and the channel lets gRPC shut the connection down once the calls in
     // flight have finished; nothing new starts on this client.
     _session->closed = true;
-    _c.reset();
+    _unary.reset();
     _stream.reset();
     _channel.reset();
 }
@@ -215,7 +215,7 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
     call->request = serialize(*request);
 
     // Named, not a temporary inside the co_await: GCC 12 can destroy such temporaries twice.
-    UnaryAwaiter completion(_c.get(), methodPath(method), call);
+    UnaryAwaiter completion(_unary.get(), methodPath(method), call);
     co_await completion;
 
     if (!call->status.ok()) {

@@ -83,7 +83,7 @@ private:
                               std::unique_ptr<google::protobuf::Message> request);
 
     std::shared_ptr<grpc::Channel> _channel;
-    std::unique_ptr<grpc::GenericStub> _c;      // unary calls: 20 s deadline, token hook
+    std::unique_ptr<grpc::GenericStub> _unary;  // unary calls: 20 s deadline, token hook
     std::unique_ptr<grpc::GenericStub> _stream; // streams: no deadline, token hook
     std::shared_ptr<Session> _session;
 };

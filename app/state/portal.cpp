@@ -66,7 +66,7 @@ Portal::Portal(std::unique_ptr<CareApi> api, std::function<void()> onExpired, QO
 {
     _stills = new StillCache(_api.get(), this);
     _watcher = new WatchController(
-        _api.get(), [this](const care::PortalEvent &event) { _onEvent(event); },
+        _api.get(), [this](const care::PortalEvent &event) { applyEvent(event); },
         [this] { reload(); },
         [this] {
             if (_onExpired)
@@ -181,7 +181,7 @@ QCoro::Task<> Portal::reload()
     auto configurationReply = co_await std::move(configuration);
     auto connectionReply = co_await std::move(connection);
     auto ticketsReply = co_await std::move(tickets);
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
 
     if (outcome->firstFailure) {
@@ -211,7 +211,7 @@ QCoro::Task<> Portal::reload()
     notify();
 }
 
-void Portal::_onEvent(const care::PortalEvent &event)
+void Portal::applyEvent(const care::PortalEvent &event)
 {
     switch (event.event_case()) {
     case care::PortalEvent::kChannel:
@@ -314,10 +314,10 @@ QCoro::Task<> Portal::setChannelActive(QString channelId, bool active)
 {
     QPointer<Portal> self(this);
     const qint64 version = co_await _confVersion();
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     auto configuration = co_await _api->setChannelActive(channelId, active, version);
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     _configuration = std::move(configuration);
     if (const auto channel = channelById(channelId)) {
@@ -332,10 +332,10 @@ QCoro::Task<> Portal::setServiceName(QString serviceName)
 {
     QPointer<Portal> self(this);
     const qint64 version = co_await _confVersion();
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     auto configuration = co_await _api->setServiceName(serviceName, version);
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     _configuration = std::move(configuration);
     auto overview = std::make_shared<care::Overview>(*_overview);
@@ -348,10 +348,10 @@ QCoro::Task<> Portal::setLogo(QByteArray png)
 {
     QPointer<Portal> self(this);
     const qint64 version = co_await _confVersion();
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     auto configuration = co_await _api->setLogo(png, version);
-    if (!self || _disposed)
+    if (!alive(self))
         co_return;
     _configuration = std::move(configuration);
     notify();
@@ -385,7 +385,7 @@ QCoro::Task<> Portal::_refreshConfig()
     QPointer<Portal> self(this);
     try {
         auto configuration = co_await _api->getConfiguration();
-        if (!self || _disposed)
+        if (!alive(self))
             co_return;
         _configuration = std::move(configuration);
         notify();

@@ -75,8 +75,8 @@ public:
     void applyBundle(Shared<care::Bundle> bundle);
     void applyTicket(Shared<care::Ticket> ticket);
 
-    // Every live event except resync.
-    void _onEvent(const care::PortalEvent &event);
+    // Every live event except resync (the watch hands them over; tests and benchmarks too).
+    void applyEvent(const care::PortalEvent &event);
 
 signals:
     void changed(); // after every change; views re-read what they show
@@ -84,6 +84,8 @@ signals:
     void channelChanged(const QString &channelId);
 
 private:
+    // Still here and not disposed: checked after every await.
+    bool alive(const QPointer<Portal> &self) const { return self && !_disposed; }
     void notify();
     void _syncActive();
     QCoro::Task<qint64> _confVersion();

@@ -66,10 +66,10 @@ QCoro::Task<> WatchController::_loop()
         std::optional<api::ApiError> failure;
         try {
             while (auto event = co_await stream->next()) {
-                if (!self || _stopped)
+                if (!alive(self))
                     break;
                 _handle(**event);
-                if (!self || _stopped)
+                if (!alive(self))
                     break;
             }
         } catch (const api::ApiError &error) {
@@ -100,7 +100,7 @@ QCoro::Task<> WatchController::_loop()
         _backoffTimer.start(delay);
         emit reconnectScheduled(delay.count());
         co_await _backoffWait.wait();
-        if (!self || _stopped)
+        if (!alive(self))
             co_return;
         ++attempt;
     }

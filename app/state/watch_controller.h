@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -54,6 +55,8 @@ signals:
     void reconnectScheduled(qint64 delayMs);
 
 private:
+    // Still here and not stopped: checked after every await of the loop.
+    bool alive(const QPointer<WatchController> &self) const { return self && !_stopped; }
     QCoro::Task<> _loop();
     void _handle(const care::PortalEvent &event);
     void _goLive();

@@ -498,7 +498,7 @@ void AiPage::rebuildStarters()
             name->setFont(font);
             layout->addWidget(name);
             auto *chips = new QWidget;
-            auto *flow = new FlowLayout(kStarterGap, chips);
+            auto *flow = new FlowLayout(kStarterGap, kStarterGap, chips);
             for (const auto &starter : assistant->starters()) {
                 if (QString::fromStdString(starter.group()) != group)
                     continue;

@@ -6,7 +6,6 @@
 #include "theme/corvane_theme.h"
 #include "ui/still_view.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QResizeEvent>
@@ -18,7 +17,7 @@ namespace corvane::ui {
 namespace {
 
 constexpr qreal kOutlineWidth = 1;
-constexpr qreal kAlarmWidth = 3; // orange and red frames
+constexpr qreal kAlarmWidth = 3; // degraded and off-air frames
 constexpr qreal kDashedWidth = 2;
 constexpr qreal kChipRadius = 8;
 constexpr int kChipPadX = 6;
@@ -28,7 +27,6 @@ constexpr int kCaptionPadX = 8;
 constexpr int kCaptionPadTop = 14; // room for the gradient above the text
 constexpr int kCaptionPadBottom = 6;
 constexpr double kCaptionShade = 0.7; // black at the bottom of the gradient
-const QColor kChipGrey(0xFF636366);
 
 QString idOf(const care::Channel &channel)
 {
@@ -40,16 +38,16 @@ QString idOf(const care::Channel &channel)
 TileFrame tileFrameFor(const care::Channel &channel)
 {
     if (!channel.active())
-        return TileFrame::None;
+        return TileFrame::Plain;
     switch (channel.health()) {
     case care::HEALTH_OK:
-        return TileFrame::None;
+        return TileFrame::Plain;
     case care::HEALTH_DEGRADED:
-        return TileFrame::Orange;
+        return TileFrame::Degraded;
     case care::HEALTH_OFF_AIR:
-        return TileFrame::Red;
+        return TileFrame::OffAir;
     default:
-        return TileFrame::GreyDashed;
+        return TileFrame::Unknown;
     }
 }
 
@@ -134,20 +132,14 @@ void TileChip::setText(const QString &text)
     _text = text;
 }
 
-void TileChip::setColor(const QColor &color)
-{
-    _role.reset();
-    _color = color;
-}
-
-void TileChip::setRole(CorvaneRole role)
+void TileChip::setRole(QColor CorvanePalette::*role)
 {
     _role = role;
 }
 
 QColor TileChip::color() const
 {
-    return _role ? CorvaneTheme::palette().role(*_role) : _color;
+    return CorvaneTheme::palette().*_role;
 }
 
 QSize TileChip::sizeHint() const
@@ -177,6 +169,22 @@ void TileChip::paint(QPainter &painter) const
 
 namespace {
 
+// How each frame is drawn: palette role, stroke width, dashed or solid. One row per TileFrame,
+// in its order.
+struct TileFrameLook {
+    QColor CorvanePalette::*colour;
+    qreal width;
+    bool dashed;
+};
+
+constexpr TileFrameLook kFrameLooks[] = {
+    {&CorvanePalette::separator, kOutlineWidth, false},   // Plain
+    {&CorvanePalette::warning, kAlarmWidth, false},       // Degraded
+    {&CorvanePalette::danger, kAlarmWidth, false},        // OffAir
+    {&CorvanePalette::tertiaryLabel, kDashedWidth, true}, // Unknown
+};
+static_assert(std::size(kFrameLooks) == std::size_t(TileFrame::Unknown) + 1);
+
 void strokeFrame(QPainter &painter, const QSizeF &size, const QColor &color, qreal width)
 {
     const qreal inset = width / 2;
@@ -205,18 +213,9 @@ void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame fr
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(_corners, backdrop);
-    switch (frame) {
-    case TileFrame::None:
-        strokeFrame(painter, size, palette.separator, kOutlineWidth);
-        break;
-    case TileFrame::Orange:
-        strokeFrame(painter, size, palette.warning, kAlarmWidth);
-        break;
-    case TileFrame::Red:
-        strokeFrame(painter, size, palette.danger, kAlarmWidth);
-        break;
-    case TileFrame::GreyDashed: {
-        const DashedBorderPainter dashed{palette.tertiaryLabel, TileFrameBox::kRadius, kDashedWidth};
+    const TileFrameLook &look = kFrameLooks[std::size_t(frame)];
+    if (look.dashed) {
+        const DashedBorderPainter dashed{palette.*look.colour, TileFrameBox::kRadius, look.width};
         if (_dashes.isEmpty())
             _dashes = DashedBorderPainter::dashes(dashed.outline(size));
         QPen pen(dashed.color, dashed.width);
@@ -224,8 +223,8 @@ void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame fr
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.drawPath(_dashes);
-        break;
-    }
+    } else {
+        strokeFrame(painter, size, palette.*look.colour, look.width);
     }
     painter.restore();
 }
@@ -316,14 +315,13 @@ void paintCaption(QPainter &painter, const QRect &area, const QString &text)
 } // namespace
 
 ChannelTile::ChannelTile(state::Portal *portal, api::Shared<care::Channel> channel, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _portal(portal)
     , _still(new StillPicture(portal, this))
     , _status(new TileChip(this))
     , _ticket(new TileChip(this))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus); // Tab walks the tiles; Space, Return or Enter opens one
+    // Tab walks the tiles (the base's StrongFocus); Space, Return or Enter opens one.
     // Every pixel is drawn from the cache; the corners carry the backdrop colour.
     connect(_still, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -358,15 +356,15 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     if (!c.active()) {
         statusKey = QStringLiteral("inactive-");
         _status->setText(QStringLiteral("Off on your network"));
-        _status->setColor(kChipGrey);
+        _status->setRole(&CorvanePalette::mutedChip);
     } else if (c.health() == care::HEALTH_OFF_AIR) {
         statusKey = QStringLiteral("offair-");
         _status->setText(QStringLiteral("Off air"));
-        _status->setRole(CorvaneRole::Danger);
+        _status->setRole(&CorvanePalette::danger);
     } else if (c.health() == care::HEALTH_UNKNOWN || c.health() == care::HEALTH_UNSPECIFIED) {
         statusKey = QStringLiteral("unknown-");
         _status->setText(QStringLiteral("Not known"));
-        _status->setColor(kChipGrey);
+        _status->setRole(&CorvanePalette::mutedChip);
     }
     _status->setObjectName(statusKey.isEmpty() ? QString() : statusKey + id);
     _status->setVisible(!statusKey.isEmpty());
@@ -376,7 +374,7 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     if (ticket) {
         _ticket->setText(QString::fromStdString(c.open_ticket_id())
                          + QStringLiteral(", Corvane is on it"));
-        _ticket->setRole(CorvaneRole::Accent);
+        _ticket->setRole(&CorvanePalette::accent);
     }
     _ticket->setVisible(ticket);
 
@@ -424,13 +422,13 @@ void ChannelTile::draw(const Look &look)
     {
         QPainter painter(&layer);
         const QRect area(QPoint(0, 0), look.size);
-        _still->paint(painter, QRectF(area), look.dark);
+        const CorvanePalette &palette = CorvaneTheme::of(this);
+        _still->paint(painter, QRectF(area), palette);
         const int shade = captionHeight();
         paintCaption(painter, QRect(0, area.height() - shade, area.width(), shade), _captionText);
         for (const TileChip *chip : {_status, _ticket})
             if (chip->isVisible())
                 chip->paint(painter);
-        const CorvanePalette &palette = CorvaneTheme::of(this);
         _framePainter.paint(painter, QSizeF(look.size), _frame, palette.contentBackground, palette);
     }
     if (!look.dimmed) {
@@ -487,25 +485,10 @@ void ChannelTile::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _cache);
-    if (focusVisible(this)) { // drawn over the cache: focus does not change the tile's look
+    if (showsFocusRing()) { // drawn over the cache: focus does not change the tile's look
         painter.setRenderHint(QPainter::Antialiasing);
         paintFocusRing(painter, QRectF(rect()), TileFrameBox::kRadius);
     }
-}
-
-void ChannelTile::focusInEvent(QFocusEvent *event)
-{
-    rememberFocusReason(this, event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void ChannelTile::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace corvane::ui

@@ -4,15 +4,13 @@
 #pragma once
 
 #include "api/records.h"
+#include "controls/corvane_clickable.h"
 #include "theme/corvane_palette.h"
 
-#include <QAbstractButton>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
-
-#include <optional>
 
 namespace corvane::state {
 class Portal;
@@ -22,12 +20,14 @@ namespace corvane::ui {
 
 class StillPicture;
 
-enum class TileFrame { None, Orange, Red, GreyDashed };
+// What a tile's frame says about its channel: nothing to report, having problems, off air, or
+// health not known.
+enum class TileFrame { Plain, Degraded, OffAir, Unknown };
 
 // An active channel is framed by its health; a channel that is off never is.
 TileFrame tileFrameFor(const care::Channel &channel);
 
-// A dashed rounded outline: 6 px drawn, 4 px left out, starting with a drawn dash where the
+// A dashed rounded outline: kDash drawn, kGap left out, starting with a drawn dash where the
 // outline starts.
 struct DashedBorderPainter {
     static constexpr qreal kDash = 6;
@@ -52,7 +52,8 @@ struct DashedBorderPainter {
     }
 };
 
-// A short white caption on a coloured rounded box, cut with an ellipsis when it runs out of room.
+// A short white caption on a rounded box in a palette role, cut with an ellipsis when it runs out
+// of room.
 // The tile draws its chips into its own picture, so a chip is no widget: it carries the text,
 // colour, place and key of what is drawn.
 class TileChip : public QObject {
@@ -60,8 +61,7 @@ class TileChip : public QObject {
 public:
     explicit TileChip(QObject *parent = nullptr);
     void setText(const QString &text);
-    void setColor(const QColor &color); // fixed
-    void setRole(CorvaneRole role);     // follows the appearance
+    void setRole(QColor CorvanePalette::*role); // the box's colour; follows the appearance
     void setVisible(bool visible) { _visible = visible; }
     void setGeometry(const QRect &geometry) { _geometry = geometry; }
     QString text() const { return _text; }
@@ -74,8 +74,7 @@ public:
 
 private:
     QString _text;
-    QColor _color;
-    std::optional<CorvaneRole> _role;
+    QColor CorvanePalette::*_role = &CorvanePalette::mutedChip;
     bool _visible = false;
     QRect _geometry;
 };
@@ -94,7 +93,7 @@ private:
     QPainterPath _dashes;
 };
 
-// Its content clipped to a rectangle with rounded corners (radius 8), with the frame's outline
+// Its content clipped to a rectangle with rounded corners (kRadius), with the frame's outline
 // drawn over it. The corners outside the curve are painted in the backdrop colour, which is
 // what the box sits on (the page's content background unless told otherwise).
 class TileFrameBox : public QWidget {
@@ -116,7 +115,7 @@ private:
     friend class TileOutline;
     QWidget *_content;
     QWidget *_outline;
-    TileFrame _frame = TileFrame::None;
+    TileFrame _frame = TileFrame::Plain;
     QColor CorvanePalette::*_backdrop = &CorvanePalette::contentBackground;
 };
 
@@ -124,7 +123,7 @@ private:
 // another place; a newer record of the same channel changes only what differs.
 // It has no child widgets: frame, picture, caption, chips and dimming are drawn once into a
 // cached pixmap, drawn again only when something they show changes.
-class ChannelTile : public QAbstractButton {
+class ChannelTile : public CorvaneClickable {
     Q_OBJECT
 public:
     static constexpr int kTicketChipLeftReserve = 70; // the top left stays free for the status chip
@@ -151,13 +150,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Everything the cached pixmap shows; a different look means drawing it again.
     struct Look {
-        TileFrame frame = TileFrame::None;
+        TileFrame frame = TileFrame::Plain;
         QString caption;
         QString status; // empty: no status chip
         QColor statusColor;
@@ -180,7 +177,7 @@ private:
     StillPicture *_still;
     TileChip *_status;
     TileChip *_ticket;
-    TileFrame _frame = TileFrame::None;
+    TileFrame _frame = TileFrame::Plain;
     QString _captionText;
     bool _dimmed = false;
     TileFramePainter _framePainter;

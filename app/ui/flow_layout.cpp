@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace corvane::ui {
 
-FlowLayout::FlowLayout(int spacing, QWidget *parent)
+FlowLayout::FlowLayout(int spacing, int runSpacing, QWidget *parent)
     : QLayout(parent)
     , _spacing(spacing)
+    , _runSpacing(runSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -22,25 +25,11 @@ void FlowLayout::addItem(QLayoutItem *item)
     _items.append(item);
 }
 
-void FlowLayout::moveWidget(QWidget *widget, int index)
-{
-    const int from = indexOf(widget);
-    if (from < 0 || from == index || index < 0 || index >= _items.size())
-        return;
-    _items.move(from, index);
-    invalidate();
-}
-
 QLayoutItem *FlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= _items.size())
         return nullptr;
     return _items.takeAt(index);
-}
-
-int FlowLayout::heightForWidth(int width) const
-{
-    return arrange(QRect(0, 0, width, 0), false);
 }
 
 QSize FlowLayout::minimumSize() const
@@ -56,7 +45,7 @@ QSize FlowLayout::minimumSize() const
 
 QSize FlowLayout::sizeHint() const
 {
-    // One line as wide as everything; the height for a given width comes from heightForWidth.
+    // One run: the widest the layout wants to be.
     int width = 0;
     int height = 0;
     for (const QLayoutItem *item : _items) {
@@ -79,43 +68,50 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    // The size of an item at its preferred width, its height following that width when it wraps.
+    auto sizeOf = [&area](QLayoutItem *item) {
+        QSize hint = item->sizeHint();
+        // A wrapping text wider than the run gets the whole run.
+        if (item->hasHeightForWidth() && hint.width() > area.width())
+            hint.setWidth(std::max(1, area.width()));
+        if (item->hasHeightForWidth())
+            hint.setHeight(item->heightForWidth(hint.width()));
+        return hint;
+    };
+    struct Placed {
+        QLayoutItem *item;
+        QRect box;
+    };
+    QList<Placed> run;
+    auto finishRun = [&](int runHeight) {
+        if (apply) {
+            for (Placed &placed : run) {
+                if (_uniform)
+                    placed.box.setHeight(runHeight);
+                placed.item->setGeometry(placed.box);
+            }
+        }
+        run.clear();
+    };
     int x = area.x();
     int y = area.y();
-    int lineHeight = 0;
-    // Items of one line share its height and sit centred in it.
-    QList<QPair<QLayoutItem *, QRect>> line;
-    const auto flush = [&] {
-        for (auto &[item, box] : line) {
-            box.moveTop(box.top() + (lineHeight - box.height()) / 2);
-            if (apply)
-                item->setGeometry(box);
-        }
-        line.clear();
-    };
+    int runHeight = 0;
     for (QLayoutItem *item : _items) {
         if (item->isEmpty())
             continue;
-        QSize hint = item->sizeHint();
-        const int available = std::max(1, area.width());
-        if (hint.width() > available) {
-            // A wrapping text gets the whole line and the height it needs there.
-            hint.setWidth(available);
-            if (item->hasHeightForWidth())
-                hint.setHeight(item->heightForWidth(available));
-        }
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            flush();
+        const QSize size = sizeOf(item);
+        if (x > area.x() && x + size.width() > area.right() + 1) {
+            finishRun(runHeight);
             x = area.x();
-            y += lineHeight + _spacing;
-            lineHeight = 0;
+            y += runHeight + _runSpacing;
+            runHeight = 0;
         }
-        line.append({item, QRect(QPoint(x, y), hint)});
-        x += hint.width() + _spacing;
-        lineHeight = std::max(lineHeight, hint.height());
+        run.append({item, QRect(QPoint(x, y), size)});
+        x += size.width() + _spacing;
+        runHeight = std::max(runHeight, size.height());
     }
-    flush();
-    const QMargins m = contentsMargins();
-    return y + lineHeight - rect.y() + m.bottom();
+    finishRun(runHeight);
+    return y + runHeight - rect.y() + contentsMargins().bottom();
 }
 
 } // namespace corvane::ui

@@ -191,26 +191,34 @@ QCoro::Task<> LoginScreen::submit()
 
     QPointer<LoginScreen> self(this);
     const bool hadSecondFactor = _secondFactor;
+    // Named locals, not temporaries inside the co_await: GCC 12 can destroy those twice. Each
+    // mode has only its own fields.
+    const QString devToken = _devMode ? _dev->text() : QString();
+    const QString user = _devMode ? QString() : _user->text();
+    const QString password = _devMode ? QString() : _password->text();
+    const QString code = _devMode ? QString() : _code->text();
     try {
         if (_devMode) {
-            co_await _session->devSignIn(_dev->text());
+            co_await _session->devSignIn(devToken);
         } else {
-            co_await _session->signIn(_user->text(), _password->text(), _code->text());
-            if (self)
-                _password->setText({});
+            co_await _session->signIn(user, password, code);
+            if (!self)
+                co_return;
+            _password->setText({});
         }
     } catch (const api::ApiError &error) {
-        if (self) {
-            if (error.isSecondFactorRequired()) {
-                _secondFactor = true;
-                _error = secondFactorPrompt();
-            } else {
-                _error = error.message;
-            }
+        if (!self)
+            co_return;
+        if (error.isSecondFactorRequired()) {
+            _secondFactor = true;
+            _error = secondFactorPrompt();
+        } else {
+            _error = error.message;
         }
     } catch (const std::exception &error) {
-        if (self)
-            _error = QString::fromUtf8(error.what());
+        if (!self)
+            co_return;
+        _error = QString::fromUtf8(error.what());
     }
     if (!self)
         co_return;

@@ -1,8 +1,10 @@
 #include "ui/mosaic_page.h"
 
 #include "controls/corvane_banner.h"
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_icon.h"
+#include "controls/corvane_paint.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "state/navigation.h"
@@ -36,13 +38,12 @@ QString idOf(const care::Channel &channel)
 }
 
 // The small × at the end of the filter banner, in the banner's tone.
-class ClearButton : public QAbstractButton {
+class ClearButton : public CorvaneClickable {
 public:
     explicit ClearButton(QWidget *parent = nullptr)
-        : QAbstractButton(parent)
+        : CorvaneClickable(parent)
     {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        setActiveFocusPolicy(Qt::TabFocus);
         setAccessibleName(QStringLiteral("Clear"));
         setToolTip(QStringLiteral("Show every channel"));
     }
@@ -64,6 +65,9 @@ protected:
                                  (height() - kClearIconSize) / 2.0),
                          QSizeF(kClearIconSize, kClearIconSize));
         paintCorvaneSymbol(painter, CorvaneSymbol::Xmark, box, CorvaneTheme::of(this).tone(_tone));
+        // Tab reaches the button: keyboard focus must show.
+        if (showsFocusRing())
+            paintFocusRing(painter, QRectF(rect()), std::min(width(), height()) / 2.0);
     }
 
 private:
@@ -93,7 +97,7 @@ MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
 
 int MosaicGrid::columnsFor(int width)
 {
-    // The fewest columns that keep every tile at most 240 px wide.
+    // The fewest columns that keep every tile at most kMaxTileWidth wide.
     return std::max(1, int(std::ceil(double(width + kSpacing) / double(kMaxTileWidth + kSpacing))));
 }
 

@@ -52,7 +52,7 @@ public:
     void reveal(const QString &channelId);
 
     // Columns and tile width for a grid `width` wide: as many columns as fit with no tile wider
-    // than 240 px and 12 px between them.
+    // than kMaxTileWidth and kSpacing between them.
     static int columnsFor(int width);
     static qreal tileWidthFor(int width);
 

@@ -79,7 +79,7 @@ NewsCard::NewsCard(QWidget *parent)
     , _meta(wrapped(CorvaneTextStyle::Caption))
     , _summary(wrapped(CorvaneTextStyle::Body))
     , _tags(new QWidget)
-    , _tagsLayout(new FlowLayout(kChipGap, _tags))
+    , _tagsLayout(new FlowLayout(kChipGap, kChipGap, _tags))
     , _why(wrapped(CorvaneTextStyle::Caption))
     , _open(new CorvaneButton({}, CorvaneButtonKind::Secondary))
 {
@@ -127,17 +127,20 @@ void NewsCard::setItem(api::Shared<care::NewsItem> item, bool canOpen)
     // One badge per topic, in the item's order, ahead of the why line and the button.
     while (_topics.size() > n.topics_size())
         delete _topics.takeLast();
-    for (int i = 0; i < n.topics_size(); ++i) {
-        const QString label = state::newsTopicLabel(text(n.topics(i)));
-        if (i < _topics.size()) {
-            _topics[i]->setText(label);
-        } else {
-            auto *badge = new CorvaneBadge(label, CorvaneTone::Accent, _tags);
+    if (_topics.size() < n.topics_size()) {
+        // New badges go before the why line and the button.
+        _tagsLayout->removeWidget(_why);
+        _tagsLayout->removeWidget(_open);
+        while (_topics.size() < n.topics_size()) {
+            auto *badge = new CorvaneBadge({}, CorvaneTone::Accent, _tags);
             _tagsLayout->addWidget(badge);
-            _tagsLayout->moveWidget(badge, i);
             _topics.append(badge);
         }
+        _tagsLayout->addWidget(_why);
+        _tagsLayout->addWidget(_open);
     }
+    for (int i = 0; i < n.topics_size(); ++i)
+        _topics[i]->setText(state::newsTopicLabel(text(n.topics(i))));
     _why->setText(QStringLiteral("Why you see this: ") + text(n.why()));
     _why->setVisible(!n.why().empty());
     _open->setText(QStringLiteral("Read at ") + text(n.source()));
@@ -230,7 +233,7 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
     outer->addWidget(_page);
 
     auto *bar = new QWidget;
-    auto *barLayout = new FlowLayout(kSectionGap, bar);
+    auto *barLayout = new FlowLayout(kSectionGap, kSectionGap, bar);
     _tabs->setObjectName(QStringLiteral("news-tab"));
     _tabs->setAccessibleName(QStringLiteral("Period"));
     barLayout->addWidget(_tabs);
@@ -242,7 +245,7 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
 
     _topics->setObjectName(QStringLiteral("news-topics"));
     _topics->setAccessibleName(QStringLiteral("Topics"));
-    auto *chips = new FlowLayout(kChipGap, _topics);
+    auto *chips = new FlowLayout(kChipGap, kChipGap, _topics);
     QList<QPair<QString, QString>> choices{{QStringLiteral("all"), QStringLiteral("All")}};
     choices.append(state::newsTopics());
     for (const auto &[key, label] : choices) {

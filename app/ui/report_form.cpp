@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_paint.h"
 #include "controls/corvane_text_field.h"
@@ -12,8 +13,6 @@
 #include "theme/corvane_theme.h"
 #include "ui/text_format.h"
 
-#include <QAbstractButton>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -37,16 +36,15 @@ bool isOpen(care::TicketState state)
 } // namespace
 
 // One choice: a circle (a thick accent ring when chosen) and its text. The whole row is the target.
-class ReportChoice : public QAbstractButton {
+class ReportChoice : public CorvaneClickable {
 public:
     ReportChoice(const QString &text, QWidget *parent)
-        : QAbstractButton(parent)
+        : CorvaneClickable(parent)
     {
         setText(text);
         setCheckable(true);
         setAutoExclusive(false);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        setActiveFocusPolicy(Qt::TabFocus);
         setObjectName(QStringLiteral("report-choice-") + text);
         setAccessibleName(text);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -60,12 +58,6 @@ public:
     }
 
 protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
-        rememberFocusReason(this, event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         const CorvanePalette &palette = CorvaneTheme::of(this);
@@ -76,7 +68,7 @@ protected:
         painter.setPen(QPen(isChecked() ? palette.accent : palette.separator, ring));
         painter.setBrush(palette.controlBackground);
         painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
-        if (focusVisible(this))
+        if (showsFocusRing())
             paintFocusRing(painter, circle.adjusted(-2, -2, 2, 2), kCircle / 2.0 + 2);
         painter.setFont(CorvaneText::body());
         painter.setPen(palette.label);
@@ -208,10 +200,13 @@ QCoro::Task<> ReportForm::send()
     rebuild();
     const QString known = knownTicketId();
     const QString channelId = _channel ? QString::fromStdString(_channel->id()) : QString();
+    const QString text = _text->text().trimmed(); // a named local: see the coroutine rules
+    const care::TicketTopic topic = _topic;
+    const QString choice = _choice;
     QPointer<ReportForm> self(this);
     try {
-        const api::Shared<care::Ticket> ticket
-            = co_await _portal->createTicket(_topic, channelId, _text->text().trimmed(), _choice);
+        const api::Shared<care::Ticket> ticket = co_await _portal->createTicket(topic, channelId,
+                                                                                text, choice);
         if (!self)
             co_return;
         const QString id = QString::fromStdString(ticket->id());

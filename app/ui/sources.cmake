@@ -1,16 +1,26 @@
 # The root, sign-in screen, shell, menu bar, pages and the text functions.
 target_sources(App PRIVATE
+    ui/activations_page.cpp
+    ui/activations_page.h
     ui/ai_page.cpp
     ui/ai_page.h
+    ui/analytics_page.cpp
+    ui/analytics_page.h
     ui/cached_height.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
     ui/channel_tile.h
+    ui/chart_painters.cpp
+    ui/chart_painters.h
+    ui/figure_export.cpp
+    ui/figure_export.h
     ui/flow_layout.cpp
     ui/flow_layout.h
     ui/health_text.cpp
     ui/health_text.h
+    ui/insight_text.cpp
+    ui/insight_text.h
     ui/login_screen.cpp
     ui/login_screen.h
     ui/mosaic_page.cpp
@@ -29,8 +39,16 @@ target_sources(App PRIVATE
     ui/report_form.h
     ui/shell.cpp
     ui/shell.h
+    ui/status_page.cpp
+    ui/status_page.h
     ui/still_view.cpp
     ui/still_view.h
     ui/text_format.cpp
     ui/text_format.h
+    ui/ticket_detail.cpp
+    ui/ticket_detail.h
+    ui/ticket_text.cpp
+    ui/ticket_text.h
+    ui/tickets_page.cpp
+    ui/tickets_page.h
 )

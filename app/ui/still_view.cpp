@@ -14,9 +14,6 @@
 namespace corvane::ui {
 namespace {
 
-const QColor kPlaceholderDark(0xFF3A3A3C);
-const QColor kPlaceholderLight(0xFFD1D1D6);
-
 // Reads the JPEG at the smallest size that still covers `target`; JPEG decoders scale while
 // decoding, so a thumbnail never costs a full-size image.
 QImage decodeCovering(const QByteArray &jpeg, const QSize &target)
@@ -112,11 +109,11 @@ void StillPicture::showDecoded(int generation, QImage image)
     emit changed();
 }
 
-void StillPicture::paint(QPainter &painter, const QRectF &box, bool dark) const
+void StillPicture::paint(QPainter &painter, const QRectF &box, const CorvanePalette &palette) const
 {
     if (_image.isNull()) {
         if (!_undecodable)
-            painter.fillRect(box, dark ? kPlaceholderDark : kPlaceholderLight);
+            painter.fillRect(box, palette.stillPlaceholder);
         return;
     }
     // Cover: scale to fill, crop what does not fit, centred.
@@ -152,7 +149,7 @@ void StillView::resizeEvent(QResizeEvent *)
 void StillView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    _picture->paint(painter, QRectF(rect()), CorvaneTheme::brightness() == CorvaneBrightness::Dark);
+    _picture->paint(painter, QRectF(rect()), CorvaneTheme::of(this));
 }
 
 } // namespace corvane::ui

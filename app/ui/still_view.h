@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/records.h"
+#include "theme/corvane_palette.h"
 
 #include <QImage>
 #include <QPointer>
@@ -34,9 +35,9 @@ public:
     // Grows with every change of what paint() draws, so a cached drawing knows when it is stale.
     quint64 version() const { return _version; }
 
-    // Draws the picture covering `box`, cropped and centred; the grey box while there is none,
-    // nothing when the picture cannot be decoded.
-    void paint(QPainter &painter, const QRectF &box, bool dark) const;
+    // Draws the picture covering `box`, cropped and centred; a box in the palette's
+    // stillPlaceholder while there is none, nothing when the picture cannot be decoded.
+    void paint(QPainter &painter, const QRectF &box, const CorvanePalette &palette) const;
 
 signals:
     void changed();

@@ -141,7 +141,7 @@ struct Fixture {
         event.mutable_channel()->set_health(
             channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
         ++eventCounter;
-        portal->_onEvent(event);
+        portal->applyEvent(event);
     }
 
     void paintFloor()

@@ -64,7 +64,7 @@ void ApplyOneChannelEvent(benchmark::State &state)
         auto *channel = event.mutable_channel();
         channel->set_id("ch-" + std::to_string(i++ % kChannels)); // spread over the whole list
         channel->set_health(care::HEALTH_DEGRADED);
-        portal._onEvent(event);
+        portal.applyEvent(event);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -118,9 +118,20 @@ QCoro::Task<SharedList<care::Ticket>> FakeCareApi::listTickets()
 }
 QCoro::Task<Shared<care::Ticket>> FakeCareApi::getTicket(QString ticketId)
 {
+    if (holdTickets) {
+        calls.append(QStringLiteral("GetTicket"));
+        auto call = std::make_shared<PendingCall<Shared<care::Ticket>>>();
+        call->argument = ticketId;
+        ticketCalls.append(call);
+        co_await call->done.wait();
+        if (call->error)
+            throw *call->error;
+        co_return *call->result;
+    }
     care::Ticket ticket;
     ticket.set_id(ticketId.toStdString());
-    return reply(QStringLiteral("GetTicket"), ticket);
+    const QString method = QStringLiteral("GetTicket");
+    co_return co_await reply(method, ticket);
 }
 QCoro::Task<Shared<care::Ticket>> FakeCareApi::createTicket(care::TicketTopic topic,
                                                             QString channelId, QString description,

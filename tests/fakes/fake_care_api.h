@@ -59,6 +59,9 @@ public:
     // GetStill calls wait here until the test resolves them.
     QList<std::shared_ptr<PendingCall<Shared<care::Still>>>> stillCalls;
 
+    // While set, GetTicket calls wait in ticketCalls until the test resolves them.
+    bool holdTickets = false;
+    QList<std::shared_ptr<PendingCall<Shared<care::Ticket>>>> ticketCalls;
     // When set, every watch() stream fails with this at once.
     std::optional<ApiError> watchFailure;
     // The streams handed out by watch(); tests push events into them.

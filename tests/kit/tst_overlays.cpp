@@ -20,10 +20,10 @@ namespace {
 
 QCoro::Task<bool> confirmThenReport(QWidget *context, bool *resumed)
 {
-    const bool confirmed = co_await showCorvaneConfirm(context, QStringLiteral("Turn off"),
-                                                       QStringLiteral(
-                                                           "Subscribers lose the channel."),
-                                                       QStringLiteral("Turn off this channel?"));
+    const QString action = QStringLiteral("Turn off");
+    const QString message = QStringLiteral("Subscribers lose the channel.");
+    const QString title = QStringLiteral("Turn off this channel?");
+    const bool confirmed = co_await showCorvaneConfirm(context, action, message, title);
     *resumed = true;
     co_return confirmed;
 }
@@ -128,7 +128,7 @@ void TestOverlays::dialogIgnoresAClickOutside()
     auto *route = window.findChild<CorvaneRoute *>();
     QVERIFY(route);
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(10);
+    QCoreApplication::processEvents(); // whatever the click queued has happened
     QVERIFY(!answer.isFinished());
     QVERIFY(!route->isPopped());
     route->pop();

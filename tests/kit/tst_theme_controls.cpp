@@ -4,14 +4,17 @@
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_switch.h"
 #include "controls/corvane_text_field.h"
+#include "layout/corvane_sidebar.h"
 #include "overlays/corvane_menu.h"
 #include "overlays/corvane_route.h"
+#include "table/corvane_table.h"
 #include "theme/corvane_text.h"
 #include "theme/metrics.h"
 
@@ -34,6 +37,15 @@ private slots:
     void keyboardActivatesAFocusedButton();
     void disabledButtonTakesNoFocus();
     void buttonTellsAccessibilityItsRoleAndLabel();
+    void buttonKindsTakeTheirLookFromThePalette_data();
+    void buttonKindsTakeTheirLookFromThePalette();
+
+    void spaceAndEnterActivateEveryClickable_data();
+    void spaceAndEnterActivateEveryClickable();
+    void accessibilityPressIgnoresAnInactiveControl_data();
+    void accessibilityPressIgnoresAnInactiveControl();
+    void focusRingShowsOnlyForKeyboardFocus_data();
+    void focusRingShowsOnlyForKeyboardFocus();
 
     void switchReportsOnlyUserChanges();
     void switchIsACheckBoxForAccessibility();
@@ -49,6 +61,60 @@ private slots:
 
     void selectableTextKeepsSelectionForTheSameText();
 };
+
+namespace {
+
+// One of the kit's clickable controls, built in `window` as a screen would build it: the button,
+// the switch, the select, a segment of a segmented control, a sidebar row, a table header cell.
+CorvaneClickable *makeClickable(const QString &control, QWidget *window)
+{
+    auto *layout = new QVBoxLayout(window);
+    if (control == QLatin1String("button")) {
+        auto *button = new CorvaneButton(QStringLiteral("Save"));
+        layout->addWidget(button);
+        return button;
+    }
+    if (control == QLatin1String("switch")) {
+        auto *sw = new CorvaneSwitch(false);
+        layout->addWidget(sw);
+        return sw;
+    }
+    if (control == QLatin1String("select")) {
+        auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")}},
+                                         QStringLiteral("a"));
+        layout->addWidget(select);
+        return select;
+    }
+    if (control == QLatin1String("segment")) {
+        auto *segmented = new CorvaneSegmented({{QStringLiteral("a"), QStringLiteral("Alpha")},
+                                                {QStringLiteral("b"), QStringLiteral("Beta")}},
+                                               QStringLiteral("a"));
+        layout->addWidget(segmented);
+        return segmented->segments().at(1);
+    }
+    if (control == QLatin1String("sidebar row")) {
+        auto *sidebar = new CorvaneSidebar;
+        sidebar->setItems({{QStringLiteral("a"), QStringLiteral("Alpha")}});
+        layout->addWidget(sidebar);
+        return sidebar->row(QStringLiteral("a"));
+    }
+    auto *table = new CorvaneTable;
+    table->setColumns<QString>({{QStringLiteral("name"), QStringLiteral("Name"),
+                                 [](const QString &row) { return CorvaneCell(row); },
+                                 [](const QString &row) { return QVariant(row); }}});
+    layout->addWidget(table);
+    return table->headerCell(QStringLiteral("name"));
+}
+
+// Whether the control did what a click does: the select opens its menu, the others click.
+bool wasActivated(CorvaneClickable *control, const QSignalSpy &clicked)
+{
+    if (auto *select = qobject_cast<CorvaneSelect *>(control))
+        return select->isMenuOpen();
+    return clicked.size() == 1;
+}
+
+} // namespace
 
 void TestThemeControls::warningToneFollowsAppearance()
 {
@@ -196,6 +262,146 @@ void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
     QVERIFY(iface);
     QCOMPARE(iface->role(), QAccessible::PushButton);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Sign in"));
+}
+
+void TestThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
+{
+    QTest::addColumn<CorvaneButtonKind>("kind");
+    QTest::addColumn<CorvaneBrightness>("brightness");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("hovered");
+    for (CorvaneBrightness b : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
+        const CorvanePalette &p = b == CorvaneBrightness::Dark ? CorvanePalette::dark()
+                                                               : CorvanePalette::light();
+        const char *appearance = b == CorvaneBrightness::Dark ? "dark" : "light";
+        QTest::addRow("primary, %s", appearance)
+            << CorvaneButtonKind::Primary << b << p.accent
+            << blend(p.accent, QColor(0, 0, 0, corvane::kPrimaryHoverAlpha));
+        QTest::addRow("secondary, %s", appearance)
+            << CorvaneButtonKind::Secondary << b << p.controlBackground
+            << blend(p.controlBackground, p.hoverFill);
+        QTest::addRow("destructive, %s", appearance)
+            << CorvaneButtonKind::Destructive << b << p.controlBackground
+            << blend(p.controlBackground, p.hoverFill);
+        QTest::addRow("plain, %s", appearance)
+            << CorvaneButtonKind::Plain << b << QColor(Qt::transparent) << p.hoverFill;
+    }
+}
+
+void TestThemeControls::buttonKindsTakeTheirLookFromThePalette()
+{
+    QFETCH(CorvaneButtonKind, kind);
+    QFETCH(CorvaneBrightness, brightness);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, hovered);
+    BrightnessGuard guard(brightness);
+    CorvaneButton button(QStringLiteral("Save"), kind);
+    QCOMPARE(button.currentFill().alpha(), fill.alpha());
+    if (fill.alpha() > 0)
+        COLOR_NEAR(button.currentFill(), fill);
+    hover(&button);
+    COLOR_NEAR(button.currentFill(), hovered);
+    QCOMPARE(button.currentFill().alpha() > 0, hovered.alpha() > 0);
+}
+
+void TestThemeControls::spaceAndEnterActivateEveryClickable_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("enabled");
+    const QList<QPair<const char *, int>> keys{{"Space", Qt::Key_Space},
+                                               {"Return", Qt::Key_Return},
+                                               {"Enter", Qt::Key_Enter}};
+    for (const char *control :
+         {"button", "switch", "select", "segment", "sidebar row", "header cell"}) {
+        for (const auto &[name, key] : keys) {
+            QTest::addRow("%s, %s", control, name) << QString::fromLatin1(control) << key << true;
+            QTest::addRow("%s, %s, disabled", control, name)
+                << QString::fromLatin1(control) << key << false;
+        }
+    }
+}
+
+void TestThemeControls::spaceAndEnterActivateEveryClickable()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, enabled);
+    QWidget window;
+    CorvaneClickable *clickable = makeClickable(control, &window);
+    QVERIFY(clickable);
+    showWindow(&window, {320, 200});
+    clickable->setEnabled(enabled);
+    QCOMPARE(clickable->cursor().shape(), enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QSignalSpy clicked(clickable, &QAbstractButton::clicked);
+    QTest::keyClick(clickable, Qt::Key(key));
+    QCOMPARE(wasActivated(clickable, clicked), enabled);
+    QVERIFY(!clickable->isDown());
+    for (CorvaneRoute *route : CorvaneRoute::routesOf(&window))
+        route->pop();
+}
+
+void TestThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("pressed");
+    for (const char *control :
+         {"button", "switch", "select", "segment", "sidebar row", "header cell"}) {
+        QTest::addRow("%s", control) << QString::fromLatin1(control) << QString() << true;
+        QTest::addRow("%s, disabled", control)
+            << QString::fromLatin1(control) << QStringLiteral("disabled") << false;
+    }
+    QTest::newRow("button, busy") << QStringLiteral("button") << QStringLiteral("busy") << false;
+}
+
+void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, state);
+    QFETCH(bool, pressed);
+    QWidget window;
+    CorvaneClickable *clickable = makeClickable(control, &window);
+    showWindow(&window, {320, 200});
+    if (state == QLatin1String("disabled"))
+        clickable->setEnabled(false);
+    if (state == QLatin1String("busy"))
+        static_cast<CorvaneButton *>(clickable)->setBusy(true);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(clickable);
+    QVERIFY(iface && iface->actionInterface());
+    const QString press = QAccessibleActionInterface::pressAction();
+    QCOMPARE(iface->actionInterface()->actionNames().contains(press), pressed);
+    QCOMPARE(iface->state().busy, state == QLatin1String("busy"));
+    QSignalSpy clicked(clickable, &QAbstractButton::clicked);
+    iface->actionInterface()->doAction(press);
+    QCOMPARE(wasActivated(clickable, clicked), pressed);
+    for (CorvaneRoute *route : CorvaneRoute::routesOf(&window))
+        route->pop();
+}
+
+void TestThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *control : {"button", "switch", "select", "sidebar row"})
+        QTest::newRow(control) << QString::fromLatin1(control);
+}
+
+void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
+{
+    QFETCH(QString, control);
+    QWidget window;
+    CorvaneClickable *clickable = makeClickable(control, &window);
+    showWindow(&window, {320, 200});
+    clickable->clearFocus(); // the window may have given it focus on activation
+    clickable->setFocus(Qt::MouseFocusReason);
+    QVERIFY(clickable->hasFocus());
+    QVERIFY(!clickable->showsFocusRing());
+    clickable->clearFocus();
+    clickable->setFocus(Qt::TabFocusReason);
+    QVERIFY(clickable->hasFocus());
+    QVERIFY(clickable->showsFocusRing());
+    clickable->clearFocus();
+    QVERIFY(!clickable->showsFocusRing());
 }
 
 void TestThemeControls::switchReportsOnlyUserChanges()

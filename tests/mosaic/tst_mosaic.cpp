@@ -108,6 +108,8 @@ private slots:
     void healthFilterShowsOnlyActiveChannelsOfThatHealth_data();
     void healthFilterShowsOnlyActiveChannelsOfThatHealth();
     void clearingTheFilterKeepsTheBundle();
+    void spaceAndEnterActivateTileClearAndChoice_data();
+    void spaceAndEnterActivateTileClearAndChoice();
     void bundleChooserFollowsTheBundleCount_data();
     void bundleChooserFollowsTheBundleCount();
     void vanishedBundleStaysChosenAndShowsNothing();
@@ -190,19 +192,19 @@ void tst_Mosaic::tilesFollowTheRules_data()
     QTest::addColumn<QString>("chipText");
     QTest::addColumn<QString>("ticketText");
     QTest::addColumn<bool>("dimmed");
-    QTest::newRow("working") << "ch-1" << TileFrame::None << ""
+    QTest::newRow("working") << "ch-1" << TileFrame::Plain << ""
                              << ""
                              << "" << false;
-    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Orange << ""
+    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Degraded << ""
                                              << ""
                                              << "T-1002, Corvane is on it" << false;
-    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::Red << "offair-"
+    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::OffAir << "offair-"
                                      << "Off air"
                                      << "T-1001, Corvane is on it" << false;
-    QTest::newRow("not known") << "ch-4" << TileFrame::GreyDashed << "unknown-"
+    QTest::newRow("not known") << "ch-4" << TileFrame::Unknown << "unknown-"
                                << "Not known"
                                << "" << false;
-    QTest::newRow("off with a ticket") << "ch-6" << TileFrame::None << "inactive-"
+    QTest::newRow("off with a ticket") << "ch-6" << TileFrame::Plain << "inactive-"
                                        << "Off on your network"
                                        << "" << true;
 }
@@ -249,9 +251,9 @@ void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
     // Let every picture arrive first, so that only the event can cause a paint.
     QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
                             [](auto *t) { return t->stillView()->hasPicture(); }));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the paints those pictures asked for are done
     ui::ChannelTile *tile = page->grid()->tileFor(QStringLiteral("ch-1"));
-    QCOMPARE(tile->frame(), TileFrame::None);
+    QCOMPARE(tile->frame(), TileFrame::Plain);
 
     PaintCounter others;
     for (ui::ChannelTile *t : tiles) {
@@ -263,7 +265,7 @@ void tst_Mosaic::offAirEventRepaintsOnlyThatTile()
     }
     QVERIFY(
         s.server.setChannelHealth("ch-1", care::HEALTH_OFF_AIR, "No signal from the broadcaster."));
-    QTRY_COMPARE(tile->frame(), TileFrame::Red);
+    QTRY_COMPARE(tile->frame(), TileFrame::OffAir);
     auto *chip = w.find<ui::TileChip>(QStringLiteral("offair-ch-1"));
     QVERIFY(chip && chip->isVisible());
     QCOMPARE(chip->text(), QStringLiteral("Off air"));
@@ -326,6 +328,59 @@ void tst_Mosaic::clearingTheFilterKeepsTheBundle()
     QCOMPARE(idsOf(page->grid()->channels()),
              idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
     QVERIFY(page->grid()->channels().size() > 0);
+}
+
+void tst_Mosaic::spaceAndEnterActivateTileClearAndChoice_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    const QList<QPair<const char *, int>> keys{{"Space", Qt::Key_Space},
+                                               {"Return", Qt::Key_Return},
+                                               {"Enter", Qt::Key_Enter}};
+    for (const char *control : {"tile", "clear", "report choice"})
+        for (const auto &[name, key] : keys)
+            QTest::addRow("%s, %s", control, name) << QString::fromLatin1(control) << key;
+}
+
+void tst_Mosaic::spaceAndEnterActivateTileClearAndChoice()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    if (control == QLatin1String("report choice")) {
+        auto *form = new ui::ReportForm(_shared->portal.get(), &_shared->navigation,
+                                        care::TICKET_TOPIC_CONNECTION, nullptr);
+        Window w(form, {480, 400});
+        const QString other = QStringLiteral("Some receivers are not working");
+        auto *choice = w.find<QWidget>(QStringLiteral("report-choice-") + other);
+        QVERIFY(choice);
+        choice->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choice, Qt::Key(key));
+        QCOMPARE(form->choice(), other);
+        return;
+    }
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    if (control == QLatin1String("tile")) {
+        auto *tile = w.find<ui::ChannelTile>(QStringLiteral("tile-ch-2"));
+        QVERIFY(tile);
+        QSignalSpy opened(tile, &ui::ChannelTile::opened);
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key(key));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("ch-2"));
+        return;
+    }
+    _shared->navigation.go(Section::Mosaic, care::HEALTH_OK);
+    auto *clear = w.find<QWidget>(QStringLiteral("mosaic-filter-clear"));
+    QVERIFY(clear && clear->isVisible());
+    clear->setFocus(Qt::TabFocusReason);
+    // Keyboard focus shows as the accent ring round the button.
+    const QPoint top = clear->mapTo(&w.window, QPoint(clear->width() / 2, 1));
+    QTRY_COMPARE(w.window.grab().toImage().pixelColor(top), CorvanePalette::light().accent);
+    QTest::keyClick(clear, Qt::Key(key));
+    const bool cleared = !_shared->navigation.health().has_value();
+    _shared->navigation.reset();
+    QVERIFY(cleared);
 }
 
 void tst_Mosaic::bundleChooserFollowsTheBundleCount_data()
@@ -440,7 +495,7 @@ void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
     QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
     QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
     QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-    QCOMPARE(sheet->picture()->frame(), TileFrame::Orange);
+    QCOMPARE(sheet->picture()->frame(), TileFrame::Degraded);
 
     // Reporting replaces the button and the note with the form.
     QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
@@ -448,7 +503,7 @@ void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
     QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
 
     QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
-    QTRY_COMPARE(sheet->picture()->frame(), TileFrame::Red);
+    QTRY_COMPARE(sheet->picture()->frame(), TileFrame::OffAir);
     QCOMPARE(health->text(), QStringLiteral("Off air"));
 
     s.server.update([](devserver::PortalData &data) {
@@ -629,17 +684,17 @@ void tst_Mosaic::screenshots()
         ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-        QTest::qWait(300); // the opening animation
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
                                      + QStringLiteral(".png")));
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
                           Qt::LeftButton);
-        QTest::qWait(100);
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
         QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
                                      + QStringLiteral(".png")));
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
                           Qt::LeftButton);
-        QTest::qWait(300);
+        QTRY_VERIFY(!routeOpen(w));
 
         auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
                                         _shared->portal->channelById(QStringLiteral("ch-1")));

@@ -1,4 +1,5 @@
 // The portal and its live watch against the development server's real services.
+#include "fakes/app_time.h"
 #include "fakes/wait.h"
 
 #include "api/grpc_care_api.h"
@@ -18,6 +19,7 @@ using corvane::state::Portal;
 using corvane::state::Timing;
 using corvane::state::WatchController;
 using corvane::state::WatchStatus;
+using corvane::testing::letAppTimePass;
 
 namespace {
 
@@ -60,14 +62,18 @@ class tst_Live : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Timing::setFactor(1.0); }
-
+    void cleanup();
     void quietStreamGoesLiveAfterTheDelayAndLoadsOnce();
     void firstEventMakesTheStreamLiveAtOnce();
     void resyncOnALiveStreamLoadsAgain();
     void serverRestartReconnectsAndLosesNothing();
     void expiredTokenOnTheStreamEndsTheSessionOnce();
 };
+
+void tst_Live::cleanup()
+{
+    Timing::setFactor(1.0);
+}
 
 void tst_Live::quietStreamGoesLiveAfterTheDelayAndLoadsOnce()
 {
@@ -77,7 +83,7 @@ void tst_Live::quietStreamGoesLiveAfterTheDelayAndLoadsOnce()
     QCOMPARE(session.watch()->status(), WatchStatus::Connecting);
     QTRY_VERIFY(session.portal->loaded());
     QCOMPARE(session.watch()->status(), WatchStatus::Live);
-    QTest::qWait(300);
+    letAppTimePass(3 * WatchController::kLiveAfter);
     QCOMPARE(loads(server), size_t(1));
     QVERIFY(session.portal->channels().size() > 0);
 }
@@ -89,7 +95,7 @@ void tst_Live::firstEventMakesTheStreamLiveAtOnce()
     Session session(server.start());
     QTRY_COMPARE(session.watch()->status(), WatchStatus::Live);
     QTRY_VERIFY(session.portal->loaded());
-    QTest::qWait(300);
+    letAppTimePass(WatchController::kLiveAfter / 1000); // at this factor, 200 ms
     QCOMPARE(loads(server), size_t(1)); // the resync that arrived first adds no load of its own
 }
 
@@ -103,7 +109,7 @@ void tst_Live::resyncOnALiveStreamLoadsAgain()
     resync.set_resync(true);
     server.pushEvent(resync);
     QTRY_COMPARE(loads(server), size_t(2));
-    QTest::qWait(200);
+    letAppTimePass(2 * WatchController::kLiveAfter);
     QCOMPARE(loads(server), size_t(2));
 }
 
@@ -138,7 +144,8 @@ void tst_Live::expiredTokenOnTheStreamEndsTheSessionOnce()
     Session session(server.start(), QStringLiteral("not-a-session"));
     QTRY_COMPARE(session.expired, 1);
     QCOMPARE(session.watch()->status(), WatchStatus::Stopped);
-    QTest::qWait(400); // several backoff steps: nothing more is opened
+    letAppTimePass(
+        8 * WatchController::kBackoff.front()); // several backoff steps: nothing more is opened
     QCOMPARE(server.calls("Watch").size(), size_t(1));
     QCOMPARE(session.expired, 1);
     QVERIFY(!session.portal->loaded());

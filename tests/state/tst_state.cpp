@@ -1,4 +1,5 @@
 // Portal, still cache and live watch against an in-memory care service.
+#include "fakes/app_time.h"
 #include "fakes/wait.h"
 #include "fakes/fake_care_api.h"
 
@@ -15,6 +16,7 @@
 namespace api = corvane::api;
 namespace state = corvane::state;
 using corvane::testing::FakeCareApi;
+using corvane::testing::letAppTimePass;
 using state::Portal;
 using state::StillCache;
 using state::WatchController;
@@ -63,8 +65,8 @@ class tst_State : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { state::Timing::setFactor(0.001); }
-    void cleanup() { state::Timing::setFactor(1.0); }
+    void init();
+    void cleanup();
 
     // --- still cache
     void twentyViewsStartFourFetchesInFirstAskedOrder();
@@ -99,6 +101,16 @@ private slots:
     void expiryOnTheStreamEndsTheSessionOnce();
     void disposeDuringBackoffOpensNoFurtherStream();
 };
+
+void tst_State::init()
+{
+    state::Timing::setFactor(0.001);
+}
+
+void tst_State::cleanup()
+{
+    state::Timing::setFactor(1.0);
+}
 
 // ---------------------------------------------------------------- still cache
 
@@ -215,7 +227,7 @@ void tst_State::channelEventReplacesOrAppends()
     QSignalSpy one(&f.portal, &Portal::channelChanged);
     care::PortalEvent event;
     *event.mutable_channel() = *channel("new");
-    f.portal._onEvent(event);
+    f.portal.applyEvent(event);
     QCOMPARE(f.portal.channels().size(), 2);
     QCOMPARE(f.portal.channels().last()->id(), "new");
     QCOMPARE(one.takeFirst().at(0).toString(), QStringLiteral("new"));
@@ -264,14 +276,14 @@ void tst_State::configurationEventSyncsActiveAndName()
 
     care::PortalEvent event;
     event.mutable_configuration()->add_inactive_channel_ids("b");
-    f.portal._onEvent(event);
+    f.portal.applyEvent(event);
     QVERIFY(f.portal.channels().at(0)->active());
     QVERIFY(!f.portal.channels().at(1)->active());
     QCOMPARE(f.portal.overview().service_name(), ""); // empty name leaves the overview alone
 
     event.mutable_configuration()->set_service_name("After");
     event.mutable_configuration()->clear_inactive_channel_ids();
-    f.portal._onEvent(event);
+    f.portal.applyEvent(event);
     QVERIFY(f.portal.channels().at(1)->active());
     QCOMPARE(f.portal.serviceName(), QStringLiteral("After"));
 
@@ -305,7 +317,7 @@ void tst_State::waitingForPublishComparesSixtyFourBits()
         care::PortalEvent event;
         event.mutable_configuration()->set_published_version(published);
         event.mutable_configuration()->set_version(version);
-        f.portal._onEvent(event);
+        f.portal.applyEvent(event);
     }
     QTEST(f.portal.waitingForPublish(), "waiting");
 }
@@ -484,7 +496,7 @@ void tst_State::quietStreamGoesLiveOnceAfterTheLiveDelay()
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(f.watch.status(), WatchStatus::Connecting);
     QTRY_COMPARE(f.watch.status(), WatchStatus::Live);
-    QTest::qWait(20); // ten live delays later: still one load
+    letAppTimePass(10 * WatchController::kLiveAfter); // ten live delays later: still one load
     QCOMPARE(f.loads, 1);
     QVERIFY(!f.watch.paused());
 }
@@ -545,7 +557,7 @@ void tst_State::longLiveStreamResetsTheBackoff()
     }
     QTRY_COMPARE(f.api.watchStreams.size(), 4);
     f.stream()->push(resync());
-    QTest::qWait(400); // live longer than "30 s"
+    letAppTimePass(WatchController::kStableAfter + WatchController::kLiveAfter); // stable
     f.stream()->finish();
     QCOMPARE(delays.last().at(0).toLongLong(), 10); // back to "1 s"
 
@@ -563,21 +575,21 @@ void tst_State::expiryOnTheStreamEndsTheSessionOnce()
     QTRY_COMPARE(f.expired, 1);
     QCOMPARE(f.watch.status(), WatchStatus::Stopped);
     QVERIFY(f.watch.paused());
-    QTest::qWait(50);
+    letAppTimePass(std::chrono::seconds(60)); // the first six reconnection delays together
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(f.expired, 1);
 }
 
 void tst_State::disposeDuringBackoffOpensNoFurtherStream()
 {
-    state::Timing::setFactor(1.0);
+    state::Timing::setFactor(0.1); // the first reconnection after 100 ms
     WatchFixture f;
     f.watch.start();
     f.stream()->finish(api::ApiError(api::ApiError::Unavailable, QStringLiteral("down")));
     QTRY_VERIFY(f.watch.pendingDelay().has_value());
     QSignalSpy status(&f.watch, &WatchController::statusChanged);
     f.watch.dispose();
-    QTest::qWait(1200);
+    letAppTimePass(2 * WatchController::kBackoff.front());
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(status.size(), 0);
 }

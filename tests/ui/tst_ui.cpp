@@ -72,445 +72,511 @@ private:
     QStringList _screens; // objectNames of the screens shown, in order
 
     // The window with the root, as start-up builds it; dev mode is a loopback care endpoint.
-    void start(Mode mode)
-    {
-        std::optional<IdentitySignIn> identity;
-        if (mode == Mode::Normal) {
-            identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(
-                UpdateChannel::createSecure("127.0.0.1", _server->identityPort(),
-                                            "identity.corvane.test", _certs.caPem.toStdString())));
-        }
-        // Every endpoint leads to the development server; the controller cannot tell.
-        auto factory = [this](const api::Endpoint &, std::function<void()> onExpired) {
-            auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
-                                                       _certs.caPem.toStdString());
-            return std::unique_ptr<api::CareApi>(
-                std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
-        };
-        _session = std::make_unique<state::SessionController>(factory, identity,
-                                                              state::KeychainSessionStore());
-        _session->setEndpoint(mode == Mode::Dev
-                                  ? api::Endpoint{QStringLiteral("127.0.0.1"), _server->port(),
-                                                  QStringLiteral("localhost")}
-                                  : api::Endpoint{QStringLiteral("care.corvane.test"), 9600,
-                                                  QStringLiteral("care.corvane.test")});
-        _window = ui::NetworkApp::createRoot(_session.get());
-        _root = _window->findChild<ui::NetworkApp *>();
-        _screens.clear();
-        connect(_root, &ui::NetworkApp::screenChanged, this,
-                [this](QWidget *screen) { _screens << screen->objectName(); });
-        _window->resize(1320, 820);
-        _window->show();
-        QApplication::setActiveWindow(_window);
-        QVERIFY(QTest::qWaitForWindowActive(_window));
-    }
+    void start(Mode mode);
 
-    QWidget *screen() const { return _root->screen(); }
-    ui::LoginScreen *login() const { return qobject_cast<ui::LoginScreen *>(screen()); }
-    ui::Shell *shell() const { return qobject_cast<ui::Shell *>(screen()); }
+    QWidget *screen() const;
+    ui::LoginScreen *login() const;
+    ui::Shell *shell() const;
     template<typename T>
-    T *onScreen(const QString &key) const
-    {
-        return screen()->findChild<T *>(key);
-    }
-    ui::NetworkMenuBar *menuBar() const { return _window->findChild<ui::NetworkMenuBar *>(); }
+    T *onScreen(const QString &key) const;
+    ui::NetworkMenuBar *menuBar() const;
 
-    QWidget *focused() const { return _window->focusWidget(); }
-    QWidget *editorOf(const char *key) const
-    {
-        return onScreen<CorvaneTextField>(QLatin1String(key))->editor();
-    }
-    CorvaneBanner *loginError() const
-    {
-        return onScreen<CorvaneBanner>(QStringLiteral("login-error"));
-    }
+    QWidget *focused() const;
+    QWidget *editorOf(const char *key) const;
+    CorvaneBanner *loginError() const;
 
-    void typeInto(const char *key, const QString &text)
-    {
-        auto *field = onScreen<CorvaneTextField>(QLatin1String(key));
-        field->editor()->setFocus();
-        field->lineEdit()->selectAll();
-        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(field->lineEdit(), text);
-    }
-
-    void devSignIn()
-    {
-        QTRY_VERIFY(login());
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
-        QTRY_VERIFY(shell());
-        QTRY_VERIFY(shell()->portal()->loaded());
-    }
-
-    void setOpenTickets(int count)
-    {
-        _server->update([count](PortalData &data) {
-            care::Ticket ticket = data.tickets.empty() ? care::Ticket() : data.tickets.front();
-            data.tickets.clear();
-            for (int i = 0; i < count; ++i) {
-                ticket.set_id("t-open-" + std::to_string(i));
-                ticket.set_state(care::TICKET_STATE_NEW);
-                data.tickets.push_back(ticket);
-            }
-            ticket.set_id("t-closed");
-            ticket.set_state(care::TICKET_STATE_RESOLVED);
-            data.tickets.push_back(ticket);
-        });
-    }
+    void typeInto(const char *key, const QString &text);
+    void devSignIn();
+    void setOpenTickets(int count);
 
 private slots:
-    void initTestCase()
-    {
-        state::Timing::setFactor(0.01); // the 2 s liveness wait and the reconnection delays
-        _certs = TestCertificates::make({QStringLiteral("identity.corvane.test")});
-        QVERIFY(!_certs.caPem.isEmpty());
-        DevServerOptions options;
-        options.port = 0;
-        options.identityPort = 0;
-        options.tlsCert = _certs.path("server.crt").toStdString();
-        options.tlsKey = _certs.path("server.key").toStdString();
-        _server = std::make_unique<DevServer>(options);
-        _server->start();
-        _data = _server->data();
-    }
-
-    void init()
-    {
-        _keychain = new FakeKeychain(this);
-        _keychain->install();
-    }
-
-    void cleanup()
-    {
-        delete _window;
-        _window = nullptr;
-        _root = nullptr;
-        _session.reset();
-        delete _keychain;
-        _keychain = nullptr;
-        _server->clearFaults();
-        _server->update([this](PortalData &data) { data = _data; });
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void cleanupTestCase() { _server.reset(); }
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
 
     // ---- dev mode ----
 
-    void devSignInLandsOnTheShellWithNineSections()
-    {
-        start(Mode::Dev);
-        QTRY_VERIFY(login());
-        QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),
-                 QStringLiteral("Development server on this Mac"));
-        auto *dev = onScreen<CorvaneTextField>(QStringLiteral("login-dev"));
-        QCOMPARE(dev->text(), QStringLiteral("Nell Ostrand:network-owner@demo-b"));
-        QCOMPARE(focused(), dev->editor());
-        QVERIFY(!onScreen<QWidget>(QStringLiteral("login-user")));
-
-        QTest::keyClick(dev->lineEdit(), Qt::Key_Return); // Enter submits from the one field
-        QTRY_VERIFY(shell());
-        QStringList ids;
-        for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
-            ids << row->item().id;
-        QCOMPARE(ids, (QStringList{QStringLiteral("mosaic"), QStringLiteral("bundles"),
-                                   QStringLiteral("analytics"), QStringLiteral("activations"),
-                                   QStringLiteral("news"), QStringLiteral("ai"),
-                                   QStringLiteral("status"), QStringLiteral("tickets"),
-                                   QStringLiteral("configuration")}));
-        QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
-        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
-                     QStringLiteral("Live"));
-        QTRY_COMPARE(onScreen<ui::ClampedLabel>(QStringLiteral("header-tenant"))->text(),
-                     QString::fromStdString(_data.tenantName));
-        QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("footer-person"))->text(),
-                 QStringLiteral("Nell Ostrand"));
-
-        // Choosing an item shows that section's page.
-        QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("news")), Qt::LeftButton);
-        QCOMPARE(_root->navigation()->section(), state::Section::News);
-        QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("news"));
-        QCOMPARE(shell()->pageSection(), state::Section::News);
-    }
-
-    void devSignInFailureShowsTheError_data()
-    {
-        QTest::addColumn<QString>("identity");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("no roles or tenant") << QStringLiteral("Nell Ostrand");
-    }
-
-    void devSignInFailureShowsTheError()
-    {
-        QFETCH(QString, identity);
-        start(Mode::Dev);
-        QTRY_VERIFY(login());
-        typeInto("login-dev", identity);
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
-        QTRY_VERIFY(!login()->busy());
-        QVERIFY(loginError()->isVisible());
-        QVERIFY(!loginError()->text().isEmpty());
-        QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
-        QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-dev"))->isEnabled());
-        QVERIFY(!_session->portal());
-    }
-
-    void expiryShowsTheSignInScreenWithTheNotice()
-    {
-        start(Mode::Dev);
-        devSignIn();
-        QTRY_VERIFY(_server->openWatchCount() > 0);
-        _server->dropWatches(grpc::StatusCode::UNAUTHENTICATED, "expired");
-        QTRY_VERIFY(login());
-        auto *notice = onScreen<CorvaneBanner>(QStringLiteral("login-notice"));
-        QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(), kEnded);
-        QCOMPARE(notice->tone(), CorvaneTone::Accent);
-    }
-
-    void signOutReturnsToSignInOnTheMosaic()
-    {
-        start(Mode::Dev);
-        devSignIn();
-        QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("tickets")), Qt::LeftButton);
-        QCOMPARE(_root->navigation()->section(), state::Section::Tickets);
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("sign-out")), Qt::LeftButton);
-        QTRY_VERIFY(login());
-        QVERIFY(!onScreen<CorvaneBanner>(QStringLiteral("login-notice"))->isVisible());
-        QCOMPARE(_root->navigation()->section(), state::Section::Mosaic);
-        devSignIn();
-        QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
-    }
-
-    void ticketsBadgeShowsOpenTickets_data()
-    {
-        QTest::addColumn<int>("open");
-        QTest::addColumn<QString>("badge");
-        QTest::newRow("12 open") << 12 << QStringLiteral("12");
-        QTest::newRow("one open") << 1 << QStringLiteral("1");
-        QTest::newRow("none open") << 0 << QString();
-    }
-
-    void ticketsBadgeShowsOpenTickets()
-    {
-        QFETCH(int, open);
-        QFETCH(QString, badge);
-        setOpenTickets(open);
-        start(Mode::Dev);
-        devSignIn();
-        QCOMPARE(shell()->portal()->openTicketCount(), open);
-        QCOMPARE(shell()->sidebar()->row(QStringLiteral("tickets"))->item().badge, badge);
-        for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
-            QVERIFY(row->item().id == u"tickets" || row->item().badge.isEmpty());
-    }
-
-    void pausedBannerComesAndGoesWithoutRebuildingThePage()
-    {
-        start(Mode::Dev);
-        devSignIn();
-        auto *banner = onScreen<CorvaneBanner>(QStringLiteral("live-paused"));
-        QVERIFY(!banner->isVisible());
-        QPointer<QWidget> page = shell()->page();
-        QPointer<QWidget> inner = page->findChildren<QWidget *>().value(0);
-        QVERIFY(inner);
-
-        _server->setFault("Watch", Fault{14, "down for a moment"});
-        _server->dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
-        QTRY_VERIFY(banner->isVisible());
-        QCOMPARE(banner->text(),
-                 QStringLiteral(
-                     "Live updates are paused. Reconnecting; what you see may be out of date."));
-        QCOMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
-                 QStringLiteral("Reconnecting"));
-        QCOMPARE(shell()->page(), page.data());
-        QVERIFY(inner);
-
-        _server->clearFault("Watch");
-        QTRY_VERIFY(!banner->isVisible());
-        QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
-                     QStringLiteral("Live"));
-        QCOMPARE(shell()->page(), page.data());
-        QVERIFY(inner);
-    }
-
-    void signOutIsInTheMenuOnlyWhileSignedIn()
-    {
-        start(Mode::Dev);
-        QTRY_VERIFY(login());
-        QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
-        devSignIn();
-        QVERIFY(menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
-        QCOMPARE(menuBar()->windowMenu()->title(), QStringLiteral("Window"));
-
-        QAction *signOut = menuBar()->findChild<QAction *>(QStringLiteral("menu-sign-out"));
-        signOut->trigger();
-        QTRY_VERIFY(login());
-        QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
-        QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
-    }
-
-    void sampleDataShowsBannerAndBadge()
-    {
-        start(Mode::Dev);
-        devSignIn();
-        QVERIFY(shell()->portal()->overview().sample_data());
-        auto *banner = onScreen<CorvaneBanner>(QStringLiteral("sample-banner"));
-        QVERIFY(banner->isVisible());
-        QCOMPARE(banner->tone(), CorvaneTone::Warning);
-        QCOMPARE(banner->text(),
-                 QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item "
-                                "and comparison is invented."));
-        auto *badge = onScreen<CorvaneBadge>(QStringLiteral("sample-badge"));
-        QVERIFY(badge->isVisible());
-        QCOMPARE(badge->text(), QStringLiteral("SAMPLE DATA"));
-    }
+    void devSignInLandsOnTheShellWithNineSections();
+    void devSignInFailureShowsTheError_data();
+    void devSignInFailureShowsTheError();
+    void expiryShowsTheSignInScreenWithTheNotice();
+    void signOutReturnsToSignInOnTheMosaic();
+    void ticketsBadgeShowsOpenTickets_data();
+    void ticketsBadgeShowsOpenTickets();
+    void pausedBannerComesAndGoesWithoutRebuildingThePage();
+    void signOutIsInTheMenuOnlyWhileSignedIn();
+    void sampleDataShowsBannerAndBadge();
 
     // ---- sign-in with the identity service ----
 
-    void firstStartShowsSigningInThenFocusesTheUserName()
-    {
-        start(Mode::Normal);
-        QTRY_VERIFY(login());
-        QCOMPARE(_screens,
-                 (QStringList{QStringLiteral("restoring-view"), QStringLiteral("login-screen")}));
-        QCOMPARE(_root->findChild<CorvaneEmpty *>(QStringLiteral("restoring"))->message(),
-                 QStringLiteral("Signing in…"));
-        QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),
-                 QStringLiteral("Sign in with your account"));
-        QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text().isEmpty());
-        QTRY_COMPARE(focused(), editorOf("login-user"));
-        QVERIFY(!onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
-        QVERIFY(!onScreen<QWidget>(QStringLiteral("login-dev")));
-    }
-
-    void enterSubmitsOnlyFromPasswordAndCode_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<bool>("submits");
-        QTest::newRow("user name") << QStringLiteral("login-user") << false;
-        QTest::newRow("password") << QStringLiteral("login-password") << true;
-        QTest::newRow("code") << QStringLiteral("login-totp") << true;
-    }
-
-    void enterSubmitsOnlyFromPasswordAndCode()
-    {
-        QFETCH(QString, field);
-        QFETCH(bool, submits);
-        start(Mode::Normal);
-        QTRY_VERIFY(login());
-        const bool code = field == u"login-totp";
-        typeInto("login-user", code ? QStringLiteral("otto") : QStringLiteral("nell"));
-        typeInto("login-password", kPassword);
-        if (code) { // the code row comes with the first refusal
-            QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")),
-                              Qt::LeftButton);
-            QTRY_VERIFY(login()->secondFactor());
-            QTRY_VERIFY(!login()->busy());
-            typeInto("login-totp", QStringLiteral("123456"));
-        }
-        auto *edit = onScreen<CorvaneTextField>(field)->lineEdit();
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (submits) {
-            QTRY_VERIFY(shell());
-        } else {
-            QVERIFY(!login()->busy()); // a submission sets busy at once
-            QVERIFY(!login()->error());
-        }
-    }
-
-    void secondFactorShowsTheCodeRowAndTheAccentPrompt()
-    {
-        start(Mode::Normal);
-        QTRY_VERIFY(login());
-        typeInto("login-user", QStringLiteral("otto"));
-        typeInto("login-password", kPassword);
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
-        QTRY_VERIFY(login()->secondFactor());
-        QTRY_VERIFY(!login()->busy());
-        QVERIFY(onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
-        QCOMPARE(loginError()->text(),
-                 QStringLiteral("Enter the six-digit code from your authenticator."));
-        QCOMPARE(loginError()->tone(), CorvaneTone::Accent);
-        QCOMPARE(focused(), editorOf("login-totp"));
-        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text(),
-                 kPassword); // kept
-    }
-
-    void wrongPasswordShowsTheRefusalInDanger()
-    {
-        start(Mode::Normal);
-        QTRY_VERIFY(login());
-        typeInto("login-user", QStringLiteral("nell"));
-        typeInto("login-password", QStringLiteral("wrong"));
-        QTest::keyClick(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->lineEdit(),
-                        Qt::Key_Return);
-        QTRY_VERIFY(loginError()->isVisible());
-        QCOMPARE(loginError()->text(), QStringLiteral("The user name or password is not correct."));
-        QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
-        QVERIFY(!onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
-    }
-
-    void afterSignOutTheUserNameStaysAndThePasswordHasFocus()
-    {
-        start(Mode::Normal);
-        QTRY_VERIFY(login());
-        typeInto("login-user", QStringLiteral("  nell "));
-        typeInto("login-password", kPassword);
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
-        QTRY_VERIFY(shell());
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("sign-out")), Qt::LeftButton);
-        QTRY_VERIFY(login());
-        QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text(),
-                 QStringLiteral("nell"));
-        QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text().isEmpty());
-        QTRY_COMPARE(focused(), editorOf("login-password"));
-    }
-
-    void unreachableViewTryAgainShowsSigningIn()
-    {
-        _keychain->setValue(QStringLiteral("Corvane Network"), QStringLiteral("session.v1"),
-                            state::KeychainSessionStore::encode(
-                                {QStringLiteral("nell"), QStringLiteral("t-x"), true}));
-        _server->setFault("GetOverview", Fault{14, "no route"});
-        start(Mode::Normal);
-        QTRY_COMPARE(screen()->findChild<QWidget *>(QStringLiteral("restore-unreachable"))
-                         != nullptr,
-                     true);
-        QVERIFY(!onScreen<CorvaneLabel>(QStringLiteral("restore-detail"))->text().isEmpty());
-
-        _server->setFault("GetOverview", Fault{14, "no route", 300});
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("restore-retry")), Qt::LeftButton);
-        QCOMPARE(screen()->objectName(), QStringLiteral("restoring-view"));
-        QVERIFY(onScreen<CorvaneEmpty>(QStringLiteral("restoring"))->loading());
-        QTRY_VERIFY(onScreen<QWidget>(QStringLiteral("restore-unreachable")));
-
-        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("restore-signin")), Qt::LeftButton);
-        QTRY_VERIFY(login());
-        QVERIFY(!_keychain->value(QStringLiteral("Corvane Network"), QStringLiteral("session.v1")));
-    }
+    void firstStartShowsSigningInThenFocusesTheUserName();
+    void enterSubmitsOnlyFromPasswordAndCode_data();
+    void enterSubmitsOnlyFromPasswordAndCode();
+    void secondFactorShowsTheCodeRowAndTheAccentPrompt();
+    void wrongPasswordShowsTheRefusalInDanger();
+    void afterSignOutTheUserNameStaysAndThePasswordHasFocus();
+    void unreachableViewTryAgainShowsSigningIn();
 
     // ---- opening web addresses ----
 
-    void onlyWebAddressesReachTheOpener_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("https") << QStringLiteral("https://news.example.com/a?b=1") << true;
-        QTest::newRow("http") << QStringLiteral("http://example.com") << true;
-        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
-        QTest::newRow("app path") << QStringLiteral("/Applications/Calculator.app") << false;
-        QTest::newRow("option") << QStringLiteral("--help") << false;
-        QTest::newRow("other scheme") << QStringLiteral("x-other://run") << false;
-    }
-
-    void onlyWebAddressesReachTheOpener()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, opens);
-        QCOMPARE(ui::isBrowserUrl(url), opens);
-    }
+    void onlyWebAddressesReachTheOpener_data();
+    void onlyWebAddressesReachTheOpener();
 };
+
+void tst_Ui::start(Mode mode)
+{
+    std::optional<IdentitySignIn> identity;
+    if (mode == Mode::Normal) {
+        identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(
+            UpdateChannel::createSecure("127.0.0.1", _server->identityPort(),
+                                        "identity.corvane.test", _certs.caPem.toStdString())));
+    }
+    // Every endpoint leads to the development server; the controller cannot tell.
+    auto factory = [this](const api::Endpoint &, std::function<void()> onExpired) {
+        auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
+                                                   _certs.caPem.toStdString());
+        return std::unique_ptr<api::CareApi>(
+            std::make_unique<api::GrpcCareApi>(channel, std::move(onExpired)));
+    };
+    _session = std::make_unique<state::SessionController>(factory, identity,
+                                                          state::KeychainSessionStore());
+    _session->setEndpoint(mode == Mode::Dev
+                              ? api::Endpoint{QStringLiteral("127.0.0.1"), _server->port(),
+                                              QStringLiteral("localhost")}
+                              : api::Endpoint{QStringLiteral("care.corvane.test"), 9600,
+                                              QStringLiteral("care.corvane.test")});
+    _window = ui::NetworkApp::createRoot(_session.get());
+    _root = _window->findChild<ui::NetworkApp *>();
+    _screens.clear();
+    connect(_root, &ui::NetworkApp::screenChanged, this,
+            [this](QWidget *screen) { _screens << screen->objectName(); });
+    _window->resize(1320, 820);
+    _window->show();
+    QApplication::setActiveWindow(_window);
+    QVERIFY(QTest::qWaitForWindowActive(_window));
+}
+
+QWidget *tst_Ui::screen() const
+{
+    return _root->screen();
+}
+
+ui::LoginScreen *tst_Ui::login() const
+{
+    return qobject_cast<ui::LoginScreen *>(screen());
+}
+
+ui::Shell *tst_Ui::shell() const
+{
+    return qobject_cast<ui::Shell *>(screen());
+}
+
+template<typename T>
+T *tst_Ui::onScreen(const QString &key) const
+{
+    return screen()->findChild<T *>(key);
+}
+
+ui::NetworkMenuBar *tst_Ui::menuBar() const
+{
+    return _window->findChild<ui::NetworkMenuBar *>();
+}
+
+QWidget *tst_Ui::focused() const
+{
+    return _window->focusWidget();
+}
+
+QWidget *tst_Ui::editorOf(const char *key) const
+{
+    return onScreen<CorvaneTextField>(QLatin1String(key))->editor();
+}
+
+CorvaneBanner *tst_Ui::loginError() const
+{
+    return onScreen<CorvaneBanner>(QStringLiteral("login-error"));
+}
+
+void tst_Ui::typeInto(const char *key, const QString &text)
+{
+    auto *field = onScreen<CorvaneTextField>(QLatin1String(key));
+    field->editor()->setFocus();
+    field->lineEdit()->selectAll();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(field->lineEdit(), text);
+}
+
+void tst_Ui::devSignIn()
+{
+    QTRY_VERIFY(login());
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+    QTRY_VERIFY(shell());
+    QTRY_VERIFY(shell()->portal()->loaded());
+}
+
+void tst_Ui::setOpenTickets(int count)
+{
+    _server->update([count](PortalData &data) {
+        care::Ticket ticket = data.tickets.empty() ? care::Ticket() : data.tickets.front();
+        data.tickets.clear();
+        for (int i = 0; i < count; ++i) {
+            ticket.set_id("t-open-" + std::to_string(i));
+            ticket.set_state(care::TICKET_STATE_NEW);
+            data.tickets.push_back(ticket);
+        }
+        ticket.set_id("t-closed");
+        ticket.set_state(care::TICKET_STATE_RESOLVED);
+        data.tickets.push_back(ticket);
+    });
+}
+
+void tst_Ui::initTestCase()
+{
+    state::Timing::setFactor(0.01); // the 2 s liveness wait and the reconnection delays
+    _certs = TestCertificates::make({QStringLiteral("identity.corvane.test")});
+    QVERIFY(!_certs.caPem.isEmpty());
+    DevServerOptions options;
+    options.port = 0;
+    options.identityPort = 0;
+    options.tlsCert = _certs.path("server.crt").toStdString();
+    options.tlsKey = _certs.path("server.key").toStdString();
+    _server = std::make_unique<DevServer>(options);
+    _server->start();
+    _data = _server->data();
+}
+
+void tst_Ui::init()
+{
+    _keychain = new FakeKeychain(this);
+    _keychain->install();
+}
+
+void tst_Ui::cleanup()
+{
+    delete _window;
+    _window = nullptr;
+    _root = nullptr;
+    _session.reset();
+    delete _keychain;
+    _keychain = nullptr;
+    _server->clearFaults();
+    _server->update([this](PortalData &data) { data = _data; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void tst_Ui::cleanupTestCase()
+{
+    _server.reset();
+}
+
+void tst_Ui::devSignInLandsOnTheShellWithNineSections()
+{
+    start(Mode::Dev);
+    QTRY_VERIFY(login());
+    QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),
+             QStringLiteral("Development server on this Mac"));
+    auto *dev = onScreen<CorvaneTextField>(QStringLiteral("login-dev"));
+    QCOMPARE(dev->text(), QStringLiteral("Nell Ostrand:network-owner@demo-b"));
+    QCOMPARE(focused(), dev->editor());
+    QVERIFY(!onScreen<QWidget>(QStringLiteral("login-user")));
+
+    QTest::keyClick(dev->lineEdit(), Qt::Key_Return); // Enter submits from the one field
+    QTRY_VERIFY(shell());
+    QStringList ids;
+    for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
+        ids << row->item().id;
+    QCOMPARE(ids,
+             (QStringList{QStringLiteral("mosaic"), QStringLiteral("bundles"),
+                          QStringLiteral("analytics"), QStringLiteral("activations"),
+                          QStringLiteral("news"), QStringLiteral("ai"), QStringLiteral("status"),
+                          QStringLiteral("tickets"), QStringLiteral("configuration")}));
+    QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
+    QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+                 QStringLiteral("Live"));
+    QTRY_COMPARE(onScreen<ui::ClampedLabel>(QStringLiteral("header-tenant"))->text(),
+                 QString::fromStdString(_data.tenantName));
+    QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("footer-person"))->text(),
+             QStringLiteral("Nell Ostrand"));
+
+    // Choosing an item shows that section's page.
+    QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("news")), Qt::LeftButton);
+    QCOMPARE(_root->navigation()->section(), state::Section::News);
+    QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("news"));
+    QCOMPARE(shell()->pageSection(), state::Section::News);
+}
+
+void tst_Ui::devSignInFailureShowsTheError_data()
+{
+    QTest::addColumn<QString>("identity");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no roles or tenant") << QStringLiteral("Nell Ostrand");
+}
+
+void tst_Ui::devSignInFailureShowsTheError()
+{
+    QFETCH(QString, identity);
+    start(Mode::Dev);
+    QTRY_VERIFY(login());
+    typeInto("login-dev", identity);
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+    QTRY_VERIFY(!login()->busy());
+    QVERIFY(loginError()->isVisible());
+    QVERIFY(!loginError()->text().isEmpty());
+    QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
+    QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-dev"))->isEnabled());
+    QVERIFY(!_session->portal());
+}
+
+void tst_Ui::expiryShowsTheSignInScreenWithTheNotice()
+{
+    start(Mode::Dev);
+    devSignIn();
+    QTRY_VERIFY(_server->openWatchCount() > 0);
+    _server->dropWatches(grpc::StatusCode::UNAUTHENTICATED, "expired");
+    QTRY_VERIFY(login());
+    auto *notice = onScreen<CorvaneBanner>(QStringLiteral("login-notice"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), kEnded);
+    QCOMPARE(notice->tone(), CorvaneTone::Accent);
+}
+
+void tst_Ui::signOutReturnsToSignInOnTheMosaic()
+{
+    start(Mode::Dev);
+    devSignIn();
+    QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("tickets")), Qt::LeftButton);
+    QCOMPARE(_root->navigation()->section(), state::Section::Tickets);
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("sign-out")), Qt::LeftButton);
+    QTRY_VERIFY(login());
+    QVERIFY(!onScreen<CorvaneBanner>(QStringLiteral("login-notice"))->isVisible());
+    QCOMPARE(_root->navigation()->section(), state::Section::Mosaic);
+    devSignIn();
+    QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
+}
+
+void tst_Ui::ticketsBadgeShowsOpenTickets_data()
+{
+    QTest::addColumn<int>("open");
+    QTest::addColumn<QString>("badge");
+    QTest::newRow("12 open") << 12 << QStringLiteral("12");
+    QTest::newRow("one open") << 1 << QStringLiteral("1");
+    QTest::newRow("none open") << 0 << QString();
+}
+
+void tst_Ui::ticketsBadgeShowsOpenTickets()
+{
+    QFETCH(int, open);
+    QFETCH(QString, badge);
+    setOpenTickets(open);
+    start(Mode::Dev);
+    devSignIn();
+    QCOMPARE(shell()->portal()->openTicketCount(), open);
+    QCOMPARE(shell()->sidebar()->row(QStringLiteral("tickets"))->item().badge, badge);
+    for (CorvaneSidebarRow *row : shell()->sidebar()->rows())
+        QVERIFY(row->item().id == u"tickets" || row->item().badge.isEmpty());
+}
+
+void tst_Ui::pausedBannerComesAndGoesWithoutRebuildingThePage()
+{
+    start(Mode::Dev);
+    devSignIn();
+    auto *banner = onScreen<CorvaneBanner>(QStringLiteral("live-paused"));
+    QVERIFY(!banner->isVisible());
+    QPointer<QWidget> page = shell()->page();
+    QPointer<QWidget> inner = page->findChildren<QWidget *>().value(0);
+    QVERIFY(inner);
+
+    _server->setFault("Watch", Fault{14, "down for a moment"});
+    _server->dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->text(),
+             QStringLiteral(
+                 "Live updates are paused. Reconnecting; what you see may be out of date."));
+    QCOMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+             QStringLiteral("Reconnecting"));
+    QCOMPARE(shell()->page(), page.data());
+    QVERIFY(inner);
+
+    _server->clearFault("Watch");
+    QTRY_VERIFY(!banner->isVisible());
+    QTRY_COMPARE(onScreen<ui::LiveStatus>(QStringLiteral("watch-status"))->caption(),
+                 QStringLiteral("Live"));
+    QCOMPARE(shell()->page(), page.data());
+    QVERIFY(inner);
+}
+
+void tst_Ui::signOutIsInTheMenuOnlyWhileSignedIn()
+{
+    start(Mode::Dev);
+    QTRY_VERIFY(login());
+    QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
+    devSignIn();
+    QVERIFY(menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
+    QCOMPARE(menuBar()->windowMenu()->title(), QStringLiteral("Window"));
+
+    QAction *signOut = menuBar()->findChild<QAction *>(QStringLiteral("menu-sign-out"));
+    signOut->trigger();
+    QTRY_VERIFY(login());
+    QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
+    QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
+}
+
+void tst_Ui::sampleDataShowsBannerAndBadge()
+{
+    start(Mode::Dev);
+    devSignIn();
+    QVERIFY(shell()->portal()->overview().sample_data());
+    auto *banner = onScreen<CorvaneBanner>(QStringLiteral("sample-banner"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(banner->tone(), CorvaneTone::Warning);
+    QCOMPARE(banner->text(),
+             QStringLiteral("SAMPLE DEMO: this is not a real network. Every figure, news item "
+                            "and comparison is invented."));
+    auto *badge = onScreen<CorvaneBadge>(QStringLiteral("sample-badge"));
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), QStringLiteral("SAMPLE DATA"));
+}
+
+void tst_Ui::firstStartShowsSigningInThenFocusesTheUserName()
+{
+    start(Mode::Normal);
+    QTRY_VERIFY(login());
+    QCOMPARE(_screens,
+             (QStringList{QStringLiteral("restoring-view"), QStringLiteral("login-screen")}));
+    QCOMPARE(_root->findChild<CorvaneEmpty *>(QStringLiteral("restoring"))->message(),
+             QStringLiteral("Signing in…"));
+    QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),
+             QStringLiteral("Sign in with your account"));
+    QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text().isEmpty());
+    QTRY_COMPARE(focused(), editorOf("login-user"));
+    QVERIFY(!onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
+    QVERIFY(!onScreen<QWidget>(QStringLiteral("login-dev")));
+}
+
+void tst_Ui::enterSubmitsOnlyFromPasswordAndCode_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("submits");
+    QTest::newRow("user name") << QStringLiteral("login-user") << false;
+    QTest::newRow("password") << QStringLiteral("login-password") << true;
+    QTest::newRow("code") << QStringLiteral("login-totp") << true;
+}
+
+void tst_Ui::enterSubmitsOnlyFromPasswordAndCode()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, submits);
+    start(Mode::Normal);
+    QTRY_VERIFY(login());
+    const bool code = field == u"login-totp";
+    typeInto("login-user", code ? QStringLiteral("otto") : QStringLiteral("nell"));
+    typeInto("login-password", kPassword);
+    if (code) { // the code row comes with the first refusal
+        QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+        QTRY_VERIFY(login()->secondFactor());
+        QTRY_VERIFY(!login()->busy());
+        typeInto("login-totp", QStringLiteral("123456"));
+    }
+    auto *edit = onScreen<CorvaneTextField>(field)->lineEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (submits) {
+        QTRY_VERIFY(shell());
+    } else {
+        QVERIFY(!login()->busy()); // a submission sets busy at once
+        QVERIFY(!login()->error());
+    }
+}
+
+void tst_Ui::secondFactorShowsTheCodeRowAndTheAccentPrompt()
+{
+    start(Mode::Normal);
+    QTRY_VERIFY(login());
+    typeInto("login-user", QStringLiteral("otto"));
+    typeInto("login-password", kPassword);
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+    QTRY_VERIFY(login()->secondFactor());
+    QTRY_VERIFY(!login()->busy());
+    QVERIFY(onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
+    QCOMPARE(loginError()->text(),
+             QStringLiteral("Enter the six-digit code from your authenticator."));
+    QCOMPARE(loginError()->tone(), CorvaneTone::Accent);
+    QCOMPARE(focused(), editorOf("login-totp"));
+    QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text(),
+             kPassword); // kept
+}
+
+void tst_Ui::wrongPasswordShowsTheRefusalInDanger()
+{
+    start(Mode::Normal);
+    QTRY_VERIFY(login());
+    typeInto("login-user", QStringLiteral("nell"));
+    typeInto("login-password", QStringLiteral("wrong"));
+    QTest::keyClick(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->lineEdit(),
+                    Qt::Key_Return);
+    QTRY_VERIFY(loginError()->isVisible());
+    QCOMPARE(loginError()->text(), QStringLiteral("The user name or password is not correct."));
+    QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
+    QVERIFY(!onScreen<QWidget>(QStringLiteral("login-totp"))->isVisible());
+}
+
+void tst_Ui::afterSignOutTheUserNameStaysAndThePasswordHasFocus()
+{
+    start(Mode::Normal);
+    QTRY_VERIFY(login());
+    typeInto("login-user", QStringLiteral("  nell "));
+    typeInto("login-password", kPassword);
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("login-submit")), Qt::LeftButton);
+    QTRY_VERIFY(shell());
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("sign-out")), Qt::LeftButton);
+    QTRY_VERIFY(login());
+    QCOMPARE(onScreen<CorvaneTextField>(QStringLiteral("login-user"))->text(),
+             QStringLiteral("nell"));
+    QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-password"))->text().isEmpty());
+    QTRY_COMPARE(focused(), editorOf("login-password"));
+}
+
+void tst_Ui::unreachableViewTryAgainShowsSigningIn()
+{
+    _keychain->setValue(QStringLiteral("Corvane Network"), QStringLiteral("session.v1"),
+                        state::KeychainSessionStore::encode(
+                            {QStringLiteral("nell"), QStringLiteral("t-x"), true}));
+    _server->setFault("GetOverview", Fault{14, "no route"});
+    start(Mode::Normal);
+    QTRY_COMPARE(screen()->findChild<QWidget *>(QStringLiteral("restore-unreachable")) != nullptr,
+                 true);
+    QVERIFY(!onScreen<CorvaneLabel>(QStringLiteral("restore-detail"))->text().isEmpty());
+
+    _server->setFault("GetOverview", Fault{14, "no route", 300});
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("restore-retry")), Qt::LeftButton);
+    QCOMPARE(screen()->objectName(), QStringLiteral("restoring-view"));
+    QVERIFY(onScreen<CorvaneEmpty>(QStringLiteral("restoring"))->loading());
+    QTRY_VERIFY(onScreen<QWidget>(QStringLiteral("restore-unreachable")));
+
+    QTest::mouseClick(onScreen<CorvaneButton>(QStringLiteral("restore-signin")), Qt::LeftButton);
+    QTRY_VERIFY(login());
+    QVERIFY(!_keychain->value(QStringLiteral("Corvane Network"), QStringLiteral("session.v1")));
+}
+
+void tst_Ui::onlyWebAddressesReachTheOpener_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << QStringLiteral("https://news.example.com/a?b=1") << true;
+    QTest::newRow("http") << QStringLiteral("http://example.com") << true;
+    QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+    QTest::newRow("app path") << QStringLiteral("/Applications/Calculator.app") << false;
+    QTest::newRow("option") << QStringLiteral("--help") << false;
+    QTest::newRow("other scheme") << QStringLiteral("x-other://run") << false;
+}
+
+void tst_Ui::onlyWebAddressesReachTheOpener()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, opens);
+    QCOMPARE(ui::isBrowserUrl(url), opens);
+}
 
 QTEST_MAIN(tst_Ui)
 #include "tst_ui.moc"

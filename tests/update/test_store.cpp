@@ -78,44 +78,28 @@ QByteArray ManifestParts::signedManifest(const json &payload, const TestSigningK
     return envelope(QByteArray::fromStdString(payload.dump()), key);
 }
 
-TestCertificates::TestCertificates()
-{
-    QProcess script;
-    script.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral(CORVANE_MAKE_CERTIFICATES), _dir.path()});
-    if (!script.waitForFinished(60000) || script.exitCode() != 0)
-        return;
-    const auto read = [this](const char *name) {
-        QFile f(_dir.filePath(QString::fromLatin1(name)));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    _ca = QSslCertificate(read("ca.crt"));
-    _cert = QSslCertificate(read("server.crt"));
-    _key = QSslKey(read("server.key"), QSsl::Ec);
-    _valid = !_ca.isNull() && !_cert.isNull() && !_key.isNull();
-}
-
-QSslConfiguration TestCertificates::serverConfiguration() const
+QSslConfiguration serverConfiguration(const corvane::testing::TestCertificates &certificates)
 {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificateChain({_cert, _ca});
-    config.setPrivateKey(_key);
+    config.setLocalCertificateChain(
+        {QSslCertificate(certificates.cert()), QSslCertificate(certificates.caPem)});
+    config.setPrivateKey(QSslKey(certificates.key(), QSsl::Ec));
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
     return config;
 }
 
-QSslConfiguration TestCertificates::clientConfiguration() const
+QSslConfiguration clientConfiguration(const corvane::testing::TestCertificates &certificates)
 {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificate(_ca);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration(); // system roots too
+    config.addCaCertificate(QSslCertificate(certificates.caPem));
     return config;
 }
 
-HttpsStore::HttpsStore(const TestCertificates &certificates, QObject *parent)
+HttpsStore::HttpsStore(const corvane::testing::TestCertificates &certificates, QObject *parent)
     : QObject(parent)
     , _server(std::make_unique<QSslServer>())
 {
-    _server->setSslConfiguration(certificates.serverConfiguration());
+    _server->setSslConfiguration(serverConfiguration(certificates));
     _server->setHandshakeTimeout(5000);
     connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = _server->nextPendingConnection())

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include "fakes/test_certificates.h"
+
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -41,21 +43,9 @@ struct ManifestParts {
     static QByteArray signedManifest(const nlohmann::json &payload, const TestSigningKey &key);
 };
 
-// A certificate authority and a server certificate for 127.0.0.1, made by the project's script.
-class TestCertificates {
-public:
-    TestCertificates();
-    bool isValid() const { return _valid; }
-    QSslConfiguration serverConfiguration() const;
-    QSslConfiguration clientConfiguration() const; // system roots plus this CA
-    QString dir() const { return _dir.path(); }
-
-private:
-    QTemporaryDir _dir;
-    bool _valid = false;
-    QSslCertificate _ca, _cert;
-    QSslKey _key;
-};
+// The test run's certificate authority (fakes/test_certificates.h) as Qt's TLS settings.
+QSslConfiguration serverConfiguration(const corvane::testing::TestCertificates &certificates);
+QSslConfiguration clientConfiguration(const corvane::testing::TestCertificates &certificates);
 
 // A small HTTPS store on 127.0.0.1: answers GET by path, counts requests, and can stall.
 class HttpsStore : public QObject {
@@ -68,7 +58,8 @@ public:
         Mode mode = Mode::Normal;
     };
 
-    explicit HttpsStore(const TestCertificates &certificates, QObject *parent = nullptr);
+    explicit HttpsStore(const corvane::testing::TestCertificates &certificates,
+                        QObject *parent = nullptr);
     ~HttpsStore() override;
     void setRoute(const QString &path, Route route) { _routes[path] = std::move(route); }
     void clear()

@@ -177,7 +177,7 @@ void tst_Update::download()
 
     const QString dir = _home->path() + QStringLiteral("/update");
     Installer installer(AppIdentity::current(), dir, _tools->tools(),
-                        {_certs->clientConfiguration()});
+                        {clientConfiguration(*_certs)});
     const QString archivePath = dir + QStringLiteral("/corvane-network-11.zip");
     QDir().mkpath(dir);
     writeFile(dir + QStringLiteral("/corvane-network-11.zip.part"), "left over");

@@ -9,8 +9,9 @@ void tst_Update::initTestCase()
 {
     // Every network time-out of the updater shrinks to a tenth: 15 s become 1.5 s.
     UpdateTiming::setFactor(0.1);
-    _certs = std::make_unique<TestCertificates>();
-    QVERIFY(_certs->isValid());
+    _certs = std::make_unique<corvane::testing::TestCertificates>(
+        corvane::testing::TestCertificates::make({}));
+    QVERIFY(!_certs->caPem.isEmpty());
     _store = std::make_unique<HttpsStore>(*_certs);
     _key = std::make_unique<TestSigningKey>();
     _tools = std::make_unique<StandInTools>();
@@ -45,7 +46,7 @@ std::unique_ptr<Updater> tst_Update::makeUpdater(
     options.directory = _home->path() + QStringLiteral("/update");
     options.executable = bundleDir() + QStringLiteral("/Contents/MacOS/Corvane Network");
     options.tools = _tools->tools();
-    options.transport.tlsForTests = _certs->clientConfiguration();
+    options.transport.tlsForTests = clientConfiguration(*_certs);
     options.quit = [this] { ++_quits; };
     if (adjust)
         adjust(options);

@@ -76,6 +76,8 @@ private slots:
     void failedBackgroundCheckShowsNothing();
     void laterHidesOfferUntilUserCheck();
     void locationProblemDisablesUpdate();
+    void keysPressOnlyEnabledButtons_data();
+    void keysPressOnlyEnabledButtons();
     void refusalBlocksUntilReleaseFound();
     void refusalWithUnreachableStoreShowsError();
     void installRunsToHandOffAndQuits();
@@ -95,7 +97,7 @@ public:
         return _home->path() + QStringLiteral("/Applications/Corvane Network.app");
     }
 
-    std::unique_ptr<TestCertificates> _certs;
+    std::unique_ptr<corvane::testing::TestCertificates> _certs;
     std::unique_ptr<HttpsStore> _store;
     std::unique_ptr<TestSigningKey> _key;
     std::unique_ptr<StandInTools> _tools;

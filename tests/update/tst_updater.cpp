@@ -150,6 +150,41 @@ void tst_Update::locationProblemDisablesUpdate()
              QStringLiteral("The server requires build 11 or newer (this is build 10)."));
 }
 
+void tst_Update::keysPressOnlyEnabledButtons_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void tst_Update::keysPressOnlyEnabledButtons()
+{
+    QFETCH(int, key);
+    // Outside Applications the update cannot run: "Update now" is shown disabled.
+    auto updater = makeUpdater(QStringLiteral("/manifest.json"), [](Updater::Options &o) {
+        o.executable = QStringLiteral(
+            "/Volumes/Corvane Network/Corvane Network.app/Contents/MacOS/Corvane Network");
+    });
+    publish(1, 11);
+    Screen screen(updater.get());
+    finish(updater->checkNow());
+    QWidget *now = screen.card("update-now");
+    QVERIFY(shown(now) && !now->isEnabled());
+    QTest::keyClick(now, Qt::Key(key));
+    QCOMPARE(updater->phase(), UpdatePhase::Idle);
+    QVERIFY(screen.cardShown());
+
+    QWidget *later = screen.card("update-later");
+    QVERIFY(enabled(later));
+    later->setFocus(Qt::TabFocusReason);
+    // Keyboard focus shows as an accent ring in place of the border.
+    QCOMPARE(later->grab().toImage().pixelColor(later->width() / 2, 1),
+             QColor::fromRgba(0xFF0A84FF));
+    QTest::keyClick(later, Qt::Key(key));
+    QVERIFY(!screen.cardShown());
+}
+
 void tst_Update::refusalBlocksUntilReleaseFound()
 {
     auto updater = makeUpdater();
@@ -319,7 +354,7 @@ void tst_Update::noUpdaterNoLayerNoMenu()
     options.manifestAddress = _store->url(QStringLiteral("/manifest.json"));
     options.directory = _home->path() + QStringLiteral("/update");
     options.verifier = ManifestVerifier({{QStringLiteral("apps-1"), _key->publicKeyBase64()}});
-    options.transport.tlsForTests = _certs->clientConfiguration();
+    options.transport.tlsForTests = clientConfiguration(*_certs);
     publish(1, 10);
     Updater *installed = Updater::install(std::move(options));
     QCOMPARE(Updater::current(), installed);

@@ -1,19 +1,26 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the week's news, assistant answers (one failed half-way), the menus and the
-// session-ended notice, in light and dark, as PNGs in DIR.
+// every section, the figures pages in their states, the week's news, assistant answers (one failed
+// half-way), a ticket's detail, the connection when stale and when the certificate ran out, the
+// menus and the session-ended notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
+#include "state/ticket_detail_controller.h"
+#include "ui/activations_page.h"
+#include "ui/analytics_page.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
+#include "ui/page_frame.h"
 #include "ui/shell.h"
+#include "ui/ticket_detail.h"
 
 #include "dev_server.h"
+#include "sample_data.h"
 
 #include "controls/corvane_button.h"
 #include "controls/corvane_segmented.h"
@@ -27,11 +34,14 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <functional>
 
 namespace api = corvane::api;
+namespace care = corvane::care::v1;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 
@@ -95,6 +105,36 @@ public:
         }
 
         ok &= tourNewsAndAssistant(root);
+        ok &= tourInsight(root);
+
+        // The tickets table with a ticket's detail and its history open.
+        root->navigation()->go(state::Section::Tickets, std::nullopt, QStringLiteral("T-1001"));
+        ok &= settle([window = window.get()] {
+            auto *detail = window->findChild<ui::TicketDetail *>();
+            return detail && detail->controller()->ticket();
+        });
+        settle(200);
+        ok &= save(QStringLiteral("tickets-detail"));
+
+        // The connection while live figures are stale, channels have problems and the
+        // certificate runs out soon; then as it was.
+        const auto connection = _server->data().connection;
+        _server->setConnectionState("stale");
+        _server->setConnectionState("cert-expiring");
+        _server->setConnectionState("maintenance-now");
+        root->navigation()->go(state::Section::Status);
+        settle(400);
+        ok &= save(QStringLiteral("status-stale"));
+        _server->setConnectionState("cert-expired");
+        _server->setConnectionState("relay-never-seen");
+        settle(300);
+        ok &= save(QStringLiteral("status-expired"));
+        _server->update(
+            [&connection](corvane::devserver::PortalData &data) { data.connection = connection; });
+        corvane::care::v1::PortalEvent restored;
+        *restored.mutable_connection() = connection;
+        _server->pushEvent(restored);
+        settle(200);
 
         auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
         ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
@@ -155,6 +195,102 @@ private:
         ask(QStringLiteral("Why did the last answer interrupt?"));
         ok &= save(QStringLiteral("ai-failed"));
         return ok;
+    }
+
+    // The figures pages: every period, the lower sections, unknown figures said in words, no
+    // projection, and every grouping of the analytics.
+    bool tourInsight(ui::NetworkApp *root)
+    {
+        bool ok = true;
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Activations);
+        settle(100);
+        auto *activations = qobject_cast<ui::ActivationsPage *>(shell->page());
+        if (!activations)
+            return false;
+        auto idle = [activations] {
+            return activations->controller()->data() && !activations->controller()->loading()
+                   && activations->controller()->benchmarks();
+        };
+        auto scroll = [activations](bool bottom) {
+            QScrollBar *bar = activations->page()->scrollArea()->verticalScrollBar();
+            bar->setValue(bottom ? bar->maximum() : 0);
+        };
+        const std::pair<care::ActivationsPeriod, const char *> periods[]
+            = {{care::ACTIVATIONS_PERIOD_DAYS_30, "30d"},
+               {care::ACTIVATIONS_PERIOD_DAYS_90, "90d"},
+               {care::ACTIVATIONS_PERIOD_MONTHS_12, "12m"},
+               {care::ACTIVATIONS_PERIOD_ALL, "all"}};
+        for (const auto &[period, name] : periods) {
+            clickSegment(activations, QStringLiteral("act-period"), QString::number(period));
+            ok &= settle(idle);
+            scroll(false);
+            settle(150);
+            ok &= save(QStringLiteral("activations-") + QLatin1String(name));
+        }
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-30d-lower"));
+
+        // Unknown figures and no projection, against the same service.
+        const corvane::devserver::PortalData before = _server->data();
+        _server->update([](corvane::devserver::PortalData &data) {
+            for (const char *figure : {"active-now", "devices", "growth", "churn", "series-active",
+                                       "package-added", "reasons"})
+                corvane::devserver::markFigureUnknown(data, figure);
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(false);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown"));
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown-lower"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            corvane::devserver::markFigureUnknown(data, "history");
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        ok &= save(QStringLiteral("activations-nohistory"));
+        _server->update([&before](corvane::devserver::PortalData &data) { data = before; });
+
+        root->navigation()->go(state::Section::Analytics);
+        settle(100);
+        auto *analytics = qobject_cast<ui::AnalyticsPage *>(shell->page());
+        if (!analytics)
+            return false;
+        auto viewing = [analytics] {
+            return analytics->controller()->data() && !analytics->controller()->loading();
+        };
+        const std::pair<care::AnalyticsGroup, const char *> groups[]
+            = {{care::ANALYTICS_GROUP_BUNDLE, "bundle"},
+               {care::ANALYTICS_GROUP_CHANNEL, "channel"},
+               {care::ANALYTICS_GROUP_HOUR_OF_DAY, "hour"}};
+        for (const auto &[group, name] : groups) {
+            clickSegment(analytics, QStringLiteral("an-group"), QString::number(group));
+            ok &= settle(viewing);
+            ok &= save(QStringLiteral("analytics-") + QLatin1String(name));
+        }
+        clickSegment(analytics, QStringLiteral("an-period"),
+                     QString::number(care::ANALYTICS_PERIOD_DAY));
+        clickSegment(analytics, QStringLiteral("an-group"),
+                     QString::number(care::ANALYTICS_GROUP_CHANNEL));
+        ok &= settle(viewing);
+        ok &= save(QStringLiteral("analytics-day"));
+        return ok;
+    }
+
+    static void clickSegment(QWidget *page, const QString &control, const QString &value)
+    {
+        auto *segmented = page->findChild<QWidget *>(control);
+        click(segmented ? segmented->findChild<QWidget *>(QStringLiteral("segment-") + value)
+                        : nullptr);
     }
 
     bool save(const QString &name)

@@ -1,5 +1,6 @@
 #include "controls/corvane_accessible.h"
 
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "controls/corvane_switch.h"
@@ -23,7 +24,17 @@ QString nameOf(const QWidget *w)
     return {};
 }
 
-// A clickable kit item with a fixed role and a state read from the widget.
+// The role of a clickable control that names none of its own: a check box when it keeps a
+// checked state, a push button otherwise.
+QAccessible::Role clickableRole(const QAbstractButton *button)
+{
+    if (!button->isCheckable())
+        return QAccessible::PushButton;
+    return button->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+}
+
+// A clickable kit item with a fixed role and a state read from the widget. The press action
+// goes through CorvaneClickable::activate(), so an inactive (disabled or busy) control ignores it.
 class ItemAccessible : public QAccessibleWidget {
 public:
     ItemAccessible(QWidget *w, QAccessible::Role role)
@@ -45,6 +56,13 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         QWidget *w = widget();
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+            s.pressed = button->isDown();
+            s.checkable = button->isCheckable();
+            s.checked = button->isChecked();
+        }
+        if (const auto *clickable = qobject_cast<const CorvaneClickable *>(w))
+            s.busy = clickable->isBusy();
         if (auto *sw = qobject_cast<CorvaneSwitch *>(w)) {
             s.checkable = true;
             s.checked = sw->value();
@@ -69,14 +87,17 @@ public:
 
     QStringList actionNames() const override
     {
+        const auto *clickable = qobject_cast<const CorvaneClickable *>(widget());
+        if (clickable && !clickable->isActive())
+            return QAccessibleWidget::actionNames();
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString &action) override
     {
         if (action == pressAction()) {
-            if (auto *b = qobject_cast<QAbstractButton *>(widget()))
-                b->click();
+            if (auto *clickable = qobject_cast<CorvaneClickable *>(widget()))
+                clickable->activate();
             else if (auto *menu = qobject_cast<CorvaneMenuRow *>(widget()))
                 emit menu->chosen();
             return;
@@ -222,6 +243,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new ItemAccessible(w, QAccessible::ComboBox);
     if (className == QLatin1String("CorvaneHeaderCell"))
         return new ItemAccessible(w, QAccessible::ColumnHeader);
+    // Every other clickable control, in the kit or the app (button, tile, ...).
+    if (className == QLatin1String("CorvaneClickable"))
+        return new ItemAccessible(w, clickableRole(static_cast<QAbstractButton *>(w)));
     if (className == QLatin1String("CorvaneTable"))
         return new TableAccessible(w);
     if (className == QLatin1String("CorvaneBadge") || className == QLatin1String("CorvaneBanner"))

@@ -5,21 +5,45 @@
 #include "theme/corvane_theme.h"
 #include "theme/metrics.h"
 
-#include <QKeyEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 using namespace corvane;
 
+namespace {
+
+using P = CorvanePalette;
+
+// One row per CorvaneButtonKind, in its order.
+constexpr CorvaneButtonLook kLooks[] = {
+    // Primary: white on the accent, darkened by black shades.
+    {&P::accent, &P::onAccent, false, &P::accentHoverShade, &P::accentPressedShade, &P::onAccent,
+     true},
+    // Secondary
+    {&P::controlBackground, &P::label, true, &P::hoverFill, &P::pressedFill, &P::secondaryLabel,
+     false},
+    // Destructive
+    {&P::controlBackground, &P::danger, true, &P::hoverFill, &P::pressedFill, &P::secondaryLabel,
+     false},
+    // Plain: accent text on nothing.
+    {nullptr, &P::accent, false, &P::hoverFill, &P::pressedFill, &P::secondaryLabel, false},
+};
+static_assert(std::size(kLooks) == std::size_t(CorvaneButtonKind::Plain) + 1);
+
+} // namespace
+
+const CorvaneButtonLook &CorvaneButton::lookOf(CorvaneButtonKind kind)
+{
+    return kLooks[std::size_t(kind)];
+}
+
 CorvaneButton::CorvaneButton(const QString &label, CorvaneButtonKind kind, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _kind(kind)
 {
-    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setText(label);
     setFont(CorvaneText::body());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
-    updateInteractivity();
 }
 
 void CorvaneButton::setKind(CorvaneButtonKind kind)
@@ -41,28 +65,15 @@ void CorvaneButton::setCompact(bool compact)
 
 void CorvaneButton::setBusy(bool busy)
 {
-    if (_busy == busy)
+    if (isBusy() == busy)
         return;
-    _busy = busy;
-    if (busy) {
+    if (busy)
         _spinnerTimer.start(kSpinnerPeriodMs / kSpinnerSpokes, this);
-        setDown(false);
-    } else {
+    else
         _spinnerTimer.stop();
-    }
     setAccessibleDescription(busy ? tr("Busy") : QString());
-    updateInteractivity();
+    CorvaneClickable::setBusy(busy);
     updateGeometry();
-    update();
-}
-
-void CorvaneButton::updateInteractivity()
-{
-    const bool active = isActive();
-    setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
-    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (!active && hasFocus())
-        clearFocus();
 }
 
 QSize CorvaneButton::sizeHint() const
@@ -71,7 +82,7 @@ QSize CorvaneButton::sizeHint() const
     const int padX = _compact ? kButtonCompactPadX : kButtonPadX;
     const int padY = _compact ? kButtonCompactPadY : kButtonPadY;
     int w = fm.horizontalAdvance(text());
-    if (_busy)
+    if (isBusy())
         w += 2 * kButtonSpinnerRadius + kButtonSpinnerGap;
     return {w + 2 * padX, CorvaneText::lineHeight(font()) + 2 * padY};
 }
@@ -79,26 +90,11 @@ QSize CorvaneButton::sizeHint() const
 QColor CorvaneButton::currentFill() const
 {
     const CorvanePalette &p = CorvaneTheme::of(this);
-    QColor fill;
-    switch (_kind) {
-    case CorvaneButtonKind::Primary:
-        fill = p.accent;
-        break;
-    case CorvaneButtonKind::Secondary:
-    case CorvaneButtonKind::Destructive:
-        fill = p.controlBackground;
-        break;
-    case CorvaneButtonKind::Plain:
-        fill = Qt::transparent;
-        break;
-    }
-    if (!isActive() || !(_hovered || isDown()))
+    const CorvaneButtonLook &look = lookOf(_kind);
+    const QColor fill = look.fill ? p.*look.fill : QColor(Qt::transparent);
+    if (!isActive() || !(isHovered() || isDown()))
         return fill;
-    QColor overlay;
-    if (_kind == CorvaneButtonKind::Primary)
-        overlay = QColor(0, 0, 0, isDown() ? kPrimaryPressedAlpha : kPrimaryHoverAlpha);
-    else
-        overlay = isDown() ? p.pressedFill : p.hoverFill;
+    const QColor overlay = isDown() ? p.*look.pressed : p.*look.hover;
     // Source-over of the overlay on the fill.
     const qreal a = overlay.alphaF(), b = fill.alphaF();
     const qreal out = a + b * (1 - a);
@@ -112,36 +108,21 @@ QColor CorvaneButton::currentFill() const
 void CorvaneButton::paintEvent(QPaintEvent *)
 {
     const CorvanePalette &p = CorvaneTheme::of(this);
+    const CorvaneButtonLook &look = lookOf(_kind);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
 
-    QColor textColour;
-    bool border = false;
-    switch (_kind) {
-    case CorvaneButtonKind::Primary:
-        textColour = p.onAccent;
-        break;
-    case CorvaneButtonKind::Secondary:
-        textColour = p.label;
-        border = true;
-        break;
-    case CorvaneButtonKind::Destructive:
-        textColour = p.danger;
-        border = true;
-        break;
-    case CorvaneButtonKind::Plain:
-        textColour = p.accent;
-        break;
-    }
+    QColor textColour = p.*look.text;
     if (!isActive())
         textColour = withOpacity(textColour, kDisabledOpacity);
 
-    const bool ring = focusVisible(this);
+    const bool ring = showsFocusRing();
     painter.setPen(Qt::NoPen);
     painter.setBrush(currentFill());
-    if (ring && _kind == CorvaneButtonKind::Primary) {
-        // An accent ring on an accent fill would vanish: the fill steps 3 px inside the ring.
+    if (ring && look.ringInside) {
+        // An accent ring on an accent fill would vanish: the fill steps inside the ring, one
+        // pixel clear of it.
         const qreal inset = kFocusRingWidth + 1;
         painter.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset),
                                 kButtonRadius - inset + 1, kButtonRadius - inset + 1);
@@ -150,99 +131,24 @@ void CorvaneButton::paintEvent(QPaintEvent *)
     }
     if (ring)
         paintFocusRing(painter, box, kButtonRadius);
-    else if (border)
+    else if (look.border)
         strokeRoundedRect(painter, box, kButtonRadius, p.separator);
 
     // Content centred in one row: the spinner and its gap when busy, then the label.
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());
-    const int contentWidth = textWidth + (_busy ? 2 * kButtonSpinnerRadius + kButtonSpinnerGap : 0);
+    const bool busy = isBusy();
+    const int contentWidth = textWidth + (busy ? 2 * kButtonSpinnerRadius + kButtonSpinnerGap : 0);
     qreal x = (box.width() - contentWidth) / 2.0;
-    if (_busy) {
+    if (busy) {
         paintSpinner(painter, QPointF(x + kButtonSpinnerRadius, box.center().y()),
-                     kButtonSpinnerRadius, _spinnerPhase,
-                     _kind == CorvaneButtonKind::Primary ? p.onAccent : p.secondaryLabel);
+                     kButtonSpinnerRadius, _spinnerPhase, p.*look.spinner);
         x += 2 * kButtonSpinnerRadius + kButtonSpinnerGap;
     }
     painter.setPen(textColour);
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, textWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
-}
-
-void CorvaneButton::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CorvaneButton::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void CorvaneButton::focusInEvent(QFocusEvent *event)
-{
-    rememberFocusReason(this, event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void CorvaneButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!isActive()) {
-        event->ignore();
-        return;
-    }
-    // Space is QAbstractButton's own activate key; Return and Enter activate as well.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && !event->isAutoRepeat()) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void CorvaneButton::keyReleaseEvent(QKeyEvent *event)
-{
-    if (!isActive()) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyReleaseEvent(event);
-}
-
-void CorvaneButton::mousePressEvent(QMouseEvent *event)
-{
-    if (!isActive()) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void CorvaneButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!isActive()) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-bool CorvaneButton::hitButton(const QPoint &pos) const
-{
-    return isActive() && rect().contains(pos);
-}
-
-void CorvaneButton::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        updateInteractivity();
-    QAbstractButton::changeEvent(event);
 }
 
 void CorvaneButton::timerEvent(QTimerEvent *event)

@@ -2,27 +2,39 @@
 // takes neither focus, clicks nor keys.
 #pragma once
 
-#include <QAbstractButton>
+#include "controls/corvane_clickable.h"
+#include "theme/corvane_palette.h"
+
 #include <QBasicTimer>
 
 enum class CorvaneButtonKind { Primary, Secondary, Destructive, Plain };
 
-class CorvaneButton : public QAbstractButton {
+// How a kind of button looks: palette roles only, one row per kind.
+struct CorvaneButtonLook {
+    QColor CorvanePalette::*fill;    // nullptr: no fill
+    QColor CorvanePalette::*text;    // the label, and the spinner while busy
+    bool border;                     // a separator hairline round the fill
+    QColor CorvanePalette::*hover;   // laid over the fill under the pointer
+    QColor CorvanePalette::*pressed; // laid over the fill while pressed
+    QColor CorvanePalette::*spinner; // the busy spinner
+    bool ringInside;                 // the fill steps inside the focus ring (an accent fill)
+};
+
+class CorvaneButton : public CorvaneClickable {
     Q_OBJECT
 public:
     explicit CorvaneButton(const QString &label = {},
                            CorvaneButtonKind kind = CorvaneButtonKind::Secondary,
                            QWidget *parent = nullptr);
 
+    // The row of the look table for a kind.
+    static const CorvaneButtonLook &lookOf(CorvaneButtonKind kind);
+
     void setKind(CorvaneButtonKind kind);
     void setCompact(bool compact);
     void setBusy(bool busy);
     CorvaneButtonKind kind() const { return _kind; }
     bool isCompact() const { return _compact; }
-    bool isBusy() const { return _busy; }
-    bool isHovered() const { return _hovered; }
-    // Enabled and not busy: the button reacts to the pointer and the keyboard.
-    bool isActive() const { return isEnabled() && !_busy; }
 
     // The fill the button shows now (kind, hover and pressed overlays), for tests and the gallery.
     QColor currentFill() const;
@@ -32,24 +44,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
-    bool hitButton(const QPoint &pos) const override;
 
 private:
-    void updateInteractivity();
-
     CorvaneButtonKind _kind;
     bool _compact = false;
-    bool _busy = false;
-    bool _hovered = false;
     int _spinnerPhase = 0;
     QBasicTimer _spinnerTimer;
 };

@@ -13,7 +13,8 @@ namespace corvane {
 // A rounded border of `width` in `color`, drawn inside `rect`.
 void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
                        qreal width = 1.0);
-// The 2 px accent focus ring, drawn inside `rect` (it replaces the control's border).
+// The accent focus ring, kFocusRingWidth wide, drawn inside `rect` (it replaces the control's
+// border).
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
 // A soft shadow under a rounded box: `color` at the centre, fading over `blur` px, moved down by `dy`.
 void paintShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, qreal dy,

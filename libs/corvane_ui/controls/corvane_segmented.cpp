@@ -11,15 +11,14 @@
 using namespace corvane;
 
 CorvaneSegment::CorvaneSegment(const QString &value, const QString &label, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _value(value)
 {
     setText(label);
     setCheckable(true);
     setAutoExclusive(false);
-    setFocusPolicy(Qt::NoFocus); // the control takes focus as a whole
+    setActiveFocusPolicy(Qt::NoFocus); // the control takes focus as a whole
     setFont(CorvaneText::body());
-    setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("segment-") + value);
 }
 
@@ -210,7 +209,7 @@ void CorvaneSegmented::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.separator);
         painter.drawRoundedRect(thumb.adjusted(0, 0, 0, 0.5), r, r);
-        painter.setBrush(QColor::fromRgba(p.isDark() ? kSegmentThumbDark : kSegmentThumbLight));
+        painter.setBrush(p.segmentThumb);
         painter.drawRoundedRect(thumb, r, r);
     }
     if (focusVisible(this))

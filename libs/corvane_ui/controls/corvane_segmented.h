@@ -3,11 +3,12 @@
 // when the user picks a segment (click, or Left/Right while focused).
 #pragma once
 
-#include <QAbstractButton>
+#include "controls/corvane_clickable.h"
+
 #include <QPair>
 #include <QVariantAnimation>
 
-class CorvaneSegment : public QAbstractButton {
+class CorvaneSegment : public CorvaneClickable {
     Q_OBJECT
 public:
     CorvaneSegment(const QString &value, const QString &label, QWidget *parent);

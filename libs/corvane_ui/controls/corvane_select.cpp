@@ -15,15 +15,12 @@ using namespace corvane;
 
 CorvaneSelect::CorvaneSelect(const Options &options, const std::optional<QString> &selected,
                              QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _options(options)
     , _selected(selected)
     , _placeholder(tr("Choose"))
 {
-    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setFont(CorvaneText::body());
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(currentLabel());
     connect(this, &QAbstractButton::clicked, this, &CorvaneSelect::openMenu);
@@ -110,7 +107,7 @@ void CorvaneSelect::paintEvent(QPaintEvent *)
         painter.setBrush(p.hoverFill);
         painter.drawRoundedRect(box, kFieldRadius, kFieldRadius);
     }
-    if (focusVisible(this))
+    if (showsFocusRing())
         paintFocusRing(painter, box, kFieldRadius);
     else
         strokeRoundedRect(painter, box, kFieldRadius, p.separator);
@@ -129,7 +126,7 @@ void CorvaneSelect::paintEvent(QPaintEvent *)
 
 void CorvaneSelect::openMenu()
 {
-    if (_menuOpen || !isEnabled())
+    if (_menuOpen || !isActive())
         return;
     QList<CorvaneMenuItem> items;
     const bool none = showsPlaceholder();
@@ -160,22 +157,20 @@ void CorvaneSelect::openMenu()
 
 void CorvaneSelect::keyPressEvent(QKeyEvent *event)
 {
+    // Space and the arrows open the menu as soon as they go down, as a pop-up button's do;
+    // Return and Enter click, which opens it too.
     switch (event->key()) {
     case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
     case Qt::Key_Down:
     case Qt::Key_Up:
-        event->accept();
-        openMenu();
-        return;
+        if (isActive()) {
+            event->accept();
+            openMenu();
+            return;
+        }
+        break;
     default:
-        QAbstractButton::keyPressEvent(event);
+        break;
     }
-}
-
-void CorvaneSelect::focusInEvent(QFocusEvent *event)
-{
-    rememberFocusReason(this, event->reason());
-    QAbstractButton::focusInEvent(event);
+    CorvaneClickable::keyPressEvent(event);
 }

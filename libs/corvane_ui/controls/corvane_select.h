@@ -1,14 +1,15 @@
 // The pop-up select. Shows the selected option's label (or "Choose" when the value is
-// none or not among the options); a click opens the kit's menu 2 px below the box, as wide as it,
-// with a check mark on the current option. The select keeps no state of its own: setSelected()
+// none or not among the options); a click opens the kit's menu kSelectMenuOffset below the box,
+// as wide as it, with a check mark on the current option. The select keeps no state of its own: setSelected()
 // never emits, changed(value) reports the user's choice and the screen passes it back.
 #pragma once
 
-#include <QAbstractButton>
+#include "controls/corvane_clickable.h"
+
 #include <QPair>
 #include <optional>
 
-class CorvaneSelect : public QAbstractButton {
+class CorvaneSelect : public CorvaneClickable {
     Q_OBJECT
 public:
     using Options = QList<QPair<QString, QString>>; // value, label
@@ -36,7 +37,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     Options _options;

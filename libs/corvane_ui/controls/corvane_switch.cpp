@@ -5,19 +5,15 @@
 #include "theme/metrics.h"
 
 #include <QPainter>
-#include <QFocusEvent>
 
 using namespace corvane;
 
 CorvaneSwitch::CorvaneSwitch(bool value, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
 {
-    CorvaneTheme::instance(); // installs the kit's accessibility roles
     setCheckable(true);
     setChecked(value);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     _knob.setDuration(kSwitchAnimationMs);
     _knob.setEasingCurve(QEasingCurve::OutCubic);
     _knob.setStartValue(value ? 1.0 : 0.0);
@@ -60,19 +56,6 @@ void CorvaneSwitch::nextCheckState()
     checkStateSet();
 }
 
-void CorvaneSwitch::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::EnabledChange)
-        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    QAbstractButton::changeEvent(event);
-}
-
-void CorvaneSwitch::focusInEvent(QFocusEvent *event)
-{
-    rememberFocusReason(this, event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
 void CorvaneSwitch::paintEvent(QPaintEvent *)
 {
     const CorvanePalette &p = CorvaneTheme::of(this);
@@ -82,14 +65,16 @@ void CorvaneSwitch::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.5);
-    // The track is the macOS 38 x 22 switch centred in the 42 x 26 box; the focus ring takes the margin.
+    // The track sits kSwitchTrackInset inside the kSwitchWidth x kSwitchHeight box, centred; the
+    // focus ring takes the margin.
     const QRectF track = QRectF(0, 0, kSwitchWidth, kSwitchHeight)
-                             .adjusted(2, 2, -2, -2)
+                             .adjusted(kSwitchTrackInset, kSwitchTrackInset, -kSwitchTrackInset,
+                                       -kSwitchTrackInset)
                              .translated((width() - kSwitchWidth) / 2.0,
                                          (height() - kSwitchHeight) / 2.0);
     const qreal r = track.height() / 2;
-    const QColor off = p.isDark() ? withOpacity(p.label, 0.18) : p.pressedFill;
-    QColor on = p.accent;
+    const QColor off = p.switchTrackOff;
+    const QColor on = p.accent;
     const QColor trackColour = QColor::fromRgbF(off.redF() + (on.redF() - off.redF()) * t,
                                                 off.greenF() + (on.greenF() - off.greenF()) * t,
                                                 off.blueF() + (on.blueF() - off.blueF()) * t,
@@ -106,6 +91,9 @@ void CorvaneSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
     painter.setBrush(p.onAccent); // the knob is white in both appearances
     painter.drawEllipse(knob);
-    if (focusVisible(this))
-        strokeRoundedRect(painter, track.adjusted(-2, -2, 2, 2), r + 2, p.accent, kFocusRingWidth);
+    if (showsFocusRing())
+        strokeRoundedRect(painter,
+                          track.adjusted(-kSwitchTrackInset, -kSwitchTrackInset, kSwitchTrackInset,
+                                         kSwitchTrackInset),
+                          r + kSwitchTrackInset, p.accent, kFocusRingWidth);
 }

@@ -1,11 +1,13 @@
-// The macOS-style switch in a 42 by 26 box, accent when on. setValue() never emits;
-// changed(bool) fires when the user turns it. Disable it (setEnabled(false)) when nothing handles changes.
+// The macOS-style switch in a kSwitchWidth by kSwitchHeight box, accent when on. setValue()
+// never emits; changed(bool) fires when the user turns it. Disable it (setEnabled(false)) when
+// nothing handles changes.
 #pragma once
 
-#include <QAbstractButton>
+#include "controls/corvane_clickable.h"
+
 #include <QVariantAnimation>
 
-class CorvaneSwitch : public QAbstractButton {
+class CorvaneSwitch : public CorvaneClickable {
     Q_OBJECT
 public:
     explicit CorvaneSwitch(bool value = false, QWidget *parent = nullptr);
@@ -18,10 +20,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
     void checkStateSet() override;
     void nextCheckState() override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QVariantAnimation _knob; // 0 off .. 1 on

@@ -1,6 +1,6 @@
 // Drop slots and the insertion line. A slot wraps one row, takes drops of one MIME
 // type whose payload `accepts` allows, tracks whether the drag point is on the upper or the lower
-// half, and shows an insertion line 3 px outside the row while an accepted drag hovers.
+// half, and shows an insertion line kInsertionOutset outside the row while an accepted drag hovers.
 #pragma once
 
 #include <QPointer>
@@ -10,7 +10,8 @@
 
 class QMimeData;
 
-// A strip 6 px high: a 6 px dot and a 2 px bar filling the rest, in `accent`; ignores the pointer.
+// A strip kInsertionLineHeight high: a kInsertionDot dot and a kInsertionBar bar filling the rest,
+// in `accent`; ignores the pointer.
 class CorvaneInsertionLine : public QWidget {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
-// A label in an 80 px right-aligned column beside its field, with optional help below.
+// A label in a right-aligned column kFormLabelWidth wide beside its field, with optional help
+// below.
 #pragma once
 
 #include <QWidget>

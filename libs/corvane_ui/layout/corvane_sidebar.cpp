@@ -9,20 +9,16 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QFocusEvent>
 
 using namespace corvane;
 
 CorvaneSidebarRow::CorvaneSidebarRow(const CorvaneSidebarItem &item, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _item(item)
 {
     setObjectName(QStringLiteral("sidebar-") + item.id);
     setText(item.label);
     setFont(CorvaneText::body());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setCheckable(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(item.label);
 }
@@ -64,12 +60,12 @@ void CorvaneSidebarRow::paintEvent(QPaintEvent *)
         painter.setBrush(p.accent);
         painter.drawRoundedRect(box, kSidebarRowRadius, kSidebarRowRadius);
         iconColour = labelColour = badgeColour = p.onAccent;
-    } else if (_hovered) {
+    } else if (isHovered()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.hoverFill);
         painter.drawRoundedRect(box, kSidebarRowRadius, kSidebarRowRadius);
     }
-    if (focusVisible(this))
+    if (showsFocusRing())
         strokeRoundedRect(painter, box, kSidebarRowRadius, _selected ? p.onAccent : p.accent,
                           kFocusRingWidth);
 
@@ -94,26 +90,6 @@ void CorvaneSidebarRow::paintEvent(QPaintEvent *)
     const QRectF labelBox(x, box.top(), qMax<qreal>(0, right - x), box.height());
     painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(_item.label, Qt::ElideRight, int(labelBox.width())));
-}
-
-void CorvaneSidebarRow::enterEvent(QEnterEvent *event)
-{
-    _hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CorvaneSidebarRow::leaveEvent(QEvent *event)
-{
-    _hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void CorvaneSidebarRow::focusInEvent(QFocusEvent *event)
-{
-    rememberFocusReason(this, event->reason());
-    QAbstractButton::focusInEvent(event);
 }
 
 CorvaneSidebar::CorvaneSidebar(QWidget *parent)

@@ -2,9 +2,9 @@
 // setItems() reuses rows by id; setSelectedId() never emits; activated(id) reports a click.
 #pragma once
 
+#include "controls/corvane_clickable.h"
 #include "controls/corvane_icon.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 
 struct CorvaneSidebarItem {
@@ -16,7 +16,7 @@ struct CorvaneSidebarItem {
 };
 
 // One row (key "sidebar-<id>").
-class CorvaneSidebarRow : public QAbstractButton {
+class CorvaneSidebarRow : public CorvaneClickable {
     Q_OBJECT
 public:
     explicit CorvaneSidebarRow(const CorvaneSidebarItem &item, QWidget *parent = nullptr);
@@ -24,19 +24,14 @@ public:
     void setSelected(bool selected);
     const CorvaneSidebarItem &item() const { return _item; }
     bool isSelected() const { return _selected; }
-    bool isHovered() const { return _hovered; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     CorvaneSidebarItem _item;
     bool _selected = false;
-    bool _hovered = false;
 };
 
 class QScrollArea;

@@ -27,7 +27,7 @@ void CorvaneSplitDivider::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     _dragging = true;
-    _lastX = event->globalPosition().x();
+    _lastPointerX = event->globalPosition().x();
     event->accept();
 }
 
@@ -36,9 +36,9 @@ void CorvaneSplitDivider::mouseMoveEvent(QMouseEvent *event)
     if (!_dragging)
         return QWidget::mouseMoveEvent(event);
     const qreal x = event->globalPosition().x();
-    const int dx = qRound(x - _lastX);
+    const int dx = qRound(x - _lastPointerX);
     if (dx != 0) {
-        _lastX += dx;
+        _lastPointerX += dx;
         emit dragged(dx);
     }
     event->accept();

@@ -1,5 +1,6 @@
 // A resizable sidebar beside the content. For the available width W the sidebar is
-// sideWidth limited to 140 .. clamp(35 % of W, 140, 360); the 7 px divider drags it.
+// sideWidth limited to kSidebarMinWidth .. clamp(kSidebarMaxFraction of W, kSidebarMinWidth,
+// kSidebarMaxWidth); the divider, kDividerWidth wide, drags it.
 #pragma once
 
 #include <QWidget>
@@ -20,7 +21,7 @@ protected:
 
 private:
     bool _dragging = false;
-    qreal _lastX = 0;
+    qreal _lastPointerX = 0;
 };
 
 class CorvaneSplitView : public QWidget {

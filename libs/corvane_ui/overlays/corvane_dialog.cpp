@@ -15,7 +15,7 @@ using namespace corvane;
 
 namespace {
 
-// The alert's box: windowBackground, 1 px separator border, radius 12.
+// The alert's box: windowBackground, a hairline separator border, radius kSheetRadius.
 class DialogPanel : public QWidget {
 public:
     explicit DialogPanel(QWidget *parent = nullptr)
@@ -51,8 +51,7 @@ QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QStri
 
     auto *route = new CorvaneRoute(context);
     route->setObjectName(QStringLiteral("corvane-dialog"));
-    route->setBarrierColor(QColor::fromRgba(
-        CorvaneTheme::palette().isDark() ? kDialogBarrierDark : kDialogBarrierLight));
+    route->setBarrierColor(CorvaneTheme::palette().dialogBarrier);
     route->setBarrierDismissible(false);
     route->setAnimated(true);
     route->setPanelShadow(kSheetRadius, QColor::fromRgba(kSheetShadow), kSheetShadowOffset,

@@ -137,7 +137,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(p.separator, 1));
-        painter.setBrush(QColor::fromRgba(p.isDark() ? kMenuFillDark : kMenuFillLight));
+        painter.setBrush(p.menuBackground);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kMenuRadius,
                                 kMenuRadius);
     }

@@ -1,6 +1,6 @@
 // The pop-up menu. showCorvaneMenu() places a panel at a point in window coordinates,
-// kept 4 px inside every edge; a click outside closes it without choosing; clicking a row first
-// closes the menu, then calls the item's onSelected. Arrow keys, Return and Escape work too.
+// kept kMenuEdgeMargin inside every edge; a click outside closes it without choosing; clicking a
+// row first closes the menu, then calls the item's onSelected. Arrow keys, Return and Escape work too.
 #pragma once
 
 #include "controls/corvane_icon.h"
@@ -44,9 +44,9 @@ private:
 };
 
 namespace corvane {
-// The panel's top-left for a wanted position, clamped 4 px inside the window.
+// The panel's top-left for a wanted position, clamped kMenuEdgeMargin inside the window.
 QPoint menuPosition(const QPoint &position, const QSize &panel, const QSize &window);
-// The panel's width: its widest row, not below minWidth, not above 360.
+// The panel's width: its widest row, not below minWidth, not above kMenuMaxWidth.
 int menuWidth(int widestRow, int minWidth);
 } // namespace corvane
 

@@ -23,7 +23,7 @@ public:
     void setBarrierColor(const QColor &color);
     void setBarrierDismissible(bool dismissible); // a click on the barrier closes with no value
     void setEscapeDismissible(bool dismissible);  // Escape closes with no value
-    void setAnimated(bool animated);              // 120 ms fade and scale 0.97..1.0
+    void setAnimated(bool animated); // kSheetAnimationMs fade and scale from kSheetStartScale
     // The panel's shadow, painted by the route around the panel.
     void setPanelShadow(qreal radius, const QColor &color, qreal dy, qreal blur);
     // Where the panel goes: centred in the window (the default) or with its top-left at a point.
@@ -33,6 +33,7 @@ public:
     // Pops the route with `result` (no value when invalid). Only the first call counts.
     void pop(const QVariant &result = {});
     bool isPopped() const { return _popped; }
+    bool isAnimating() const { return _animation.state() == QAbstractAnimation::Running; }
     // The route that contains `widget`, or nullptr.
     static CorvaneRoute *of(const QWidget *widget);
     // The routes open in `window`, oldest first.

@@ -1,4 +1,4 @@
-// The sheet. showCorvaneSheet() pushes a modal route with a 40 % barrier; Escape and a
+// The sheet. showCorvaneSheet() pushes a modal route with a kSheetBarrier barrier; Escape and a
 // click on the barrier close it with no value. The builder makes the content, as a rule a
 // CorvaneSheet, and closes the route with a value through CorvaneRoute::pop().
 #pragma once

@@ -35,29 +35,37 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// The precomputed form of one sort key.
-struct Key {
-    bool number = false;
-    double value = 0;
-    QString text; // lower-cased text form
-};
-
-Key keyOf(const QVariant &v)
+// The precomputed form of one sort key. A number keeps its value (and its variant, for the rare
+// comparison with a text); only a text is lower-cased up front.
+template<class K>
+K keyOf(const QVariant &v)
 {
-    Key k;
+    K k;
     k.number = isNumber(v);
-    if (k.number)
+    if (k.number) {
         k.value = v.toDouble();
-    k.text = v.toString().toLower();
+        k.source = v;
+    } else {
+        k.text = v.toString().toLower();
+    }
     return k;
 }
 
-int compare(const Key &a, const Key &b)
+template<class K>
+QString textOf(const K &k)
+{
+    return k.number ? k.source.toString().toLower() : k.text;
+}
+
+template<class K>
+int compare(const K &a, const K &b)
 {
     if (a.number && b.number)
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
-    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+    // A number against a text compares as two texts. QString::compare with Qt::CaseSensitive
+    // compares UTF-16 code units; a prefix sorts first.
+    const int c = a.number || b.number ? QString::compare(textOf(a), textOf(b), Qt::CaseSensitive)
+                                       : QString::compare(a.text, b.text, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -98,16 +106,15 @@ protected:
 
 CorvaneHeaderCell::CorvaneHeaderCell(const QString &id, const QString &title, CorvaneAlign align,
                                      CorvaneTable *table)
-    : QAbstractButton(table)
-    , _id(id)
+    : CorvaneClickable(table)
+    , _columnId(id)
     , _align(align)
 {
     setObjectName(QStringLiteral("col-") + id);
     setText(title);
     setAccessibleName(title);
     setFont(CorvaneText::caption(QFont::DemiBold));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setActiveFocusPolicy(Qt::NoFocus); // the table takes focus as a whole
 }
 
 void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
@@ -122,9 +129,9 @@ void CorvaneHeaderCell::setTitle(const QString &title, CorvaneAlign align)
 
 void CorvaneHeaderCell::setSortState(int state)
 {
-    if (_sort == state)
+    if (_sortState == state)
         return;
-    _sort = state;
+    _sortState = state;
     setAccessibleDescription(state == 0  ? QString()
                              : state > 0 ? tr("Sorted ascending")
                                          : tr("Sorted descending"));
@@ -142,7 +149,7 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect content = rect().adjusted(kTableCellPadX, 0, -kTableCellPadX, 0);
-    const int chevron = _sort != 0 ? kTableChevronSize + kTableChevronGap : 0;
+    const int chevron = _sortState != 0 ? kTableChevronSize + kTableChevronGap : 0;
     const int room = qMax(0, content.width() - chevron);
     const int textWidth = qMin(fontMetrics().horizontalAdvance(text()) + 1, room);
     const int total = textWidth + chevron;
@@ -156,12 +163,12 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
     painter.setPen(p.secondaryLabel);
     painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, room));
-    if (_sort != 0) {
+    if (_sortState != 0) {
         const QRectF box(x + textWidth + kTableChevronGap, (height() - kTableChevronSize) / 2.0,
                          kTableChevronSize, kTableChevronSize);
         paintCorvaneSymbol(painter,
-                           _sort > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown, box,
-                           p.secondaryLabel);
+                           _sortState > 0 ? CorvaneSymbol::ChevronUp : CorvaneSymbol::ChevronDown,
+                           box, p.secondaryLabel);
     }
 }
 
@@ -169,8 +176,8 @@ void CorvaneHeaderCell::paintEvent(QPaintEvent *)
 
 CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscending, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , _sortCol(initialSortColumn)
-    , _asc(initialAscending)
+    , _sortColumn(initialSortColumn)
+    , _ascending(initialAscending)
     , _header(new HeaderBar(this))
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
@@ -194,6 +201,7 @@ CorvaneTable::~CorvaneTable() = default;
 void CorvaneTable::setErasedColumns(QList<Column> columns)
 {
     _columns = std::move(columns);
+    _keyCache.clear();
     // Header cells are reused by column id.
     QList<CorvaneHeaderCell *> next;
     for (const Column &c : std::as_const(_columns)) {
@@ -220,7 +228,68 @@ void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
 {
     _rows = std::move(rows);
     _keys = std::move(keys);
+    _keyCache.clear();
+    _indexOfKey.clear();
+    _indexOfKey.reserve(_keys.size());
+    for (int i = 0; i < int(_keys.size()); ++i)
+        _indexOfKey.insert(_keys.at(i), i);
     rebuild();
+}
+
+bool CorvaneTable::setErasedRow(const QString &key, std::any row)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _rows[size_t(index)] = std::move(row);
+    for (auto &[id, keys] : _keyCache) {
+        for (const Column &c : std::as_const(_columns))
+            if (c.id == id && c.sortKey)
+                keys[size_t(index)] = keyOf<SortKey>(c.sortKey(_rows[size_t(index)]));
+    }
+    if (_sortKeys) {
+        // Take the row out of the display order and put it back where its new key belongs.
+        const auto at = std::find(_order.begin(), _order.end(), index);
+        const int from = int(at - _order.begin());
+        _order.erase(at);
+        const auto place = std::lower_bound(_order.begin(), _order.end(), index,
+                                            [this](int a, int b) { return before(a, b); });
+        const int to = int(place - _order.begin());
+        _order.insert(place, index);
+        if (_hover >= std::min(from, to) && _hover <= std::max(from, to))
+            _hover = -1; // the rows under the pointer moved
+    }
+    viewport()->update();
+    return true;
+}
+
+bool CorvaneTable::removeRow(const QString &key)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _indexOfKey.erase(found);
+    _rows.erase(_rows.begin() + index);
+    _keys.removeAt(index);
+    for (auto &[id, keys] : _keyCache)
+        keys.erase(keys.begin() + index);
+    for (int i = index; i < int(_keys.size()); ++i)
+        _indexOfKey[_keys.at(i)] = i;
+    int position = -1;
+    for (int i = 0; i < int(_order.size()); ++i) {
+        if (_order[size_t(i)] == index)
+            position = i;
+        else if (_order[size_t(i)] > index)
+            --_order[size_t(i)];
+    }
+    _order.erase(_order.begin() + position);
+    if (_hover >= int(_order.size()) || _hover >= position)
+        _hover = -1;
+    updateScrollRange();
+    viewport()->update();
+    return true;
 }
 
 void CorvaneTable::setSelected(const QSet<QString> &keys)
@@ -241,33 +310,45 @@ void CorvaneTable::setEmptyText(const QString &text)
 
 int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
 {
-    return compare(keyOf(a), keyOf(b));
+    return compare(keyOf<SortKey>(a), keyOf<SortKey>(b));
+}
+
+const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
+{
+    for (const Column &c : std::as_const(_columns))
+        if (c.id == _sortColumn)
+            return &c;
+    return nullptr;
+}
+
+bool CorvaneTable::before(int a, int b) const
+{
+    const int c = compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
+    if (c != 0)
+        return _ascending ? c < 0 : c > 0;
+    return a < b; // equal keys keep the caller's order, in either direction
 }
 
 void CorvaneTable::rebuild()
 {
     const int n = int(_rows.size());
-    _order.resize(n);
+    _order.resize(size_t(n));
     for (int i = 0; i < n; ++i)
-        _order[i] = i;
-    const Column *sortColumn = nullptr;
-    for (const Column &c : std::as_const(_columns))
-        if (c.id == _sortCol) {
-            sortColumn = &c;
-            break;
+        _order[size_t(i)] = i;
+    const Column *column = sortColumnDef();
+    _sortKeys = nullptr;
+    if (column && column->sortKey) {
+        std::vector<SortKey> &keys = _keyCache[column->id];
+        if (keys.size() != size_t(n)) {
+            keys.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                keys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
         }
-    if (sortColumn && sortColumn->sortKey) {
-        std::vector<Key> keys(n);
-        for (int i = 0; i < n; ++i)
-            keys[i] = keyOf(sortColumn->sortKey(_rows[i]));
-        const bool asc = _asc;
-        std::sort(_order.begin(), _order.end(), [&keys, asc](int a, int b) {
-            const int c = compare(keys[a], keys[b]);
-            return asc ? c < 0 : c > 0;
-        });
+        _sortKeys = &keys;
+        std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
-        cell->setSortState(sortColumn && cell->columnId() == _sortCol ? (_asc ? 1 : -1) : 0);
+        cell->setSortState(column && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();
@@ -285,11 +366,11 @@ QStringList CorvaneTable::sortedKeys() const
 
 void CorvaneTable::sortBy(const QString &columnId)
 {
-    if (_sortCol == columnId) {
-        _asc = !_asc;
+    if (_sortColumn == columnId) {
+        _ascending = !_ascending;
     } else {
-        _sortCol = columnId;
-        _asc = true;
+        _sortColumn = columnId;
+        _ascending = true;
     }
     rebuild();
 }
@@ -306,16 +387,16 @@ void CorvaneTable::layoutColumns()
             flex += qMax(1, c.flex);
     }
     const qreal free = qMax<qreal>(0, total - fixed);
-    _colX.clear();
+    _columnEdges.clear();
     qreal x = 0;
     for (const Column &c : std::as_const(_columns)) {
-        _colX.append(x);
+        _columnEdges.append(x);
         x += c.width ? *c.width : (flex > 0 ? free * qMax(1, c.flex) / flex : 0);
     }
-    _colX.append(x);
+    _columnEdges.append(x);
     _header->setGeometry(0, 0, width(), kHeaderBlock);
-    for (int i = 0; i < _headerCells.size() && i + 1 < _colX.size(); ++i) {
-        const int x0 = qRound(_colX[i]), x1 = qRound(_colX[i + 1]);
+    for (int i = 0; i < _headerCells.size() && i + 1 < _columnEdges.size(); ++i) {
+        const int x0 = qRound(_columnEdges[i]), x1 = qRound(_columnEdges[i + 1]);
         _headerCells[i]->setGeometry(viewport()->geometry().left() + x0, 0, x1 - x0,
                                      kTableHeaderHeight);
     }
@@ -323,9 +404,9 @@ void CorvaneTable::layoutColumns()
 
 QRect CorvaneTable::cellBox(int column, const QRect &row) const
 {
-    if (column < 0 || column + 1 >= _colX.size())
+    if (column < 0 || column + 1 >= _columnEdges.size())
         return {};
-    const int x0 = qRound(_colX[column]), x1 = qRound(_colX[column + 1]);
+    const int x0 = qRound(_columnEdges[column]), x1 = qRound(_columnEdges[column + 1]);
     return QRect(row.left() + x0 + kTableCellPadX, row.top(), qMax(0, x1 - x0 - 2 * kTableCellPadX),
                  row.height());
 }
@@ -557,14 +638,14 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const int b = currentIndex();
+    const int current = currentIndex();
     int target;
     switch (event->key()) {
     case Qt::Key_Down:
-        target = qBound(0, b + 1, n - 1);
+        target = qBound(0, current + 1, n - 1);
         break;
     case Qt::Key_Up:
-        target = b > 0 ? b - 1 : 0;
+        target = current > 0 ? current - 1 : 0;
         break;
     case Qt::Key_Home:
         target = 0;
@@ -573,15 +654,15 @@ void CorvaneTable::keyPressEvent(QKeyEvent *event)
         target = n - 1;
         break;
     case Qt::Key_PageDown:
-        target = qBound(0, b + kTablePageStep, n - 1);
+        target = qBound(0, current + kTablePageStep, n - 1);
         break;
     case Qt::Key_PageUp:
-        target = qBound(0, b - kTablePageStep, n - 1);
+        target = qBound(0, current - kTablePageStep, n - 1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Handled when there is a current row; it starts nothing in this system.
-        if (b >= 0)
+        if (current >= 0)
             event->accept();
         else
             event->ignore();

@@ -51,14 +51,21 @@ QString CorvaneApp::baseFontFamily()
 #endif
 }
 
+namespace {
+const CorvanePalette &paletteFor(CorvaneBrightness b)
+{
+    return b == CorvaneBrightness::Dark ? CorvanePalette::dark() : CorvanePalette::light();
+}
+} // namespace
+
 QColor CorvaneApp::primaryColor(CorvaneBrightness b)
 {
-    return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF0A84FF : 0xFF0A60FF);
+    return paletteFor(b).accent;
 }
 
 QColor CorvaneApp::scaffoldBackground(CorvaneBrightness b)
 {
-    return QColor::fromRgba(b == CorvaneBrightness::Dark ? 0xFF1E1E1E : 0xFFFFFFFF);
+    return paletteFor(b).contentBackground;
 }
 
 void CorvaneApp::applyPalette()

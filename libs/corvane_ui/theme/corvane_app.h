@@ -22,7 +22,8 @@ public:
     // The family chosen by configureApplication().
     static QString baseFontFamily();
 
-    // The toolkit's primary colour and scaffold background per appearance.
+    // The toolkit's primary colour (the palette's accent) and scaffold background
+    // (contentBackground) per appearance.
     static QColor primaryColor(CorvaneBrightness brightness);
     static QColor scaffoldBackground(CorvaneBrightness brightness);
 

@@ -1,6 +1,7 @@
 #include "theme/corvane_style.h"
 
 #include "theme/corvane_theme.h"
+#include "theme/metrics.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -55,7 +56,7 @@ int CorvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
     case PM_ScrollView_ScrollBarOverlap:
         return 0;
     case PM_TextCursorWidth:
-        return 2; // the kit's cursor is 2 px wide
+        return corvane::kCursorWidth;
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }

@@ -8,18 +8,19 @@ namespace CorvaneText {
 
 // The toolkit's default UI font (QApplication::font(); CorvaneApp makes it Inter when installed).
 QFont base();
-// 13 px, line height 1.25, letter spacing -0.1; colour `label` (or the caller's).
+// kBodySize, line height kLineHeight, letter spacing kBodyLetterSpacing; colour `label` (or the
+// caller's).
 QFont body(QFont::Weight weight = QFont::Normal);
 // body in `secondaryLabel`.
 QFont secondary();
-// 11 px; colour `secondaryLabel` unless the caller gives one.
+// kCaptionSize; colour `secondaryLabel` unless the caller gives one.
 QFont caption(QFont::Weight weight = QFont::Normal);
-// 15 px, weight 600, colour `label`.
+// kHeadlineSize, semibold, colour `label`.
 QFont headline();
-// 22 px, weight 700, letter spacing 0.2, colour `label`.
+// kTitleSize, bold, letter spacing kTitleLetterSpacing, colour `label`.
 QFont title();
 
-// The line height of a style: its pixel size times 1.25, rounded.
+// The line height of a style: its pixel size times kLineHeight, rounded.
 int lineHeight(const QFont &font);
 
 } // namespace CorvaneText

@@ -1,4 +1,4 @@
-// The documented sizes, radii, opacities and timings of the kit ,
+// The documented sizes, radii, opacities and timings of the kit,
 // written once. Everything is in logical pixels unless the name says otherwise.
 #pragma once
 
@@ -24,13 +24,16 @@ inline constexpr int kButtonCompactPadX = 8;
 inline constexpr int kButtonCompactPadY = 3;
 inline constexpr int kButtonSpinnerRadius = 6;
 inline constexpr int kButtonSpinnerGap = 6;
-inline constexpr int kPrimaryHoverAlpha = 26; // black overlay over the accent fill, of 255
+// Black shades over a primary button's accent fill, of 255 (the palette's accentHoverShade and
+// accentPressedShade).
+inline constexpr int kPrimaryHoverAlpha = 26;
 inline constexpr int kPrimaryPressedAlpha = 51;
 inline constexpr double kDisabledOpacity = 0.4;
 
 // Switch
 inline constexpr int kSwitchWidth = 42;
 inline constexpr int kSwitchHeight = 26;
+inline constexpr int kSwitchTrackInset = 2; // the track inside the box; the focus ring's room
 inline constexpr int kSwitchKnobInset = 2;
 inline constexpr int kSwitchAnimationMs = 140;
 inline constexpr unsigned kSwitchKnobShadow = 0x28000000;
@@ -41,8 +44,6 @@ inline constexpr int kSegmentPadY = 2;
 inline constexpr int kSegmentedRadius = 7;
 inline constexpr int kSegmentedInset = 2;
 inline constexpr int kSegmentedAnimationMs = 160;
-inline constexpr unsigned kSegmentThumbDark = 0xFF636366;
-inline constexpr unsigned kSegmentThumbLight = 0xFFFFFFFF;
 
 // Select and text field
 inline constexpr int kFieldRadius = 6;
@@ -91,13 +92,9 @@ inline constexpr int kSheetActionsTop = 4;
 inline constexpr int kSheetActionsBottom = 16;
 inline constexpr int kSheetActionGap = 8;
 inline constexpr int kDialogWidth = 300;
-inline constexpr unsigned kDialogBarrierLight = 0x33000000; // the alert's dimming, as macOS alerts
-inline constexpr unsigned kDialogBarrierDark = 0x7A000000;
 
 inline constexpr int kMenuEdgeMargin = 4;
 inline constexpr int kMenuMaxWidth = 360;
-inline constexpr unsigned kMenuFillDark = 0xFF3A3A3C;
-inline constexpr unsigned kMenuFillLight = 0xFFF7F7F7;
 inline constexpr int kMenuRadius = 8;
 inline constexpr unsigned kMenuShadow = 0x40000000;
 inline constexpr int kMenuShadowOffset = 6;

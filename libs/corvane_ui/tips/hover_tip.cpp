@@ -151,7 +151,7 @@ void HoverTip::follow()
 {
     if (!_child || !_note)
         return;
-    // The box's top-left sits 4 px below the child's bottom-left; it may leave the window.
+    // The box's top-left sits kTipGap below the child's bottom-left; it may leave the window.
     const QPoint anchor = _child->mapTo(_child->window(), QPoint(0, _child->height() + kTipGap));
     _note->resize(_note->sizeHint());
     _note->move(anchor - QPoint(kShadowMargin, kShadowMargin));

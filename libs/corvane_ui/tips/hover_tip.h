@@ -1,6 +1,6 @@
 // A note shown while the pointer is over a widget. The note (key "hover-tip") floats in
-// the window above everything, its top-left 4 px below the child's bottom-left, at most 340 wide,
-// and ignores the pointer. Only entering and leaving the child show and hide it.
+// the window above everything, its top-left kTipGap below the child's bottom-left, at most
+// kTipMaxWidth wide, and ignores the pointer. Only entering and leaving the child show and hide it.
 #pragma once
 
 #include <QObject>

@@ -201,12 +201,15 @@ QCoro::Task<QString> Installer::plist(QString infoPlist, QString key)
 QCoro::Task<> Installer::check(QString bundle, AppEntry entry, Release release)
 {
     const QString info = bundle + QStringLiteral("/Contents/Info.plist");
-    const QString identifier = co_await plist(info, QStringLiteral("CFBundleIdentifier"));
+    // Keys as named locals, not temporaries inside the co_await (GCC 12 can destroy those twice).
+    const QString identifierKey = QStringLiteral("CFBundleIdentifier");
+    const QString versionKey = QStringLiteral("CFBundleVersion");
+    const QString identifier = co_await plist(info, identifierKey);
     if (identifier != _identity.bundleId || identifier != entry.bundleId) {
         throw UpdateException(QStringLiteral("The update is for another app (%1), not %2.")
                                   .arg(identifier, _identity.bundleId));
     }
-    const QString build = co_await plist(info, QStringLiteral("CFBundleVersion"));
+    const QString build = co_await plist(info, versionKey);
     if (build != QString::number(release.build)) {
         throw UpdateException(QStringLiteral("The update is build %1, not the announced build %2.")
                                   .arg(build)

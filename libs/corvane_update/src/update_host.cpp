@@ -25,6 +25,7 @@ constexpr int kButtonRadius = 6;
 constexpr int kButtonPadX = 14;
 constexpr int kButtonPadY = 6;
 constexpr qreal kDisabledOpacity = 0.45;
+constexpr qreal kFocusRingWidth = 2;
 const QColor kAccent = QColor::fromRgba(0xFF0A84FF);
 const QColor kShadow = QColor::fromRgba(0x33000000);
 
@@ -133,7 +134,7 @@ UpdatePalette UpdatePalette::current()
 }
 
 UpdateButton::UpdateButton(const QString &label, bool primary, QWidget *parent)
-    : QAbstractButton(parent)
+    : CorvaneClickable(parent)
     , _primary(primary)
 {
     setText(label);
@@ -151,7 +152,6 @@ void UpdateButton::setOnTap(std::function<void()> onTap)
 {
     _onTap = std::move(onTap);
     setEnabled(bool(_onTap));
-    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
 
@@ -172,7 +172,21 @@ void UpdateButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(_primary ? kAccent : palette.border, 1));
     p.setBrush(_primary ? kAccent : palette.card);
-    p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
+    if (showsFocusRing()) {
+        // Keyboard focus: an accent ring in place of the border. On the accent fill it would
+        // vanish, so there the fill steps inside the ring, one pixel clear of it.
+        const qreal inset = _primary ? kFocusRingWidth + 1 : 0;
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kButtonRadius - inset,
+                          kButtonRadius - inset);
+        const qreal half = kFocusRingWidth / 2.0;
+        p.setPen(QPen(kAccent, kFocusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kButtonRadius - half,
+                          kButtonRadius - half);
+    } else {
+        p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
+    }
     p.setPen(_primary ? QColor(Qt::white) : palette.text);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -2,7 +2,8 @@
 
 #include "updater.h"
 
-#include <QAbstractButton>
+#include "controls/corvane_clickable.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QPointer>
@@ -15,7 +16,8 @@ class QScrollArea;
 
 namespace corvane::update {
 
-// The update layer's own colours; it does not use the kit, so it also shows above sign-in.
+// The update layer's own colours: it takes only the kit's clickable base, not its palette or
+// controls, so it also shows above sign-in.
 struct UpdatePalette {
     QColor card, screen, text, secondaryText, border, accent, danger;
     static UpdatePalette forBrightness(bool dark);
@@ -23,8 +25,8 @@ struct UpdatePalette {
 };
 
 // The layer's button: primary (filled accent, white text) or plain (card fill, border).
-// Without an action it is disabled and drawn at 45 % opacity.
-class UpdateButton : public QAbstractButton {
+// Without an action it is disabled and drawn at kDisabledOpacity.
+class UpdateButton : public CorvaneClickable {
     Q_OBJECT
 public:
     UpdateButton(const QString &label, bool primary, QWidget *parent = nullptr);

@@ -10,7 +10,7 @@
 using corvane::api::ApiError;
 using namespace corvane::ui;
 
-class TestFormat : public QObject {
+class tst_Format : public QObject {
     Q_OBJECT
 private slots:
     void agoText_data();
@@ -25,7 +25,7 @@ private slots:
     void errorTextShowsOnlyTheMessage();
 };
 
-void TestFormat::agoText_data()
+void tst_Format::agoText_data()
 {
     QTest::addColumn<qint64>("secondsAgo");
     QTest::addColumn<QString>("expected");
@@ -44,7 +44,7 @@ void TestFormat::agoText_data()
     QTest::newRow("72 h") << qint64(72 * 3600) << QStringLiteral("3 days ago");
 }
 
-void TestFormat::agoText()
+void tst_Format::agoText()
 {
     QFETCH(qint64, secondsAgo);
     QFETCH(QString, expected);
@@ -52,7 +52,7 @@ void TestFormat::agoText()
     QCOMPARE(corvane::ui::agoText(now.addSecs(-secondsAgo), now), expected);
 }
 
-void TestFormat::kb_data()
+void tst_Format::kb_data()
 {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("expected");
@@ -68,14 +68,14 @@ void TestFormat::kb_data()
     QTest::newRow("1 MB") << qint64(1048576) << QStringLiteral("1024 KB");
 }
 
-void TestFormat::kb()
+void tst_Format::kb()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, expected);
     QCOMPARE(corvane::ui::kb(bytes), expected);
 }
 
-void TestFormat::whenTextShowsTheTimeOnlyToday_data()
+void tst_Format::whenTextShowsTheTimeOnlyToday_data()
 {
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("expected");
@@ -91,7 +91,7 @@ void TestFormat::whenTextShowsTheTimeOnlyToday_data()
         << QDateTime(QDate(2025, 2, 14), QTime(17, 30)) << QStringLiteral("14 Feb 17:30");
 }
 
-void TestFormat::whenTextShowsTheTimeOnlyToday()
+void tst_Format::whenTextShowsTheTimeOnlyToday()
 {
     QFETCH(QDateTime, when);
     QFETCH(QString, expected);
@@ -99,14 +99,14 @@ void TestFormat::whenTextShowsTheTimeOnlyToday()
     QCOMPARE(whenText(when, now), expected);
 }
 
-void TestFormat::dateTextUsesTheDateFormat()
+void tst_Format::dateTextUsesTheDateFormat()
 {
     QCOMPARE(dateText(QDateTime(QDate(2025, 3, 5), QTime(9, 5))), QStringLiteral("5 Mar 2025"));
     QCOMPARE(dateText(QDateTime(QDate(2024, 12, 31), QTime(23, 59))),
              QStringLiteral("31 Dec 2024"));
 }
 
-void TestFormat::tsTimeOfZeroIsNone()
+void tst_Format::tsTimeOfZeroIsNone()
 {
     google::protobuf::Timestamp zero;
     QVERIFY(!tsTime(zero).has_value());
@@ -116,7 +116,7 @@ void TestFormat::tsTimeOfZeroIsNone()
     QVERIFY(tsTime(nanosOnly).has_value());
 }
 
-void TestFormat::tsTimeIsLocal()
+void tst_Format::tsTimeIsLocal()
 {
     google::protobuf::Timestamp ts;
     ts.set_seconds(1741165500); // 2025-03-05 09:05:00 UTC
@@ -127,7 +127,7 @@ void TestFormat::tsTimeIsLocal()
     QCOMPARE(local->toMSecsSinceEpoch(), qint64(1741165500250));
 }
 
-void TestFormat::errorTextShowsOnlyTheMessage()
+void tst_Format::errorTextShowsOnlyTheMessage()
 {
     const ApiError error(14, QStringLiteral("Service unavailable"));
     QCOMPARE(errorText(error), QStringLiteral("Service unavailable"));
@@ -139,5 +139,5 @@ void TestFormat::errorTextShowsOnlyTheMessage()
              QStringLiteral("Changed elsewhere"));
 }
 
-QTEST_MAIN(TestFormat) // a QGuiApplication: ctest passes -platform offscreen
+QTEST_MAIN(tst_Format) // a QGuiApplication: ctest passes -platform offscreen
 #include "tst_format.moc"

@@ -1,0 +1,46 @@
+// Figures taken elsewhere: a table as CSV (UTF-8, a header row, numbers unformatted, unknown
+// figures as empty cells) and a chart as a PNG, saved where the person chooses through the host's
+// native save dialog.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace corvane::ui {
+
+struct CsvCell {
+    QString text;
+    bool number = false;
+
+    static CsvCell of(const QString &text) { return {text, false}; }
+    static CsvCell of(qint64 value) { return {QString::number(value), true}; }
+    static CsvCell of(double value);
+    static CsvCell unknown() { return {}; }
+};
+
+// RFC 4180: cells with a comma, quote or line break are quoted, quotes doubled, lines end in CRLF.
+// A text cell that a spreadsheet would run as a formula (starting with =, +, -, @, tab or CR)
+// gets a leading apostrophe; numbers are written as they are.
+QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows);
+
+// A file name without characters that file systems refuse, for the dialog's suggestion.
+QString suggestedFileName(const QString &base, const QString &extension);
+
+// Asks the host's save dialog (plug-in "corvane/file-dialog") for a path; none when the person
+// cancels or the host has no dialog.
+std::optional<QString> askSavePath(const QString &suggestedName, const QString &extension);
+
+// Writes `bytes` to `path` in one step (the old file stays when writing fails). Returns the
+// failure as a sentence for the person, or an empty text.
+QString writeFile(const QString &path, const QByteArray &bytes);
+
+// A widget's picture at its current size, as PNG bytes.
+QByteArray pngOf(QWidget *widget);
+
+} // namespace corvane::ui

@@ -1,0 +1,137 @@
+#include "controls/corvane_clickable.h"
+
+#include "controls/corvane_paint.h"
+#include "theme/corvane_theme.h"
+
+#include <QKeyEvent>
+
+using namespace corvane;
+
+CorvaneClickable::CorvaneClickable(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    CorvaneTheme::instance(); // installs the kit's accessibility roles
+    updateInteractivity();
+}
+
+bool CorvaneClickable::showsFocusRing() const
+{
+    return focusVisible(this);
+}
+
+void CorvaneClickable::setActiveFocusPolicy(Qt::FocusPolicy policy)
+{
+    _activeFocusPolicy = policy;
+    updateInteractivity();
+}
+
+void CorvaneClickable::activate()
+{
+    if (isActive())
+        click();
+}
+
+void CorvaneClickable::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    if (busy)
+        setDown(false);
+    updateInteractivity();
+    update();
+}
+
+void CorvaneClickable::updateInteractivity()
+{
+    const bool active = isActive();
+    setFocusPolicy(active ? _activeFocusPolicy : Qt::NoFocus);
+    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!active && hasFocus())
+        clearFocus();
+}
+
+void CorvaneClickable::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void CorvaneClickable::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CorvaneClickable::focusInEvent(QFocusEvent *event)
+{
+    rememberFocusReason(this, event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void CorvaneClickable::keyPressEvent(QKeyEvent *event)
+{
+    if (!isActive()) {
+        event->ignore();
+        return;
+    }
+    // Space is QAbstractButton's own key (down on press, a click on release); Return and Enter
+    // click at once.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void CorvaneClickable::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!isActive()) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyReleaseEvent(event);
+}
+
+void CorvaneClickable::mousePressEvent(QMouseEvent *event)
+{
+    if (!isActive()) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void CorvaneClickable::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!isActive()) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CorvaneClickable::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!isActive()) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+bool CorvaneClickable::hitButton(const QPoint &pos) const
+{
+    return isActive() && rect().contains(pos);
+}
+
+void CorvaneClickable::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        updateInteractivity();
+    QAbstractButton::changeEvent(event);
+}
