@@ -256,6 +256,7 @@ void tst_Assistant::lateChunksOfAnAbandonedStreamAreDropped()
     QTRY_VERIFY(!controller.busy());
     QCOMPARE(controller.conversationId(), QStringLiteral("conv-new"));
     QCOMPARE(answer(controller).text, QStringLiteral("New text"));
+    settle(); // the allowance read after the answer finishes before the client goes
 }
 
 void tst_Assistant::streamFailingHalfWayKeepsTheText()
@@ -331,6 +332,7 @@ void tst_Assistant::chunksApplyInOrder()
     stream->finish();
     QTRY_VERIFY(!controller.busy());
     QVERIFY(answer(controller).done);
+    settle(); // the allowance read after the answer finishes before the client goes
 }
 
 void tst_Assistant::allowanceAfterAFailedRefresh_data()
@@ -607,7 +609,7 @@ void tst_Assistant::changesReachTheScreenOncePerFrame()
     QTRY_COMPARE(bar->value(), bar->maximum());
     stream->finish();
     QTRY_VERIFY(!aiPage->controller()->busy());
-    aiPage->controller()->dispose();
+    settle(); // the allowance read after the answer finishes before the client goes
 }
 
 void tst_Assistant::longAnswerShowsInFinalParts()
@@ -633,6 +635,7 @@ void tst_Assistant::longAnswerShowsInFinalParts()
         QVERIFY(part->text().size() <= 4000);
     stream->finish();
     QTRY_VERIFY(!aiPage->controller()->busy());
+    settle(); // the allowance read after the answer finishes before the client goes
 }
 
 void tst_Assistant::screenshots()
