@@ -166,9 +166,14 @@ private:
     // half-way, after which the day's questions are used up.
     bool tourNewsAndAssistant(ui::NetworkApp *root)
     {
+        // Pages left by earlier visits may still wait for deletion: look in the current one.
+        const auto page = [root] {
+            auto *shell = qobject_cast<ui::Shell *>(root->screen());
+            return shell ? shell->page() : nullptr;
+        };
         root->navigation()->go(state::Section::News);
         settle(250);
-        auto *tabs = _window->findChild<CorvaneSegmented *>(QStringLiteral("news-tab"));
+        auto *tabs = page()->findChild<CorvaneSegmented *>(QStringLiteral("news-tab"));
         bool ok = tabs != nullptr;
         if (tabs)
             click(tabs->segments().value(1));
@@ -180,8 +185,8 @@ private:
         });
         root->navigation()->go(state::Section::Ai);
         settle(250);
-        auto *send = _window->findChild<CorvaneButton *>(QStringLiteral("ai-send"));
-        auto *input = _window->findChild<CorvaneTextField *>(QStringLiteral("ai-input"));
+        auto *send = page()->findChild<CorvaneButton *>(QStringLiteral("ai-send"));
+        auto *input = page()->findChild<CorvaneTextField *>(QStringLiteral("ai-input"));
         if (!send || !input)
             return false;
         const auto ask = [&](const QString &question) {
