@@ -604,13 +604,14 @@ void buildChannelValues(PortalData &data, SampleRandom &random)
         value.set_anchor_pct(value.anchor_known() ? std::round(random.between(0, 20) * 10) / 10 : 0);
         value.set_trend(std::round(random.between(-0.3, 0.3) * 100) / 100);
         value.set_cross_tenant_known(random.range(0, 4) != 0);
-        value.set_cross_tenant_percentile(value.cross_tenant_known() ? random.range(5, 95) : 0);
+        value.set_cross_tenant_percentile(value.cross_tenant_known() ? random.range(5, 95) / 100.0
+                                                                     : 0); // a share, 0..1
         value.set_score(
             std::round((value.reach_pct() * 0.6 + value.depth_hours_per_week() * 6) * 10) / 10);
-        value.set_label(value.score() >= 45   ? "Core"
-                        : value.score() >= 25 ? "Solid"
-                        : value.score() >= 12 ? "Niche"
-                                              : "Little used");
+        value.set_label(channel.must_carry()  ? "Required"
+                        : value.score() >= 40 ? "Keep"
+                        : value.score() >= 20 ? "Keep, watch"
+                                              : "Candidate to remove");
         value.set_must_carry(channel.must_carry());
         value.set_why(value.must_carry()
                           ? "Required by regulation: it stays whatever its use."

@@ -1,4 +1,4 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation, insight.
+# Controllers: session, saved session, portal, live watch, stills, navigation, bundles, insight.
 target_sources(App PRIVATE
     state/activations_controller.cpp
     state/activations_controller.h
@@ -6,6 +6,8 @@ target_sources(App PRIVATE
     state/ai_controller.h
     state/analytics_controller.cpp
     state/analytics_controller.h
+    state/bundles_controller.cpp
+    state/bundles_controller.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp

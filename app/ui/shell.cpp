@@ -6,6 +6,8 @@
 #include "ui/activations_page.h"
 #include "ui/ai_page.h"
 #include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
+#include "ui/configuration_page.h"
 #include "ui/news_page.h"
 #include "ui/page_frame.h"
 
@@ -418,6 +420,10 @@ QWidget *Shell::createPage(Section section)
         return new NewsPage(_portal);
     if (section == Section::Ai)
         return new AiPage(_portal);
+    if (section == Section::Bundles)
+        return new BundlesPage(_portal, nullptr);
+    if (section == Section::Configuration)
+        return new ConfigurationPage(_portal, nullptr);
     if (section == Section::Activations)
         return new ActivationsPage(_portal, nullptr);
     if (section == Section::Analytics)

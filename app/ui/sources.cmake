@@ -6,6 +6,8 @@ target_sources(App PRIVATE
     ui/ai_page.h
     ui/analytics_page.cpp
     ui/analytics_page.h
+    ui/bundles_page.cpp
+    ui/bundles_page.h
     ui/cached_height.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
@@ -13,6 +15,8 @@ target_sources(App PRIVATE
     ui/channel_tile.h
     ui/chart_painters.cpp
     ui/chart_painters.h
+    ui/configuration_page.cpp
+    ui/configuration_page.h
     ui/figure_export.cpp
     ui/figure_export.h
     ui/flow_layout.cpp
@@ -51,4 +55,6 @@ target_sources(App PRIVATE
     ui/ticket_text.h
     ui/tickets_page.cpp
     ui/tickets_page.h
+    ui/value_chip.cpp
+    ui/value_chip.h
 )
