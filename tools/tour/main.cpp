@@ -202,189 +202,192 @@ private:
         ok &= save(QStringLiteral("ai-answer"));
         ask(QStringLiteral("Why did the last answer interrupt?"));
         ok &= save(QStringLiteral("ai-failed"));
-        // The line-up in the states a person meets: an unsaved order, a save refused because someone
-        // else changed the bundle, the reset question, and settings waiting for the next publish.
-        bool lineup(ui::NetworkApp * root)
-        {
-            auto *shell = qobject_cast<ui::Shell *>(root->screen());
-            root->navigation()->go(state::Section::Bundles);
-            settle(300);
-            auto *page = qobject_cast<ui::BundlesPage *>(shell->page()); // not a page on its way out
-            if (!page)
-                return false;
-            state::BundlesController *controller = page->controller();
-            const QString bundle = QStringLiteral("bundle-1");
-            const QStringList order = controller->editor(bundle)->order();
-            if (order.size() < 3)
-                return false;
-            controller->move(bundle, order[0], order[2], true);
-            settle(150);
-            bool ok = save(QStringLiteral("bundles-changed"));
+        return ok;
+    }
 
-            _server->update([](corvane::devserver::PortalData &data) {
-                auto *stored = data.bundle("bundle-1");
-                stored->set_version(stored->version() + 1);
-            });
-            click(page->findChild<CorvaneButton *>(QStringLiteral("save-") + bundle));
-            settle([controller, bundle] { return controller->error(bundle).has_value(); }, 5000);
-            ok &= save(QStringLiteral("bundles-conflict"));
-            controller->undo(bundle);
+    // The line-up in the states a person meets: an unsaved order, a save refused because someone
+    // else changed the bundle, the reset question, and settings waiting for the next publish.
+    bool lineup(ui::NetworkApp *root)
+    {
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Bundles);
+        settle(300);
+        auto *page = qobject_cast<ui::BundlesPage *>(shell->page()); // not a page on its way out
+        if (!page)
+            return false;
+        state::BundlesController *controller = page->controller();
+        const QString bundle = QStringLiteral("bundle-1");
+        const QStringList order = controller->editor(bundle)->order();
+        if (order.size() < 3)
+            return false;
+        controller->move(bundle, order[0], order[2], true);
+        settle(150);
+        bool ok = save(QStringLiteral("bundles-changed"));
 
-            click(page->findChild<CorvaneButton *>(QStringLiteral("reset-bundle-2")));
-            settle(400);
-            ok &= save(QStringLiteral("bundles-reset-confirm"));
-            click(_window->findChild<CorvaneButton *>(QStringLiteral("dialog-action-0")));
-            settle(300);
+        _server->update([](corvane::devserver::PortalData &data) {
+            auto *stored = data.bundle("bundle-1");
+            stored->set_version(stored->version() + 1);
+        });
+        click(page->findChild<CorvaneButton *>(QStringLiteral("save-") + bundle));
+        settle([controller, bundle] { return controller->error(bundle).has_value(); }, 5000);
+        ok &= save(QStringLiteral("bundles-conflict"));
+        controller->undo(bundle);
 
-            _server->update([](corvane::devserver::PortalData &data) {
-                data.configuration.set_published_version(0);
-            });
-            shell->portal()->reload();
-            root->navigation()->go(state::Section::Configuration);
-            settle(500);
-            ok &= save(QStringLiteral("configuration-waiting"));
-            _server->update([](corvane::devserver::PortalData &data) {
-                data.configuration.set_published_version(data.configuration.version());
-            });
-            shell->portal()->reload();
-            settle(300);
-            return ok;
-        }
+        click(page->findChild<CorvaneButton *>(QStringLiteral("reset-bundle-2")));
+        settle(400);
+        ok &= save(QStringLiteral("bundles-reset-confirm"));
+        click(_window->findChild<CorvaneButton *>(QStringLiteral("dialog-action-0")));
+        settle(300);
 
-        // The figures pages: every period, the lower sections, unknown figures said in words, no
-        // projection, and every grouping of the analytics.
-        bool tourInsight(ui::NetworkApp * root)
-        {
-            bool ok = true;
-            auto *shell = qobject_cast<ui::Shell *>(root->screen());
-            root->navigation()->go(state::Section::Activations);
-            settle(100);
-            auto *activations = qobject_cast<ui::ActivationsPage *>(shell->page());
-            if (!activations)
-                return false;
-            auto idle = [activations] {
-                return activations->controller()->data() && !activations->controller()->loading()
-                       && activations->controller()->benchmarks();
-            };
-            auto scroll = [activations](bool bottom) {
-                QScrollBar *bar = activations->page()->scrollArea()->verticalScrollBar();
-                bar->setValue(bottom ? bar->maximum() : 0);
-            };
-            const std::pair<care::ActivationsPeriod, const char *> periods[]
-                = {{care::ACTIVATIONS_PERIOD_DAYS_30, "30d"},
-                   {care::ACTIVATIONS_PERIOD_DAYS_90, "90d"},
-                   {care::ACTIVATIONS_PERIOD_MONTHS_12, "12m"},
-                   {care::ACTIVATIONS_PERIOD_ALL, "all"}};
-            for (const auto &[period, name] : periods) {
-                clickSegment(activations, QStringLiteral("act-period"), QString::number(period));
-                ok &= settle(idle);
-                scroll(false);
-                settle(150);
-                ok &= save(QStringLiteral("activations-") + QLatin1String(name));
-            }
-            clickSegment(activations, QStringLiteral("act-period"),
-                         QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
-            ok &= settle(idle);
-            scroll(true);
-            settle(150);
-            ok &= save(QStringLiteral("activations-30d-lower"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(0);
+        });
+        shell->portal()->reload();
+        root->navigation()->go(state::Section::Configuration);
+        settle(500);
+        ok &= save(QStringLiteral("configuration-waiting"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(data.configuration.version());
+        });
+        shell->portal()->reload();
+        settle(300);
+        return ok;
+    }
 
-            // Unknown figures and no projection, against the same service.
-            const corvane::devserver::PortalData before = _server->data();
-            _server->update([](corvane::devserver::PortalData &data) {
-                for (const char *figure : {"active-now", "devices", "growth", "churn",
-                                           "series-active", "package-added", "reasons"})
-                    corvane::devserver::markFigureUnknown(data, figure);
-            });
-            clickSegment(activations, QStringLiteral("act-period"),
-                         QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+    // The figures pages: every period, the lower sections, unknown figures said in words, no
+    // projection, and every grouping of the analytics.
+    bool tourInsight(ui::NetworkApp *root)
+    {
+        bool ok = true;
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Activations);
+        settle(100);
+        auto *activations = qobject_cast<ui::ActivationsPage *>(shell->page());
+        if (!activations)
+            return false;
+        auto idle = [activations] {
+            return activations->controller()->data() && !activations->controller()->loading()
+                   && activations->controller()->benchmarks();
+        };
+        auto scroll = [activations](bool bottom) {
+            QScrollBar *bar = activations->page()->scrollArea()->verticalScrollBar();
+            bar->setValue(bottom ? bar->maximum() : 0);
+        };
+        const std::pair<care::ActivationsPeriod, const char *> periods[]
+            = {{care::ACTIVATIONS_PERIOD_DAYS_30, "30d"},
+               {care::ACTIVATIONS_PERIOD_DAYS_90, "90d"},
+               {care::ACTIVATIONS_PERIOD_MONTHS_12, "12m"},
+               {care::ACTIVATIONS_PERIOD_ALL, "all"}};
+        for (const auto &[period, name] : periods) {
+            clickSegment(activations, QStringLiteral("act-period"), QString::number(period));
             ok &= settle(idle);
             scroll(false);
             settle(150);
-            ok &= save(QStringLiteral("activations-unknown"));
-            scroll(true);
-            settle(150);
-            ok &= save(QStringLiteral("activations-unknown-lower"));
-            _server->update([](corvane::devserver::PortalData &data) {
-                corvane::devserver::markFigureUnknown(data, "history");
-            });
-            clickSegment(activations, QStringLiteral("act-period"),
-                         QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
-            ok &= settle(idle);
-            ok &= save(QStringLiteral("activations-nohistory"));
-            _server->update([&before](corvane::devserver::PortalData &data) { data = before; });
+            ok &= save(QStringLiteral("activations-") + QLatin1String(name));
+        }
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-30d-lower"));
 
-            root->navigation()->go(state::Section::Analytics);
-            settle(100);
-            auto *analytics = qobject_cast<ui::AnalyticsPage *>(shell->page());
-            if (!analytics)
-                return false;
-            auto viewing = [analytics] {
-                return analytics->controller()->data() && !analytics->controller()->loading();
-            };
-            const std::pair<care::AnalyticsGroup, const char *> groups[]
-                = {{care::ANALYTICS_GROUP_BUNDLE, "bundle"},
-                   {care::ANALYTICS_GROUP_CHANNEL, "channel"},
-                   {care::ANALYTICS_GROUP_HOUR_OF_DAY, "hour"}};
-            for (const auto &[group, name] : groups) {
-                clickSegment(analytics, QStringLiteral("an-group"), QString::number(group));
-                ok &= settle(viewing);
-                ok &= save(QStringLiteral("analytics-") + QLatin1String(name));
-            }
-            clickSegment(analytics, QStringLiteral("an-period"),
-                         QString::number(care::ANALYTICS_PERIOD_DAY));
-            clickSegment(analytics, QStringLiteral("an-group"),
-                         QString::number(care::ANALYTICS_GROUP_CHANNEL));
+        // Unknown figures and no projection, against the same service.
+        const corvane::devserver::PortalData before = _server->data();
+        _server->update([](corvane::devserver::PortalData &data) {
+            for (const char *figure : {"active-now", "devices", "growth", "churn", "series-active",
+                                       "package-added", "reasons"})
+                corvane::devserver::markFigureUnknown(data, figure);
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        scroll(false);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown"));
+        scroll(true);
+        settle(150);
+        ok &= save(QStringLiteral("activations-unknown-lower"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            corvane::devserver::markFigureUnknown(data, "history");
+        });
+        clickSegment(activations, QStringLiteral("act-period"),
+                     QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+        ok &= settle(idle);
+        ok &= save(QStringLiteral("activations-nohistory"));
+        _server->update([&before](corvane::devserver::PortalData &data) { data = before; });
+
+        root->navigation()->go(state::Section::Analytics);
+        settle(100);
+        auto *analytics = qobject_cast<ui::AnalyticsPage *>(shell->page());
+        if (!analytics)
+            return false;
+        auto viewing = [analytics] {
+            return analytics->controller()->data() && !analytics->controller()->loading();
+        };
+        const std::pair<care::AnalyticsGroup, const char *> groups[]
+            = {{care::ANALYTICS_GROUP_BUNDLE, "bundle"},
+               {care::ANALYTICS_GROUP_CHANNEL, "channel"},
+               {care::ANALYTICS_GROUP_HOUR_OF_DAY, "hour"}};
+        for (const auto &[group, name] : groups) {
+            clickSegment(analytics, QStringLiteral("an-group"), QString::number(group));
             ok &= settle(viewing);
-            ok &= save(QStringLiteral("analytics-day"));
-            return ok;
+            ok &= save(QStringLiteral("analytics-") + QLatin1String(name));
         }
+        clickSegment(analytics, QStringLiteral("an-period"),
+                     QString::number(care::ANALYTICS_PERIOD_DAY));
+        clickSegment(analytics, QStringLiteral("an-group"),
+                     QString::number(care::ANALYTICS_GROUP_CHANNEL));
+        ok &= settle(viewing);
+        ok &= save(QStringLiteral("analytics-day"));
+        return ok;
+    }
 
-        static void clickSegment(QWidget * page, const QString &control, const QString &value)
-        {
-            auto *segmented = page->findChild<QWidget *>(control);
-            click(segmented ? segmented->findChild<QWidget *>(QStringLiteral("segment-") + value)
-                            : nullptr);
-        }
+    static void clickSegment(QWidget *page, const QString &control, const QString &value)
+    {
+        auto *segmented = page->findChild<QWidget *>(control);
+        click(segmented ? segmented->findChild<QWidget *>(QStringLiteral("segment-") + value)
+                        : nullptr);
+    }
 
-        bool save(const QString &name)
-        {
-            const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
-            const bool ok = _window->grab().save(path);
-            qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
-            return ok;
-        }
+    bool save(const QString &name)
+    {
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
+        const bool ok = _window->grab().save(path);
+        qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
+        return ok;
+    }
 
-        bool saveMenu(QMenu * menu, const QString &name)
-        {
-            menu->popup(_window->mapToGlobal(QPoint(8, 8)));
-            settle(200);
-            const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
-            const bool ok = menu->grab().save(path);
-            qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
-            menu->hide();
-            settle(50);
-            return ok;
-        }
+    bool saveMenu(QMenu *menu, const QString &name)
+    {
+        menu->popup(_window->mapToGlobal(QPoint(8, 8)));
+        settle(200);
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(_dir, name, _suffix);
+        const bool ok = menu->grab().save(path);
+        qInfo().noquote() << (ok ? "wrote" : "FAILED") << path;
+        menu->hide();
+        settle(50);
+        return ok;
+    }
 
-        static void click(QWidget * widget)
-        {
-            if (!widget)
-                return;
-            const QPointF at = QRectF(widget->rect()).center();
-            QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at),
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(widget, &press);
-            QApplication::sendEvent(widget, &release);
-        }
+    static void click(QWidget *widget)
+    {
+        if (!widget)
+            return;
+        const QPointF at = QRectF(widget->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 
-        QString _dir;
-        int _port;
-        QString _suffix;
-        QWidget *_window = nullptr;
-    };
+    QString _dir;
+    int _port;
+    QString _suffix;
+    QWidget *_window = nullptr;
+};
 
 } // namespace
 
