@@ -12,8 +12,8 @@ class SessionController;
 
 namespace corvane::ui {
 
-// The application's menu bar: the application menu (About, the updater's entries, "Sign Out"
-// while a session is open, the platform's own Services, Hide and Quit entries) and the Window
+// The application's menu bar: the application menu (About, the updater's entries, the
+// "Notifications" switch, "Sign Out" while a session is open, the platform's own Services, Hide and Quit entries) and the Window
 // menu. On macOS it is the native menu bar; the standard entries are the platform's, placed by
 // their roles.
 class NetworkMenuBar : public QMenuBar {
@@ -34,6 +34,7 @@ private:
     QMenu *_appMenu;
     QMenu *_windowMenu;
     QAction *_about;
+    QAction *_notifications;
     QAction *_signOut;
     QAction *_quit;
     QList<QAction *> _updateActions;
