@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -87,8 +88,12 @@ class TrayNotices : public state::NoticeService {
 public:
     explicit TrayNotices(QObject *parent)
         : state::NoticeService(parent)
-        , _tray(new QSystemTrayIcon(QApplication::windowIcon(), this))
+        , _tray(new QSystemTrayIcon(this))
     {
+        const QIcon icon = QApplication::windowIcon();
+        _tray->setIcon(icon.isNull()
+                           ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                           : icon);
         _tray->setToolTip(QCoreApplication::applicationName());
         connect(_tray, &QSystemTrayIcon::messageClicked, this, [this] {
             _tray->hide();

@@ -15,7 +15,11 @@
 #include "ui/window_memory.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -107,6 +111,24 @@ struct Watched {
     void settle() const { letAppTimePass(2 * state::Notifier::kBurst); }
 };
 
+// A notification server on a private session bus, as a desktop has one: it records each Notify
+// call and answers with an id counting from 1.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<QVariantList> calls;
+
+public slots:
+    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints,
+                int timeout)
+    {
+        calls.append({app, replaces, icon, summary, body, actions, hints, timeout});
+        return uint(calls.size());
+    }
+};
+
 void clearSettings()
 {
     QSettings(QStringLiteral("Corvane"), QStringLiteral("Corvane Network")).clear();
@@ -142,6 +164,7 @@ private slots:
     void clickingANoticeOpensWhatItNames_data();
     void clickingANoticeOpensWhatItNames();
     void switchInTheAppMenuIsRemembered();
+    void freedesktopServiceShowsAndReportsTheClick();
 };
 
 void tst_Desktop::initTestCase()
@@ -405,6 +428,57 @@ void tst_Desktop::switchInTheAppMenuIsRemembered()
     QVERIFY(!Preferences::notificationsOn());
     ui::NetworkMenuBar menu(nullptr);
     QVERIFY(!menu.findChild<QAction *>(QStringLiteral("menu-notifications"))->isChecked());
+}
+
+void tst_Desktop::freedesktopServiceShowsAndReportsTheClick()
+{
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted())
+        QSKIP("dbus-daemon is not installed here");
+    QTRY_VERIFY(daemon.canReadLine());
+    const QByteArray address = daemon.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address); // before the app's first look at the bus
+
+    NotificationServer server;
+    QDBusConnection serverBus = QDBusConnection::connectToBus(QString::fromLatin1(address),
+                                                              QStringLiteral("server"));
+    QVERIFY(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                     QDBusConnection::ExportAllSlots));
+
+    QObject owner;
+    state::NoticeService *service = ui::createDesktopNoticeService(&owner);
+    QList<Notice> clicked;
+    connect(service, &state::NoticeService::clicked, this,
+            [&](const Notice &notice) { clicked.append(notice); });
+    service->show({QStringLiteral("Kanal <b>5</b> is off air"), QStringLiteral("Mast & feed"),
+                   Notice::Target::Channel, QStringLiteral("ch-5")});
+    QTRY_COMPARE(server.calls.size(), 1);
+    const QVariantList call = server.calls.first();
+    QCOMPARE(call[3].toString(), QStringLiteral("Kanal <b>5</b> is off air"));
+    QCOMPARE(call[4].toString(), QStringLiteral("Mast &amp; feed")); // bodies may hold markup
+    QVERIFY(call[5].toStringList().contains(QStringLiteral("default")));
+
+    auto signal = [&](const QString &name, const QVariantList &arguments) {
+        QDBusMessage message
+            = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                         QStringLiteral("org.freedesktop.Notifications"), name);
+        message.setArguments(arguments);
+        QVERIFY(serverBus.send(message));
+    };
+    // Another program's notice, then ours.
+    signal(QStringLiteral("ActionInvoked"), {uint(99), QStringLiteral("default")});
+    signal(QStringLiteral("ActionInvoked"), {uint(1), QStringLiteral("default")});
+    QTRY_COMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().id, QStringLiteral("ch-5"));
+    QCOMPARE(clicked.first().target, Notice::Target::Channel);
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    daemon.terminate();
+    QVERIFY(daemon.waitForFinished());
 }
 
 QTEST_MAIN(tst_Desktop)
