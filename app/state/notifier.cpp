@@ -73,30 +73,38 @@ void Notifier::onChanged()
         return;
     const bool known = std::exchange(_known, true);
 
-    QSet<QString> channels;
-    QSet<QString> nowOffAir;
-    for (const Shared<care::Channel> &channel : _portal->channels()) {
-        const QString id = QString::fromStdString(channel->id());
-        channels.insert(id);
-        if (!offAir(*channel))
-            continue;
-        nowOffAir.insert(id);
-        // Only a channel known before can go off air; a new one arrives as it is.
-        if (known && _channels.contains(id) && !_offAir.contains(id) && !_newlyOffAir.contains(id))
-            _newlyOffAir.append(id);
+    // Lists are replaced on change, never edited: one still shared was not touched.
+    if (!known || !_seenChannels.isSharedWith(_portal->channels())) {
+        _seenChannels = _portal->channels();
+        QSet<QString> channels;
+        QSet<QString> nowOffAir;
+        for (const Shared<care::Channel> &channel : _seenChannels) {
+            const QString id = QString::fromStdString(channel->id());
+            channels.insert(id);
+            if (!offAir(*channel))
+                continue;
+            nowOffAir.insert(id);
+            // Only a channel known before can go off air; a new one arrives as it is.
+            if (known && _channels.contains(id) && !_offAir.contains(id)
+                && !_newlyOffAir.contains(id))
+                _newlyOffAir.append(id);
+        }
+        _channels = std::move(channels);
+        _offAir = std::move(nowOffAir);
     }
-    QSet<QString> nowWaiting;
-    for (const Shared<care::Ticket> &ticket : _portal->tickets()) {
-        if (!waiting(*ticket))
-            continue;
-        const QString id = QString::fromStdString(ticket->id());
-        nowWaiting.insert(id);
-        if (known && !_waiting.contains(id) && !_newlyWaiting.contains(id))
-            _newlyWaiting.append(id);
+    if (!known || !_seenTickets.isSharedWith(_portal->tickets())) {
+        _seenTickets = _portal->tickets();
+        QSet<QString> nowWaiting;
+        for (const Shared<care::Ticket> &ticket : _seenTickets) {
+            if (!waiting(*ticket))
+                continue;
+            const QString id = QString::fromStdString(ticket->id());
+            nowWaiting.insert(id);
+            if (known && !_waiting.contains(id) && !_newlyWaiting.contains(id))
+                _newlyWaiting.append(id);
+        }
+        _waiting = std::move(nowWaiting);
     }
-    _channels = std::move(channels);
-    _offAir = std::move(nowOffAir);
-    _waiting = std::move(nowWaiting);
 
     if ((!_newlyOffAir.isEmpty() || !_newlyWaiting.isEmpty()) && !_burst.isActive())
         _burst.start(Timing::scaled(kBurst));

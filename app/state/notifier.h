@@ -66,6 +66,8 @@ private:
     QPointer<Portal> _portal;
     QPointer<NoticeService> _service;
     std::function<bool()> _windowActive;
+    api::SharedList<care::Channel> _seenChannels; // the lists as last compared
+    api::SharedList<care::Ticket> _seenTickets;
     bool _known = false;      // the first full load has been seen
     QSet<QString> _channels;  // every channel id seen
     QSet<QString> _offAir;    // channels active and off air, as last seen
