@@ -2,10 +2,13 @@
 target_sources(App PRIVATE
     ui/activations_page.cpp
     ui/activations_page.h
+    ui/ai_page.cpp
+    ui/ai_page.h
     ui/analytics_page.cpp
     ui/analytics_page.h
     ui/bundles_page.cpp
     ui/bundles_page.h
+    ui/cached_height.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
@@ -32,6 +35,8 @@ target_sources(App PRIVATE
     ui/network_app.h
     ui/network_menu_bar.cpp
     ui/network_menu_bar.h
+    ui/news_page.cpp
+    ui/news_page.h
     ui/open_in_browser.cpp
     ui/open_in_browser.h
     ui/page_frame.cpp
