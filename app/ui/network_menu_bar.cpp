@@ -2,6 +2,7 @@
 
 #include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/navigation.h"
+#include "state/preferences.h"
 #include "state/session_controller.h"
 #include "ui/shell.h"
 
@@ -43,6 +44,17 @@ NetworkMenuBar::NetworkMenuBar(state::SessionController *session, state::Navigat
     _about = new QAction(QStringLiteral("About Corvane Network"), this);
     _about->setMenuRole(QAction::AboutRole);
     connect(_about, &QAction::triggered, this, &NetworkMenuBar::about);
+
+    // Desktop notifications about channels off air and tickets waiting; on until turned off.
+    _notifications = new QAction(QStringLiteral("Notifications"), this);
+    _notifications->setObjectName(QStringLiteral("menu-notifications"));
+    _notifications->setMenuRole(QAction::ApplicationSpecificRole);
+    _notifications->setCheckable(true);
+    _notifications->setChecked(state::Preferences::notificationsOn());
+    connect(_notifications, &QAction::toggled, this, &state::Preferences::setNotificationsOn);
+    // Another window's menu bar may have changed it meanwhile.
+    connect(_appMenu, &QMenu::aboutToShow, this,
+            [this] { _notifications->setChecked(state::Preferences::notificationsOn()); });
 
     _signOut = new QAction(QStringLiteral("Sign Out"), this);
     _signOut->setObjectName(QStringLiteral("menu-sign-out"));
@@ -143,6 +155,7 @@ void NetworkMenuBar::rebuild()
         updates.append(action);
     }
     groups.append(updates);
+    groups.append({_notifications});
     if (_session && _session->portal())
         groups.append({_signOut});
     // Services, Hide, Hide Others and Show All: macOS adds its own to the application menu.

@@ -13,10 +13,11 @@ class SessionController;
 
 namespace corvane::ui {
 
-// The application's menu bar: the application menu (About, the updater's entries, "Sign Out"
-// while a session is open, the platform's own Services, Hide and Quit entries), the Go menu
-// while a session is open (the nine sections on Ctrl+1 to Ctrl+9 in sidebar order, and Reload on
-// Ctrl+R; Cmd on macOS) and the Window menu. On macOS it is the native menu bar; the standard entries are the platform's, placed by
+// The application's menu bar: the application menu (About, the updater's entries, the
+// "Notifications" switch, "Sign Out" while a session is open, the platform's own Services, Hide
+// and Quit entries), the Go menu while a session is open (the nine sections on Ctrl+1 to Ctrl+9 in
+// sidebar order, and Reload on Ctrl+R; Cmd on macOS) and the Window menu. On macOS it is the
+// native menu bar; the standard entries are the platform's, placed by
 // their roles.
 class NetworkMenuBar : public QMenuBar {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     QMenu *_goMenu;
     QMenu *_windowMenu;
     QAction *_about;
+    QAction *_notifications;
     QAction *_signOut;
     QAction *_quit;
     QList<QAction *> _updateActions;

@@ -19,6 +19,8 @@ target_sources(App PRIVATE
     ui/chart_painters.h
     ui/configuration_page.cpp
     ui/configuration_page.h
+    ui/desktop_notices.cpp
+    ui/desktop_notices.h
     ui/figure_export.cpp
     ui/figure_export.h
     ui/flow_layout.cpp
@@ -59,4 +61,6 @@ target_sources(App PRIVATE
     ui/tickets_page.h
     ui/value_chip.cpp
     ui/value_chip.h
+    ui/window_memory.cpp
+    ui/window_memory.h
 )
