@@ -418,7 +418,7 @@ void tst_Desktop::switchInTheAppMenuIsRemembered()
 {
     QVERIFY(Preferences::notificationsOn()); // on until turned off
     {
-        ui::NetworkMenuBar menu(nullptr);
+        ui::NetworkMenuBar menu(nullptr, nullptr);
         QVERIFY(menu.applicationEntries().contains(QStringLiteral("Notifications")));
         auto *notifications = menu.findChild<QAction *>(QStringLiteral("menu-notifications"));
         QVERIFY(notifications->isCheckable());
@@ -426,7 +426,7 @@ void tst_Desktop::switchInTheAppMenuIsRemembered()
         notifications->trigger();
     }
     QVERIFY(!Preferences::notificationsOn());
-    ui::NetworkMenuBar menu(nullptr);
+    ui::NetworkMenuBar menu(nullptr, nullptr);
     QVERIFY(!menu.findChild<QAction *>(QStringLiteral("menu-notifications"))->isChecked());
 }
 
