@@ -25,6 +25,7 @@
 
 #include "dev_server.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -108,12 +109,14 @@ private slots:
     void healthFilterShowsOnlyActiveChannelsOfThatHealth_data();
     void healthFilterShowsOnlyActiveChannelsOfThatHealth();
     void clearingTheFilterKeepsTheBundle();
+    void longBundleNamesLeaveTheFilterInReach();
     void spaceAndEnterActivateTileClearAndChoice_data();
     void spaceAndEnterActivateTileClearAndChoice();
     void bundleChooserFollowsTheBundleCount_data();
     void bundleChooserFollowsTheBundleCount();
     void vanishedBundleStaysChosenAndShowsNothing();
     void onlyTilesInViewAreBuilt();
+    void keyboardWalksTheGridInOrderAfterScrolling();
 
     void sheetFollowsTheChannelUntilItIsGone();
     void followingTheTicketClosesTheSheet();
@@ -192,21 +195,24 @@ void tst_Mosaic::tilesFollowTheRules_data()
     QTest::addColumn<QString>("chipText");
     QTest::addColumn<QString>("ticketText");
     QTest::addColumn<bool>("dimmed");
+    QTest::addColumn<QString>("description"); // what a screen reader says beyond the name
     QTest::newRow("working") << "ch-1" << TileFrame::Plain << ""
                              << ""
-                             << "" << false;
-    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Degraded << ""
-                                             << ""
-                                             << "T-1002, Corvane is on it" << false;
-    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::OffAir << "offair-"
-                                     << "Off air"
-                                     << "T-1001, Corvane is on it" << false;
+                             << "" << false << "Working";
+    QTest::newRow("having problems, ticket")
+        << "ch-2" << TileFrame::Degraded << ""
+        << ""
+        << "T-1002, Corvane is on it" << false << "Having problems, T-1002, Corvane is on it";
+    QTest::newRow("off air, ticket")
+        << "ch-3" << TileFrame::OffAir << "offair-"
+        << "Off air"
+        << "T-1001, Corvane is on it" << false << "Off air, T-1001, Corvane is on it";
     QTest::newRow("not known") << "ch-4" << TileFrame::Unknown << "unknown-"
                                << "Not known"
-                               << "" << false;
+                               << "" << false << "Not known";
     QTest::newRow("off with a ticket") << "ch-6" << TileFrame::Plain << "inactive-"
                                        << "Off on your network"
-                                       << "" << true;
+                                       << "" << true << "Off on your network";
 }
 
 void tst_Mosaic::tilesFollowTheRules()
@@ -220,6 +226,7 @@ void tst_Mosaic::tilesFollowTheRules()
     QVERIFY(tile);
     QTEST(tile->frame(), "frame");
     QTEST(tile->isDimmed(), "dimmed");
+    QTEST(tile->accessibleDescription(), "description");
     for (const char *key : {"offair-", "unknown-", "inactive-"}) {
         auto *chip = w.find<ui::TileChip>(QLatin1String(key) + id);
         QCOMPARE(chip != nullptr && chip->isVisible(), chipKey == QLatin1String(key));
@@ -328,6 +335,27 @@ void tst_Mosaic::clearingTheFilterKeepsTheBundle()
     QCOMPARE(idsOf(page->grid()->channels()),
              idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
     QVERIFY(page->grid()->channels().size() > 0);
+}
+
+void tst_Mosaic::longBundleNamesLeaveTheFilterInReach()
+{
+    Session s(24, 5, [](devserver::PortalData &data) {
+        for (auto &bundle : data.bundles)
+            bundle.set_name(bundle.name() + " with a name far longer than any tab should be");
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page, {900, 600});
+    s.navigation.go(Section::Mosaic, care::HEALTH_OK);
+    auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+    QVERIFY(chooser);
+    QVERIFY(chooser->width() < chooser->sizeHint().width()); // shrunk: its labels elide
+    auto *clear = w.find<QWidget>(QStringLiteral("mosaic-filter-clear"));
+    QTRY_VERIFY(clear->isVisible());
+    const QRect box(clear->mapTo(&w.window, QPoint(0, 0)), clear->size());
+    QVERIFY2(w.window.rect().contains(box), qPrintable(QString::number(box.right())));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!s.navigation.health());
 }
 
 void tst_Mosaic::spaceAndEnterActivateTileClearAndChoice_data()
@@ -471,6 +499,62 @@ void tst_Mosaic::onlyTilesInViewAreBuilt()
     QVERIFY(grid->tileFor(ids.last()));
     QVERIFY(!grid->tileFor(ids.first()));
     QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size()); // reused, not added
+}
+
+void tst_Mosaic::keyboardWalksTheGridInOrderAfterScrolling()
+{
+    Session s(300, 4);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    ui::MosaicGrid *grid = page->grid();
+    const QStringList ids = idsOf(grid->channels());
+    const int columns = grid->columns();
+    QVERIFY(columns > 1);
+    // Scroll away and back: the tiles at the top now are recycled ones.
+    QScrollBar *bar = grid->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    bar->setValue(0);
+
+    auto focusedId = [] {
+        auto *tile = qobject_cast<ui::ChannelTile *>(QApplication::focusWidget());
+        return tile ? tile->channelId() : QString();
+    };
+    auto inView = [grid] {
+        QWidget *tile = QApplication::focusWidget();
+        const QRect box(tile->mapTo(grid->viewport(), QPoint(0, 0)), tile->size());
+        return grid->viewport()->rect().contains(box);
+    };
+    grid->setFocus(Qt::TabFocusReason); // Tab into the grid lands on its first tile
+    QCOMPARE(focusedId(), ids.first());
+    const int steps = 4 * columns * int(grid->viewport()->height() / grid->tileSize().height());
+    for (int i = 1; i <= steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedId(), ids[i]);
+        QVERIFY(inView());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focusedId(), ids[steps - 1]);
+
+    struct Move {
+        Qt::Key key;
+        qsizetype to;
+    };
+    const qsizetype at = steps - 1;
+    for (const Move &move : {Move{Qt::Key_Down, at + columns}, Move{Qt::Key_Up, at},
+                             Move{Qt::Key_Right, at + 1}, Move{Qt::Key_Left, at},
+                             Move{Qt::Key_End, ids.size() - 1}, Move{Qt::Key_Down, ids.size() - 1},
+                             Move{Qt::Key_Home, 0}, Move{Qt::Key_Up, 0}, Move{Qt::Key_Left, 0}}) {
+        QTest::keyClick(QApplication::focusWidget(), move.key);
+        QCOMPARE(focusedId(), ids[move.to]);
+        QVERIFY(inView());
+    }
+    // Backtab from the first tile leaves the grid.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(focusedId().isEmpty());
+    QVERIFY(!grid->isAncestorOf(QApplication::focusWidget()));
 }
 
 void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
