@@ -7,8 +7,11 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,7 @@ class TestTable : public QObject {
 private slots:
     void compareKeys_data();
     void compareKeys();
+    void mixedKeysSortInAStrictWeakOrder();
     void textKeysSortCaseInsensitively();
     void unknownInitialSortColumnKeepsTheCallersOrder();
     void headerClickTogglesAndSwitchesColumns();
@@ -80,7 +84,11 @@ void TestTable::compareKeys_data()
     QTest::newRow("prefix first") << QVariant(QStringLiteral("ab"))
                                   << QVariant(QStringLiteral("abc")) << -1;
     QTest::newRow("double and int") << QVariant(2.5) << QVariant(2) << 1;
-    QTest::newRow("number against text") << QVariant(9) << QVariant(QStringLiteral("10")) << 1;
+    QTest::newRow("number before text") << QVariant(9) << QVariant(QStringLiteral("10")) << -1;
+    QTest::newRow("number before its own text")
+        << QVariant(10) << QVariant(QStringLiteral("10")) << -1;
+    QTest::newRow("nan after numbers") << QVariant(qQNaN()) << QVariant(1e300) << 1;
+    QTest::newRow("nan equals nan") << QVariant(qQNaN()) << QVariant(qQNaN()) << 0;
     QTest::newRow("code units") << QVariant(QStringLiteral("z")) << QVariant(QStringLiteral("é"))
                                 << -1;
 }
@@ -92,6 +100,54 @@ void TestTable::compareKeys()
     QFETCH(int, expected);
     QCOMPARE(CorvaneTable::compareKeys(a, b), expected);
     QCOMPARE(CorvaneTable::compareKeys(b, a), -expected);
+}
+
+void TestTable::mixedKeysSortInAStrictWeakOrder()
+{
+    const QList<QVariant> keys{9,
+                               10,
+                               2.5,
+                               qQNaN(),
+                               QStringLiteral("10"),
+                               QStringLiteral("9"),
+                               QStringLiteral("b"),
+                               QStringLiteral("B"),
+                               QStringLiteral("a"),
+                               QString()};
+    // Irreflexive, antisymmetric and transitive, equivalence included: what std::sort needs.
+    for (const QVariant &a : keys) {
+        QCOMPARE(CorvaneTable::compareKeys(a, a), 0);
+        for (const QVariant &b : keys) {
+            QCOMPARE(CorvaneTable::compareKeys(a, b), -CorvaneTable::compareKeys(b, a));
+            for (const QVariant &c : keys) {
+                const int ab = CorvaneTable::compareKeys(a, b);
+                const int bc = CorvaneTable::compareKeys(b, c);
+                if (ab <= 0 && bc <= 0)
+                    QVERIFY2(CorvaneTable::compareKeys(a, c) <= 0,
+                             qPrintable(a.toString() + u' ' + b.toString() + u' ' + c.toString()));
+            }
+        }
+    }
+
+    // Many rows of mixed keys, shuffled and sorted over and over: always the one order.
+    QList<Rec> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), keys[i % keys.size()]});
+    CorvaneTable table(QStringLiteral("key"), true);
+    QRandomGenerator random(16);
+    for (int round = 0; round < 1000; ++round) {
+        std::shuffle(rows.begin(), rows.end(), random);
+        fill(table, rows);
+        const QStringList order = table.sortedKeys();
+        QVariant previous;
+        for (const QString &key : order) {
+            const auto it = std::find_if(rows.cbegin(), rows.cend(),
+                                         [&key](const Rec &r) { return r.key == key; });
+            if (previous.isValid())
+                QVERIFY(CorvaneTable::compareKeys(previous, it->sort) <= 0);
+            previous = it->sort;
+        }
+    }
 }
 
 void TestTable::textKeysSortCaseInsensitively()

@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+
 #include <algorithm>
+#include <cmath>
 
 using namespace corvane;
 
@@ -54,8 +56,16 @@ Key keyOf(const QVariant &v)
 
 int compare(const Key &a, const Key &b)
 {
-    if (a.number && b.number)
+    // A strict weak order, as std::sort needs: numbers (by value, a NaN after every other
+    // number) come before texts. Mixing kinds as texts would make 9 < 10 == "10" < "9".
+    if (a.number != b.number)
+        return a.number ? -1 : 1;
+    if (a.number) {
+        const bool aNan = std::isnan(a.value), bNan = std::isnan(b.value);
+        if (aNan || bNan)
+            return aNan == bNan ? 0 : (aNan ? 1 : -1);
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    }
     // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
     const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -117,8 +117,8 @@ public:
     QSet<QString> selected() const { return _selected; }
     QString emptyText() const { return _emptyText; }
 
-    // The comparison of two sort keys: numbers as numbers, anything else by the lower-cased text
-    // form, code unit by code unit. Negative, zero or positive.
+    // The comparison of two sort keys: numbers as numbers, before anything else, which compares
+    // by its lower-cased text form, code unit by code unit. Negative, zero or positive.
     static int compareKeys(const QVariant &a, const QVariant &b);
 
     // View state, for tests and the screens' keys.
