@@ -219,11 +219,17 @@ void TestThemeControls::busyButtonIgnoresClicksAndKeys()
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Return);
+    // A shortcut would start an animated click (the button shows down at once).
+    button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!button->isDown());
     QCOMPARE(clicked.size(), 0);
     button->setBusy(false);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(clicked.size(), 1);
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(clicked.size(), 2);
 }
 
 void TestThemeControls::keyboardActivatesAFocusedButton()
