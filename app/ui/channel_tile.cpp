@@ -339,13 +339,16 @@ QString ChannelTile::channelId() const
 
 void ChannelTile::setChannel(api::Shared<care::Channel> channel)
 {
-    if (!channel || channel == _channel)
+    if (!channel)
+        return;
+    // The key goes back on even when the grid reuses this tile for the channel it last showed.
+    setObjectName(QStringLiteral("tile-") + idOf(*channel));
+    if (channel == _channel)
         return;
     const Look before = look();
     _channel = std::move(channel);
     const care::Channel &c = *_channel;
     const QString id = idOf(c);
-    setObjectName(QStringLiteral("tile-") + id);
     _still->setChannel(_channel);
     _frame = tileFrameFor(c);
 

@@ -384,6 +384,8 @@ MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWi
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kChooserGap);
     _select->setPlaceholder(QStringLiteral("Choose"));
+    _select->setAccessibleName(QStringLiteral("Bundle"));
+    _segmented->setAccessibleName(QStringLiteral("Bundle"));
     line->addWidget(_segmented, 0, Qt::AlignVCenter);
     line->addWidget(_select, 0, Qt::AlignVCenter);
     _filter->setObjectName(QStringLiteral("mosaic-filter"));

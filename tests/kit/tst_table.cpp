@@ -351,6 +351,19 @@ void TestTable::tableTellsAccessibilityItsRowsAndHeader()
     QCOMPARE(row->text(QAccessible::Name), QStringLiteral("r1, 1"));
     QVERIFY(row->state().selected);
     QCOMPARE(iface->indexOfChild(row), 3);
+    QCOMPARE(row->text(QAccessible::UserText), QStringLiteral("row-r1")); // its stable key
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Table"));    // never a debug label
+    table.setAccessibleName(QStringLiteral("Viewing"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Viewing"));
+
+    // Rows follow a new order: row r1 knows its new place, and the place its row.
+    table.sortBy(QStringLiteral("key"));
+    QCOMPARE(table.sortedKeys(),
+             (QStringList{QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r0")}));
+    QCOMPARE(iface->indexOfChild(row), 2 + 1);
+    QCOMPARE(table.displayIndexOf(QStringLiteral("r2")), 0);
+    QCOMPARE(table.keyAt(2), QStringLiteral("r0"));
+    QCOMPARE(iface->child(2 + 2)->text(QAccessible::UserText), QStringLiteral("row-r0"));
 }
 
 QObject *makeTableTest()

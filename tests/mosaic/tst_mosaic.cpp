@@ -25,6 +25,7 @@
 
 #include "dev_server.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -125,6 +126,8 @@ private slots:
     void channelReportSendsTrimmedDetails_data();
     void channelReportSendsTrimmedDetails();
     void failedReportKeepsTheDetails();
+    void reportChoicesAreOneGroupForEveryInput();
+    void reusedTileKeepsItsKey();
 
     void screenshots();
 
@@ -732,6 +735,62 @@ void tst_Mosaic::failedReportKeepsTheDetails()
     QVERIFY(field->isEnabled());
     QCOMPARE(field->text(), QStringLiteral("all dark"));
     QVERIFY(!form->done());
+}
+
+void tst_Mosaic::reportChoicesAreOneGroupForEveryInput()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CHANNEL,
+                                    s.portal->channelById(QStringLiteral("ch-1")));
+    Window w(form, {480, 400});
+    auto checked = [&w] {
+        QStringList rows;
+        for (auto *row : w.window.findChildren<QAbstractButton *>())
+            if (row->objectName().startsWith(u"report-choice-") && row->isChecked())
+                rows.append(row->text());
+        return rows;
+    };
+    QCOMPARE(checked(), QStringList{QStringLiteral("No picture")});
+    auto *group = w.find<QWidget>(QStringLiteral("report-choices"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(group)->role(), QAccessible::Grouping);
+    QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name),
+             QStringLiteral("What is wrong?"));
+
+    // As a screen reader picks a choice: a radio button's press action.
+    auto *sound = w.find<QWidget>(QStringLiteral("report-choice-No sound"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sound);
+    QCOMPARE(iface->role(), QAccessible::RadioButton);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(form->choice(), QStringLiteral("No sound"));
+    QCOMPARE(checked(), QStringList{QStringLiteral("No sound")});
+    // The arrow keys move the choice within the group.
+    sound->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sound, Qt::Key_Down);
+    QCOMPARE(form->choice(), QStringLiteral("Wrong programme"));
+    QCOMPARE(checked(), QStringList{QStringLiteral("Wrong programme")});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(form->choice(), QStringLiteral("No sound"));
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    QTRY_VERIFY(form->done());
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "No sound");
+}
+
+void tst_Mosaic::reusedTileKeepsItsKey()
+{
+    ui::MosaicGrid grid(_shared->portal.get());
+    grid.resize(600, 400);
+    grid.show();
+    const api::SharedList<care::Channel> one{_shared->portal->channelById(QStringLiteral("ch-1"))};
+    grid.setChannels(one);
+    QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+    grid.setChannels({});  // the tile goes to the spares
+    grid.setChannels(one); // and comes back for the same channel
+    QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
+    QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
 }
 
 // Writes the page, each kind of tile, the sheet and the form in both appearances to

@@ -184,7 +184,6 @@ CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscendi
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
     setObjectName(QStringLiteral("corvane-table"));
-    setAccessibleName(QStringLiteral("CorvaneTable"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -275,6 +274,10 @@ void CorvaneTable::rebuild()
             return ascending ? c < 0 : c > 0;
         });
     }
+    _displayIndex.clear();
+    _displayIndex.reserve(n);
+    for (int i = 0; i < n; ++i)
+        _displayIndex.insert(_keys.at(_order[i]), i);
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
         cell->setSortState(sortedBy && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QSet>
+#include <QHash>
 #include <QVariant>
 #include <any>
 #include <functional>
@@ -125,7 +126,11 @@ public:
     QString sortColumn() const { return _sortColumn; }
     bool ascending() const { return _ascending; }
     std::optional<QString> currentKey() const { return _current; }
-    QStringList sortedKeys() const; // the keys in display order
+    QStringList sortedKeys() const;                                   // the keys in display order
+    QString keyAt(int row) const { return _keys.at(_order.at(row)); } // row in display order
+    int displayIndexOf(const QString &key) const { return _displayIndex.value(key, -1); }
+    // A row's stable name: "row-" and its key.
+    static QString rowName(const QString &key) { return QStringLiteral("row-") + key; }
     int rowCount() const { return int(_order.size()); }
     int hoveredRow() const { return _hover; } // index in display order, -1 none
     int scrollOffset() const;
@@ -179,7 +184,8 @@ private:
     QList<Column> _columns;
     std::vector<std::any> _rows;
     QStringList _keys;
-    std::vector<int> _order; // display order: indices into _rows
+    std::vector<int> _order;           // display order: indices into _rows
+    QHash<QString, int> _displayIndex; // key to its place in _order
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortColumn;
