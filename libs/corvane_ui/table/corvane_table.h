@@ -1,7 +1,9 @@
 // The table. Columns with sort keys, a header whose labels sort, rows of a fixed kTableRowHeight
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
-// reports a click or a keyboard move with a set holding exactly one key.
+// reports a click or a keyboard move with a set holding exactly one key. Rows with equal sort keys
+// keep the caller's order, so rows never jump between rebuilds. setRow()/removeRow() change one
+// row in place (a live update of a long list) without sorting the others again.
 #pragma once
 
 #include "controls/corvane_clickable.h"
@@ -9,11 +11,13 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QSet>
 #include <QHash>
 #include <QVariant>
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -113,6 +117,18 @@ public:
         setErasedRows(std::move(erased), std::move(keys));
     }
 
+    // Replaces the row with this key by `row` and moves it to its sorted place; the others keep
+    // theirs. Returns false (and changes nothing) when no row has the key: adding a row goes
+    // through setRows, which knows the caller's order.
+    template<class R>
+    bool setRow(const QString &key, const R &row)
+    {
+        return setErasedRow(key, std::any(row));
+    }
+    // Removes the row with this key; false when there is none.
+    bool removeRow(const QString &key);
+    bool hasRow(const QString &key) const { return _indexOfKey.contains(key); }
+
     void setSelected(const QSet<QString> &keys);
     void setEmptyText(const QString &text);
     QSet<QString> selected() const { return _selected; }
@@ -128,7 +144,7 @@ public:
     std::optional<QString> currentKey() const { return _current; }
     QStringList sortedKeys() const;                                   // the keys in display order
     QString keyAt(int row) const { return _keys.at(_order.at(row)); } // row in display order
-    int displayIndexOf(const QString &key) const { return _displayIndex.value(key, -1); }
+    int displayIndexOf(const QString &key) const;                     // -1 when no row has the key
     // A row's stable name: "row-" and its key.
     static QString rowName(const QString &key) { return QStringLiteral("row-") + key; }
     int rowCount() const { return int(_order.size()); }
@@ -172,7 +188,10 @@ private:
     };
     void setErasedColumns(QList<Column> columns);
     void setErasedRows(std::vector<std::any> rows, QStringList keys);
-    void rebuild(); // sorts, updates header, scroll range and repaints
+    bool setErasedRow(const QString &key, std::any row);
+    const Column *sortColumnDef() const;
+    bool before(int a, int b) const; // display order of two row indices
+    void rebuild();                  // sorts, updates header, scroll range and repaints
     void layoutColumns();
     void updateScrollRange();
     void click(int index);
@@ -184,8 +203,20 @@ private:
     QList<Column> _columns;
     std::vector<std::any> _rows;
     QStringList _keys;
-    std::vector<int> _order;           // display order: indices into _rows
-    QHash<QString, int> _displayIndex; // key to its place in _order
+    std::vector<int> _order;                   // display order: indices into _rows
+    mutable QHash<QString, int> _displayIndex; // key to its place in _order
+    mutable bool _displayIndexStale = true;
+    struct SortKey {
+        bool number = false;
+        double value = 0;
+        QVariant source; // a number's own variant
+        QString text;    // a text's lower-cased form
+    };
+    // The sort keys of every row, by column id, kept until the rows or columns change: a click
+    // that only flips the direction, or returns to a column sorted before, sorts without them.
+    std::map<QString, std::vector<SortKey>> _keyCache;
+    const std::vector<SortKey> *_sortKeys = nullptr; // the sort column's (none: caller's order)
+    QHash<QString, int> _indexOfKey;                 // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortColumn;
