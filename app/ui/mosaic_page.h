@@ -53,6 +53,8 @@ public:
     ChannelTile *tileFor(const QString &channelId) const { return _live.value(channelId); }
     // Scrolls so that the channel's tile is in view (and built).
     void reveal(const QString &channelId);
+    // Gives the keyboard focus to the tile at `index` in grid order, scrolled into view.
+    void focusTile(qsizetype index, Qt::FocusReason reason);
 
     // Columns and tile width for a grid `width` wide: as many columns as fit with no tile wider
     // than kMaxTileWidth and kSpacing between them.
@@ -64,10 +66,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
     void updateVisible();
+    void orderFocusChain(qsizetype first, qsizetype last);
+    // Tab past the first or the last tile: the focus leaves the grid.
+    bool leave(bool next);
+    qsizetype focusedIndex() const;
     QRect geometryOf(qsizetype index) const;
     qreal rowStride() const { return _tileWidth * 9.0 / 16.0 + kSpacing; }
 
@@ -79,6 +88,7 @@ private:
     QList<ChannelTile *> _spare;         // hidden, ready to be reused
     int _columns = 1;
     qreal _tileWidth = kMaxTileWidth;
+    bool _recycling = false; // tiles are being hidden: the focus they lose goes nowhere
 };
 
 class MosaicPage : public QWidget {

@@ -11,6 +11,7 @@
 #include "state/session_store.h"
 #include "state/timing.h"
 #include "state/watch_controller.h"
+#include "ui/channel_sheet.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
@@ -21,6 +22,7 @@
 #include "grpc_identity_transport.h"
 #include "identity_sign_in.h"
 #include "update_channel.h"
+#include "update_host.h"
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
@@ -29,6 +31,7 @@
 #include "controls/corvane_label.h"
 #include "controls/corvane_text_field.h"
 #include "layout/corvane_sidebar.h"
+#include "overlays/corvane_route.h"
 #include "theme/corvane_app.h"
 
 #include <QApplication>
@@ -102,6 +105,8 @@ private slots:
     void devSignInFailureShowsTheError();
     void expiryShowsTheSignInScreenWithTheNotice();
     void signOutReturnsToSignInOnTheMosaic();
+    void leavingTheSessionClosesEveryOverlay_data();
+    void leavingTheSessionClosesEveryOverlay();
     void ticketsBadgeShowsOpenTickets_data();
     void ticketsBadgeShowsOpenTickets();
     void pausedBannerComesAndGoesWithoutRebuildingThePage();
@@ -357,6 +362,42 @@ void tst_Ui::signOutReturnsToSignInOnTheMosaic()
     QCOMPARE(_root->navigation()->section(), state::Section::Mosaic);
     devSignIn();
     QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
+}
+
+void tst_Ui::leavingTheSessionClosesEveryOverlay_data()
+{
+    QTest::addColumn<bool>("expiry");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("expiry") << true;
+}
+
+void tst_Ui::leavingTheSessionClosesEveryOverlay()
+{
+    QFETCH(bool, expiry);
+    start(Mode::Dev);
+    devSignIn();
+    state::Portal *portal = shell()->portal();
+    QVERIFY(!portal->channels().isEmpty());
+    const QString channelId = QString::fromStdString(portal->channels().first()->id());
+    QFuture<std::optional<QVariant>> sheet = ui::showChannelSheet(shell(), portal,
+                                                                  _root->navigation(), channelId);
+    QCOMPARE(CorvaneRoute::routesOf(_window).size(), 1);
+    // The sheet opens inside the update layer, which can cover it.
+    QVERIFY(CorvaneRoute::routesOf(_window).first()->parentWidget()->parentWidget()
+            == _window->findChild<corvane::update::UpdateHost *>());
+
+    if (expiry) {
+        QTRY_VERIFY(_server->openWatchCount() > 0);
+        _server->dropWatches(grpc::StatusCode::UNAUTHENTICATED, "expired");
+    } else {
+        _session->signOut();
+    }
+    QTRY_VERIFY(login());
+    QVERIFY(CorvaneRoute::routesOf(_window).isEmpty());
+    QVERIFY(sheet.isFinished());
+    QCOMPARE(sheet.result(), std::optional<QVariant>());
+    devSignIn();
+    QVERIFY(CorvaneRoute::routesOf(_window).isEmpty());
 }
 
 void tst_Ui::ticketsBadgeShowsOpenTickets_data()
