@@ -641,366 +641,357 @@ void tst_Mosaic::liveHealthEventWhileSearching()
     QTRY_COMPARE(idsOf(page->grid()->channels()), QStringList{QStringLiteral("ch-15")});
     QCOMPARE(subtitleOf(w), QStringLiteral("Showing 1 of 24 channels."));
     QCOMPARE(field->text(), QStringLiteral("sport"));
-    void tst_Mosaic::keyboardWalksTheGridInOrderAfterScrolling()
-    {
-        Session s(300, 4);
-        QTRY_VERIFY(s.portal->loaded());
-        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
-        Window w(page);
-        QApplication::setActiveWindow(&w.window);
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        ui::MosaicGrid *grid = page->grid();
-        const QStringList ids = idsOf(grid->channels());
-        const int columns = grid->columns();
-        QVERIFY(columns > 1);
-        // Scroll away and back: the tiles at the top now are recycled ones.
-        QScrollBar *bar = grid->verticalScrollBar();
-        bar->setValue(bar->maximum() / 2);
-        bar->setValue(0);
+}
 
-        auto focusedId = [] {
-            auto *tile = qobject_cast<ui::ChannelTile *>(QApplication::focusWidget());
-            return tile ? tile->channelId() : QString();
-        };
-        auto inView = [grid] {
-            QWidget *tile = QApplication::focusWidget();
-            const QRect box(tile->mapTo(grid->viewport(), QPoint(0, 0)), tile->size());
-            return grid->viewport()->rect().contains(box);
-        };
-        grid->setFocus(Qt::TabFocusReason); // Tab into the grid lands on its first tile
-        QCOMPARE(focusedId(), ids.first());
-        const int steps = 4 * columns * int(grid->viewport()->height() / grid->tileSize().height());
-        for (int i = 1; i <= steps; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(focusedId(), ids[i]);
-            QVERIFY(inView());
-        }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focusedId(), ids[steps - 1]);
+void tst_Mosaic::keyboardWalksTheGridInOrderAfterScrolling()
+{
+    Session s(300, 4);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    ui::MosaicGrid *grid = page->grid();
+    const QStringList ids = idsOf(grid->channels());
+    const int columns = grid->columns();
+    QVERIFY(columns > 1);
+    // Scroll away and back: the tiles at the top now are recycled ones.
+    QScrollBar *bar = grid->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    bar->setValue(0);
 
-        struct Move {
-            Qt::Key key;
-            qsizetype to;
-        };
-        const qsizetype at = steps - 1;
-        for (const Move &move :
-             {Move{Qt::Key_Down, at + columns}, Move{Qt::Key_Up, at}, Move{Qt::Key_Right, at + 1},
-              Move{Qt::Key_Left, at}, Move{Qt::Key_End, ids.size() - 1},
-              Move{Qt::Key_Down, ids.size() - 1}, Move{Qt::Key_Home, 0}, Move{Qt::Key_Up, 0},
-              Move{Qt::Key_Left, 0}}) {
-            QTest::keyClick(QApplication::focusWidget(), move.key);
-            QCOMPARE(focusedId(), ids[move.to]);
-            QVERIFY(inView());
-        }
-        // Backtab from the first tile leaves the grid.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QVERIFY(focusedId().isEmpty());
-        QVERIFY(!grid->isAncestorOf(QApplication::focusWidget()));
+    auto focusedId = [] {
+        auto *tile = qobject_cast<ui::ChannelTile *>(QApplication::focusWidget());
+        return tile ? tile->channelId() : QString();
+    };
+    auto inView = [grid] {
+        QWidget *tile = QApplication::focusWidget();
+        const QRect box(tile->mapTo(grid->viewport(), QPoint(0, 0)), tile->size());
+        return grid->viewport()->rect().contains(box);
+    };
+    grid->setFocus(Qt::TabFocusReason); // Tab into the grid lands on its first tile
+    QCOMPARE(focusedId(), ids.first());
+    const int steps = 4 * columns * int(grid->viewport()->height() / grid->tileSize().height());
+    for (int i = 1; i <= steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focusedId(), ids[i]);
+        QVERIFY(inView());
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focusedId(), ids[steps - 1]);
 
-    void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
-    {
-        Session s;
-        QTRY_VERIFY(s.portal->loaded());
-        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
-        Window w(page);
-        const care::Channel channel = *s.portal->channelById(QStringLiteral("ch-2"));
-        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-2"));
-        QVERIFY(sheet);
-        QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
-                 QString::number(channel.number()) + QStringLiteral("  ")
-                     + QString::fromStdString(channel.name()));
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
-                 QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
-        auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
-        QCOMPARE(health->text(), QStringLiteral("Having problems"));
-        QCOMPARE(health->tone(), CorvaneTone::Warning);
-        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-since"))->isVisible());
-        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
-        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
-        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-        QCOMPARE(sheet->picture()->frame(), TileFrame::Degraded);
-
-        // Reporting replaces the button and the note with the form.
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
-                          Qt::LeftButton);
-        QVERIFY(sheet->reportForm() && sheet->reportForm()->isVisible());
-        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-
-        QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
-        QTRY_COMPARE(sheet->picture()->frame(), TileFrame::OffAir);
-        QCOMPARE(health->text(), QStringLiteral("Off air"));
-
-        s.server.update([](devserver::PortalData &data) {
-            std::erase_if(data.channels, [](const care::Channel &c) { return c.id() == "ch-2"; });
-        });
-        s.reload();
-        QVERIFY(sheet->isGone());
-        QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
-                 QStringLiteral("Channel"));
-        auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
-        QVERIFY(gone->isVisible());
-        QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
-        QTRY_COMPARE(sheet->width(), ui::ChannelSheet::kGoneWidth);
-
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
-                          Qt::LeftButton);
-        QVERIFY(!routeOpen(w));
+    struct Move {
+        Qt::Key key;
+        qsizetype to;
+    };
+    const qsizetype at = steps - 1;
+    for (const Move &move : {Move{Qt::Key_Down, at + columns}, Move{Qt::Key_Up, at},
+                             Move{Qt::Key_Right, at + 1}, Move{Qt::Key_Left, at},
+                             Move{Qt::Key_End, ids.size() - 1}, Move{Qt::Key_Down, ids.size() - 1},
+                             Move{Qt::Key_Home, 0}, Move{Qt::Key_Up, 0}, Move{Qt::Key_Left, 0}}) {
+        QTest::keyClick(QApplication::focusWidget(), move.key);
+        QCOMPARE(focusedId(), ids[move.to]);
+        QVERIFY(inView());
     }
+    // Backtab from the first tile leaves the grid.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(focusedId().isEmpty());
+    QVERIFY(!grid->isAncestorOf(QApplication::focusWidget()));
+}
 
-    void tst_Mosaic::followingTheTicketClosesTheSheet()
-    {
+void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    const care::Channel channel = *s.portal->channelById(QStringLiteral("ch-2"));
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-2"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+             QString::number(channel.number()) + QStringLiteral("  ")
+                 + QString::fromStdString(channel.name()));
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
+             QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
+    auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
+    QCOMPARE(health->text(), QStringLiteral("Having problems"));
+    QCOMPARE(health->tone(), CorvaneTone::Warning);
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-since"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
+    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+    QCOMPARE(sheet->picture()->frame(), TileFrame::Degraded);
+
+    // Reporting replaces the button and the note with the form.
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+    QVERIFY(sheet->reportForm() && sheet->reportForm()->isVisible());
+    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+
+    QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
+    QTRY_COMPARE(sheet->picture()->frame(), TileFrame::OffAir);
+    QCOMPARE(health->text(), QStringLiteral("Off air"));
+
+    s.server.update([](devserver::PortalData &data) {
+        std::erase_if(data.channels, [](const care::Channel &c) { return c.id() == "ch-2"; });
+    });
+    s.reload();
+    QVERIFY(sheet->isGone());
+    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+             QStringLiteral("Channel"));
+    auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
+    QVERIFY(gone->isVisible());
+    QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
+    QTRY_COMPARE(sheet->width(), ui::ChannelSheet::kGoneWidth);
+
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")), Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+}
+
+void tst_Mosaic::followingTheTicketClosesTheSheet()
+{
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
+             QStringLiteral("T-1001, Corvane is on it"));
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")),
+                      Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+    QCOMPARE(_shared->navigation.section(), Section::Tickets);
+    QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
+    _shared->navigation.reset();
+}
+
+void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
+{
+    QTest::addColumn<care::TicketState>("state");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("connection ticket waits for the tenant")
+        << care::TICKET_STATE_WAITING_FOR_TENANT
+        << "A ticket is already open (T-1003). Your report was added to it. You can follow it in "
+           "Tickets.";
+    QTest::newRow("only a resolved connection ticket")
+        << care::TICKET_STATE_RESOLVED << "Ticket T-1003 created. You can follow it in Tickets.";
+}
+
+void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
+{
+    QFETCH(care::TicketState, state);
+    // The service answers with ticket T-1003: the development server numbers its next ticket so.
+    Session s(24, 4, [state](devserver::PortalData &data) {
+        data.ticket("T-1003")->set_state(state);
+        data.nextTicketNumber = 1003;
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    int hostCalls = 0;
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
+                                    nullptr, [&] { ++hostCalls; });
+    Window w(form, {480, 400});
+    QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
+    QTest::mouseClick(w.find<QWidget>(
+                          QStringLiteral("report-choice-Some receivers are not working")),
+                      Qt::LeftButton);
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    QVERIFY(form->isBusy());
+    auto *done = w.find<CorvaneBanner>(QStringLiteral("report-done"));
+    QTRY_VERIFY(done->isVisible());
+    QTEST(done->text(), "done");
+    QCOMPARE(done->tone(), CorvaneTone::Success);
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(),
+             "Some receivers are not working");
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
+    QCOMPARE(hostCalls, 1);
+    QCOMPARE(s.navigation.section(), Section::Tickets);
+}
+
+void tst_Mosaic::channelReportSendsTrimmedDetails_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("only spaces") << "     "
+                                 << "";
+    QTest::newRow("surrounding spaces") << "  frozen at 8  "
+                                        << "frozen at 8";
+}
+
+void tst_Mosaic::channelReportSendsTrimmedDetails()
+{
+    QFETCH(QString, typed);
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-1"));
+    QVERIFY(sheet);
+    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
+    auto *field = sheet->findChild<CorvaneTextField *>(QStringLiteral("report-text"));
+    QTest::keyClicks(field->editor(), typed);
+    QCOMPARE(field->text(), typed);
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-send")), Qt::LeftButton);
+    QVERIFY(!field->isEnabled());
+    auto *done = sheet->findChild<CorvaneBanner *>(QStringLiteral("report-done"));
+    QTRY_VERIFY(done->isVisible());
+    QVERIFY(done->text().endsWith(QStringLiteral(" created. You can follow it in Tickets.")));
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    const auto *request = calls[0].requestAs<care::CreateTicketRequest>();
+    QTEST(QString::fromStdString(request->description()), "sent");
+    QCOMPARE(request->subject(), "No picture");
+    QCOMPARE(request->channel_id(), "ch-1");
+    QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
+
+    // "Open Tickets" closes the sheet, then shows the Tickets section.
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")),
+                      Qt::LeftButton);
+    QVERIFY(!routeOpen(w));
+    QCOMPARE(s.navigation.section(), Section::Tickets);
+    QVERIFY(!s.navigation.ticketId());
+}
+
+void tst_Mosaic::failedReportKeepsTheDetails()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    s.server.setFault("CreateTicket", devserver::Fault{9, "Reports are paused for maintenance.", 0});
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
+                                    nullptr);
+    Window w(form, {480, 400});
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
+    QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    auto *error = w.find<CorvaneBanner>(QStringLiteral("report-error"));
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("Reports are paused for maintenance."));
+    QVERIFY(!form->isBusy());
+    QVERIFY(field->isEnabled());
+    QCOMPARE(field->text(), QStringLiteral("all dark"));
+    QVERIFY(!form->done());
+}
+
+void tst_Mosaic::reportChoicesAreOneGroupForEveryInput()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CHANNEL,
+                                    s.portal->channelById(QStringLiteral("ch-1")));
+    Window w(form, {480, 400});
+    auto checked = [&w] {
+        QStringList rows;
+        for (auto *row : w.window.findChildren<QAbstractButton *>())
+            if (row->objectName().startsWith(u"report-choice-") && row->isChecked())
+                rows.append(row->text());
+        return rows;
+    };
+    QCOMPARE(checked(), QStringList{QStringLiteral("No picture")});
+    auto *group = w.find<QWidget>(QStringLiteral("report-choices"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(group)->role(), QAccessible::Grouping);
+    QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name),
+             QStringLiteral("What is wrong?"));
+
+    // As a screen reader picks a choice: a radio button's press action.
+    auto *sound = w.find<QWidget>(QStringLiteral("report-choice-No sound"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sound);
+    QCOMPARE(iface->role(), QAccessible::RadioButton);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(form->choice(), QStringLiteral("No sound"));
+    QCOMPARE(checked(), QStringList{QStringLiteral("No sound")});
+    // The arrow keys move the choice within the group.
+    sound->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sound, Qt::Key_Down);
+    QCOMPARE(form->choice(), QStringLiteral("Wrong programme"));
+    QCOMPARE(checked(), QStringList{QStringLiteral("Wrong programme")});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(form->choice(), QStringLiteral("No sound"));
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+    QTRY_VERIFY(form->done());
+    const auto calls = s.server.calls("CreateTicket");
+    QCOMPARE(calls.size(), size_t(1));
+    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "No sound");
+}
+
+void tst_Mosaic::reusedTileKeepsItsKey()
+{
+    ui::MosaicGrid grid(_shared->portal.get());
+    grid.resize(600, 400);
+    grid.show();
+    const api::SharedList<care::Channel> one{_shared->portal->channelById(QStringLiteral("ch-1"))};
+    grid.setChannels(one);
+    QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+    grid.setChannels({});  // the tile goes to the spares
+    grid.setChannels(one); // and comes back for the same channel
+    QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
+    QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+}
+
+// Writes the page, each kind of tile, the sheet and the form in both appearances to
+// $MOSAIC_SHOTS (a folder), for a person to look at.
+void tst_Mosaic::screenshots()
+{
+    const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
+    if (folder.isEmpty())
+        QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
+    QDir().mkpath(folder);
+    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
+        CorvaneTheme::setBrightnessOverride(brightness);
+        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
+                                                                      : QStringLiteral("dark");
         auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
-        Window w(page);
+        Window w(page, {1100, 760});
+        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+        w.window.setAutoFillBackground(true);
+        const auto tiles = page->grid()->liveTiles();
+        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
+                                [](auto *t) { return t->stillView()->hasPicture(); }));
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
+                                     + QStringLiteral(".png")));
+        for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
+            auto *tile = page->grid()->tileFor(QLatin1String(id));
+            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-'
+                                      + suffix + QStringLiteral(".png")));
+        }
+        _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
+                                     + QStringLiteral(".png")));
+        _shared->navigation.reset();
+
         ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
         QVERIFY(sheet);
-        QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
-                 QStringLiteral("T-1001, Corvane is on it"));
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")),
-                          Qt::LeftButton);
-        QVERIFY(!routeOpen(w));
-        QCOMPARE(_shared->navigation.section(), Section::Tickets);
-        QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
-        _shared->navigation.reset();
-    }
-
-    void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
-    {
-        QTest::addColumn<care::TicketState>("state");
-        QTest::addColumn<QString>("done");
-        QTest::newRow("connection ticket waits for the tenant")
-            << care::TICKET_STATE_WAITING_FOR_TENANT
-            << "A ticket is already open (T-1003). Your report was added to it. You can follow it "
-               "in "
-               "Tickets.";
-        QTest::newRow("only a resolved connection ticket")
-            << care::TICKET_STATE_RESOLVED
-            << "Ticket T-1003 created. You can follow it in Tickets.";
-    }
-
-    void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
-    {
-        QFETCH(care::TicketState, state);
-        // The service answers with ticket T-1003: the development server numbers its next ticket so.
-        Session s(24, 4, [state](devserver::PortalData &data) {
-            data.ticket("T-1003")->set_state(state);
-            data.nextTicketNumber = 1003;
-        });
-        QTRY_VERIFY(s.portal->loaded());
-        int hostCalls = 0;
-        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation,
-                                        care::TICKET_TOPIC_CONNECTION, nullptr,
-                                        [&] { ++hostCalls; });
-        Window w(form, {480, 400});
-        QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
-        QTest::mouseClick(w.find<QWidget>(
-                              QStringLiteral("report-choice-Some receivers are not working")),
-                          Qt::LeftButton);
-        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-        QVERIFY(form->isBusy());
-        auto *done = w.find<CorvaneBanner>(QStringLiteral("report-done"));
-        QTRY_VERIFY(done->isVisible());
-        QTEST(done->text(), "done");
-        QCOMPARE(done->tone(), CorvaneTone::Success);
-        const auto calls = s.server.calls("CreateTicket");
-        QCOMPARE(calls.size(), size_t(1));
-        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(),
-                 "Some receivers are not working");
-        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
-
-        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
-        QCOMPARE(hostCalls, 1);
-        QCOMPARE(s.navigation.section(), Section::Tickets);
-    }
-
-    void tst_Mosaic::channelReportSendsTrimmedDetails_data()
-    {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("sent");
-        QTest::newRow("only spaces") << "     "
-                                     << "";
-        QTest::newRow("surrounding spaces") << "  frozen at 8  "
-                                            << "frozen at 8";
-    }
-
-    void tst_Mosaic::channelReportSendsTrimmedDetails()
-    {
-        QFETCH(QString, typed);
-        Session s;
-        QTRY_VERIFY(s.portal->loaded());
-        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
-        Window w(page);
-        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-1"));
-        QVERIFY(sheet);
-        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+        QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
+                                     + QStringLiteral(".png")));
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
                           Qt::LeftButton);
-        auto *field = sheet->findChild<CorvaneTextField *>(QStringLiteral("report-text"));
-        QTest::keyClicks(field->editor(), typed);
-        QCOMPARE(field->text(), typed);
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-send")),
+        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
+        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
+                                     + QStringLiteral(".png")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
                           Qt::LeftButton);
-        QVERIFY(!field->isEnabled());
-        auto *done = sheet->findChild<CorvaneBanner *>(QStringLiteral("report-done"));
-        QTRY_VERIFY(done->isVisible());
-        QVERIFY(done->text().endsWith(QStringLiteral(" created. You can follow it in Tickets.")));
-        const auto calls = s.server.calls("CreateTicket");
-        QCOMPARE(calls.size(), size_t(1));
-        const auto *request = calls[0].requestAs<care::CreateTicketRequest>();
-        QTEST(QString::fromStdString(request->description()), "sent");
-        QCOMPARE(request->subject(), "No picture");
-        QCOMPARE(request->channel_id(), "ch-1");
-        QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
+        QTRY_VERIFY(!routeOpen(w));
 
-        // "Open Tickets" closes the sheet, then shows the Tickets section.
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")),
-                          Qt::LeftButton);
-        QVERIFY(!routeOpen(w));
-        QCOMPARE(s.navigation.section(), Section::Tickets);
-        QVERIFY(!s.navigation.ticketId());
-    }
-
-    void tst_Mosaic::failedReportKeepsTheDetails()
-    {
-        Session s;
-        QTRY_VERIFY(s.portal->loaded());
-        s.server.setFault("CreateTicket",
-                          devserver::Fault{9, "Reports are paused for maintenance.", 0});
-        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation,
-                                        care::TICKET_TOPIC_CONNECTION, nullptr);
-        Window w(form, {480, 400});
-        auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
-        QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
-        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-        auto *error = w.find<CorvaneBanner>(QStringLiteral("report-error"));
-        QTRY_VERIFY(error->isVisible());
-        QCOMPARE(error->text(), QStringLiteral("Reports are paused for maintenance."));
-        QVERIFY(!form->isBusy());
-        QVERIFY(field->isEnabled());
-        QCOMPARE(field->text(), QStringLiteral("all dark"));
-        QVERIFY(!form->done());
-    }
-
-    void tst_Mosaic::reportChoicesAreOneGroupForEveryInput()
-    {
-        Session s;
-        QTRY_VERIFY(s.portal->loaded());
-        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CHANNEL,
-                                        s.portal->channelById(QStringLiteral("ch-1")));
-        Window w(form, {480, 400});
-        auto checked = [&w] {
-            QStringList rows;
-            for (auto *row : w.window.findChildren<QAbstractButton *>())
-                if (row->objectName().startsWith(u"report-choice-") && row->isChecked())
-                    rows.append(row->text());
-            return rows;
-        };
-        QCOMPARE(checked(), QStringList{QStringLiteral("No picture")});
-        auto *group = w.find<QWidget>(QStringLiteral("report-choices"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(group)->role(), QAccessible::Grouping);
-        QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name),
-                 QStringLiteral("What is wrong?"));
-
-        // As a screen reader picks a choice: a radio button's press action.
-        auto *sound = w.find<QWidget>(QStringLiteral("report-choice-No sound"));
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sound);
-        QCOMPARE(iface->role(), QAccessible::RadioButton);
-        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(form->choice(), QStringLiteral("No sound"));
-        QCOMPARE(checked(), QStringList{QStringLiteral("No sound")});
-        // The arrow keys move the choice within the group.
-        sound->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(sound, Qt::Key_Down);
-        QCOMPARE(form->choice(), QStringLiteral("Wrong programme"));
-        QCOMPARE(checked(), QStringList{QStringLiteral("Wrong programme")});
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-        QCOMPARE(form->choice(), QStringLiteral("No sound"));
-
-        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+        auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
+                                        _shared->portal->channelById(QStringLiteral("ch-1")));
+        Window f(form, {480, 330});
+        f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+        f.window.setAutoFillBackground(true);
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
+                                     + QStringLiteral(".png")));
+        QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
         QTRY_VERIFY(form->done());
-        const auto calls = s.server.calls("CreateTicket");
-        QCOMPARE(calls.size(), size_t(1));
-        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "No sound");
+        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
+                                     + QStringLiteral(".png")));
     }
+    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
+}
 
-    void tst_Mosaic::reusedTileKeepsItsKey()
-    {
-        ui::MosaicGrid grid(_shared->portal.get());
-        grid.resize(600, 400);
-        grid.show();
-        const api::SharedList<care::Channel> one{
-            _shared->portal->channelById(QStringLiteral("ch-1"))};
-        grid.setChannels(one);
-        QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
-        grid.setChannels({});  // the tile goes to the spares
-        grid.setChannels(one); // and comes back for the same channel
-        QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
-        QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
-    }
-
-    // Writes the page, each kind of tile, the sheet and the form in both appearances to
-    // $MOSAIC_SHOTS (a folder), for a person to look at.
-    void tst_Mosaic::screenshots()
-    {
-        const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
-        if (folder.isEmpty())
-            QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
-        QDir().mkpath(folder);
-        for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-            CorvaneTheme::setBrightnessOverride(brightness);
-            const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                          : QStringLiteral("dark");
-            auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
-            Window w(page, {1100, 760});
-            w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-            w.window.setAutoFillBackground(true);
-            const auto tiles = page->grid()->liveTiles();
-            QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
-                                    [](auto *t) { return t->stillView()->hasPicture(); }));
-            QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
-                                         + QStringLiteral(".png")));
-            for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
-                auto *tile = page->grid()->tileFor(QLatin1String(id));
-                QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id)
-                                          + u'-' + suffix + QStringLiteral(".png")));
-            }
-            _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
-            QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
-                                         + QStringLiteral(".png")));
-            _shared->navigation.reset();
-
-            ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
-            QVERIFY(sheet);
-            QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-            QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
-            QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
-                                         + QStringLiteral(".png")));
-            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
-                              Qt::LeftButton);
-            QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
-            QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
-                                         + QStringLiteral(".png")));
-            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
-                              Qt::LeftButton);
-            QTRY_VERIFY(!routeOpen(w));
-
-            auto *form = new ui::ReportForm(_shared->portal.get(), nullptr,
-                                            care::TICKET_TOPIC_CHANNEL,
-                                            _shared->portal->channelById(QStringLiteral("ch-1")));
-            Window f(form, {480, 330});
-            f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-            f.window.setAutoFillBackground(true);
-            QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
-                                         + QStringLiteral(".png")));
-            QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-            QTRY_VERIFY(form->done());
-            QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
-                                         + QStringLiteral(".png")));
-        }
-        CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
-    }
-
-    QTEST_MAIN(tst_Mosaic)
+QTEST_MAIN(tst_Mosaic)
 #include "tst_mosaic.moc"
