@@ -134,7 +134,10 @@ void HttpsStore::serve(QTcpSocket *socket)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status)
                           + " X\r\nContent-Type: application/octet-stream\r\n"
                             "Content-Length: "
-                          + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+                          + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n"
+                          + (route.location.isEmpty() ? QByteArray()
+                                                      : "Location: " + route.location + "\r\n")
+                          + "\r\n";
         if (route.mode == Mode::StallBody) {
             socket->write(head + route.body.left(route.body.size() / 2));
             return;

@@ -56,6 +56,7 @@ public:
         int status = 200;
         QByteArray body;
         Mode mode = Mode::Normal;
+        QByteArray location; // sent as "Location" when not empty
     };
 
     explicit HttpsStore(const corvane::testing::TestCertificates &certificates,

@@ -5,6 +5,7 @@
 
 #include "corvane/care/v1/care.grpc.pb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -99,7 +100,8 @@ void tst_Update::seqStoreNeverGoesDown()
     QCOMPARE(store.highest(), 0);
     store.accept(42);
     QCOMPARE(readFile(store.filePath()), QByteArray("{\"seq\":42}"));
-    QVERIFY(!QFile::exists(store.filePath() + QStringLiteral(".tmp")));
+    QCOMPARE(QDir(dir).entryList({QStringLiteral("seq.json*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("seq.json")}); // no temporary file is left behind
     store.accept(41);
     store.accept(42);
     QCOMPARE(store.highest(), 42);
@@ -138,6 +140,41 @@ void tst_Update::seqStoreSurvivesKillDuringWrite()
         QVERIFY(highest > last);
         last = highest;
     }
+}
+
+void tst_Update::seqStoreTwoWritersKeepItWhole()
+{
+    // Two instances of the app storing at once: every read finds a whole number, never a lower
+    // one than before, and never an empty file.
+    const QString dir = _home->path() + QStringLiteral("/update");
+    QDir().mkpath(dir);
+    static const QRegularExpression whole(QStringLiteral("^\\{\"seq\":[1-9][0-9]*\\}$"));
+    QProcess first;
+    QProcess second;
+    for (QProcess *writer : {&first, &second}) {
+        writer->start(QStringLiteral(CORVANE_SEQ_WRITER), {dir});
+        QVERIFY(writer->waitForStarted());
+    }
+    qint64 last = 0;
+    int batches = 0;
+    while (batches < 40) {
+        if (QFile::exists(dir + QStringLiteral("/seq.json"))) {
+            const QByteArray text = readFile(dir + QStringLiteral("/seq.json"));
+            QVERIFY2(whole.match(QString::fromLatin1(text)).hasMatch(), text.constData());
+            const qint64 now = SeqStore(dir).highest();
+            QVERIFY(now >= last);
+            last = now;
+        }
+        for (QProcess *writer : {&first, &second}) {
+            writer->waitForReadyRead(0);
+            batches += int(writer->readAll().count("written"));
+        }
+    }
+    for (QProcess *writer : {&first, &second}) {
+        writer->kill();
+        writer->waitForFinished();
+    }
+    QVERIFY(last > 0);
 }
 
 void tst_Update::rollbackIsRefused()

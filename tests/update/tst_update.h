@@ -45,6 +45,7 @@ private slots:
     // sequence store and signals
     void seqStoreNeverGoesDown();
     void seqStoreSurvivesKillDuringWrite();
+    void seqStoreTwoWritersKeepItWhole();
     void rollbackIsRefused();
     void malformedEntryDoesNotStoreSeq();
     void fromMetadata_data();
@@ -65,10 +66,12 @@ private slots:
     void unpackNeedsExactlyOneApp();
     void checkBundle_data();
     void checkBundle();
+    void bundlePropertiesAgreeWithIdentity();
     void handOffStartsHelperWithItsArguments();
     void helperSwapsBundles_data();
     void helperSwapsBundles();
     void helperRestoresWhenCopyFails();
+    void helperRestoresOnlyWhatItMoved();
     void helperTimesOutWithoutTouching();
 
     // updater and screens
@@ -76,6 +79,7 @@ private slots:
     void failedBackgroundCheckShowsNothing();
     void laterHidesOfferUntilUserCheck();
     void locationProblemDisablesUpdate();
+    void locationProbedOncePerCheck();
     void keysPressOnlyEnabledButtons_data();
     void keysPressOnlyEnabledButtons();
     void refusalBlocksUntilReleaseFound();

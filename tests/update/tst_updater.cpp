@@ -3,6 +3,7 @@
 #include "update_channel.h"
 #include "update_host.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -148,6 +149,29 @@ void tst_Update::locationProblemDisablesUpdate()
     QVERIFY(!screen.blocking("update-now")->isEnabled());
     QCOMPARE(textOf(screen.blocking("update-reason")),
              QStringLiteral("The server requires build 11 or newer (this is build 10)."));
+}
+
+void tst_Update::locationProbedOncePerCheck()
+{
+    auto updater = makeUpdater();
+    publish(1, 11);
+    Screen screen(updater.get());
+    finish(updater->checkNow());
+    QVERIFY(enabled(screen.card("update-now")));
+
+    // The app's folder goes away: refreshes of the screens (one per downloaded chunk) do not
+    // probe again; the next check does.
+    QVERIFY(QDir(_home->path() + QStringLiteral("/Applications")).removeRecursively());
+    for (int i = 0; i < 3; ++i)
+        emit updater->changed();
+    QVERIFY(!shown(screen.card("update-location")));
+    QVERIFY(enabled(screen.card("update-now")));
+
+    finish(updater->checkNow());
+    QCOMPARE(textOf(screen.card("update-location")),
+             QStringLiteral(
+                 "Move Corvane Network to Applications first, then open it from there."));
+    QVERIFY(!screen.card("update-now")->isEnabled());
 }
 
 void tst_Update::keysPressOnlyEnabledButtons_data()

@@ -1,5 +1,13 @@
 #include "app_identity.h"
 
+// Both come from the build settings, which also write them into the bundle's property list.
+#ifndef CORVANE_BUILD_NUMBER
+#error "CORVANE_BUILD_NUMBER is a build setting (cmake/CorvaneSettings.cmake)"
+#endif
+#ifndef CORVANE_VERSION
+#error "CORVANE_VERSION is a build setting (the project's version)"
+#endif
+
 namespace corvane::update {
 
 QString AppIdentity::label() const
@@ -24,8 +32,8 @@ const AppIdentity &AppIdentity::current()
         QStringLiteral("corvane-network"),
         QStringLiteral("Corvane Network"),
         QStringLiteral("com.corvane.corvane-network"),
-        QStringLiteral("1.0.0"),
-        10,
+        QStringLiteral(CORVANE_VERSION),
+        CORVANE_BUILD_NUMBER,
         QStringLiteral("Beta"),
     };
     return identity;

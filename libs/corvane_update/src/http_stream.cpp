@@ -109,6 +109,9 @@ QCoro::Task<int> HttpStream::open()
     QNetworkRequest request(_url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A 3xx answer is an answer like any other status: never followed to another address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     if (_transport.tlsForTests)
         request.setSslConfiguration(*_transport.tlsForTests);
     _watcher = std::make_unique<detail::ReplyWatcher>();

@@ -13,6 +13,9 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace corvane::update {
 
 using namespace std::chrono_literals;
@@ -59,13 +62,20 @@ std::optional<QString> installLocationProblem(const std::optional<QString> &appP
         || appPath->contains(QStringLiteral("/AppTranslocation/")))
         return moveText();
     const QString folder = QFileInfo(*appPath).path();
-    QFile probe(folder + QStringLiteral("/.corvane-update-probe-")
-                + QString::number(QCoreApplication::applicationPid()));
-    const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && probe.write("x") == 1;
-    probe.close();
-    const bool removed = probe.remove();
-    if (!written || !removed)
+    const QByteArray probe = QFile::encodeName(
+        folder + QStringLiteral("/.corvane-update-probe-")
+        + QString::number(QCoreApplication::applicationPid()));
+    // A file of our own, created new: whatever already has the name (a leftover, a link planted
+    // there) is removed as a name, never opened, so no write lands anywhere else.
+    ::unlink(probe.constData());
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return moveText();
+    const bool written = ::write(fd, "x", 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    const bool removed = ::unlink(probe.constData()) == 0;
+    if (!written || !closed || !removed)
         return moveText();
     return std::nullopt;
 }

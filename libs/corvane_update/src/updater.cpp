@@ -83,7 +83,10 @@ QString Updater::runningExecutable()
 
 std::optional<QString> Updater::locationProblem() const
 {
-    return installLocationProblem(appPathFromExecutable(_options.executable));
+    // The probe writes beside the app: once per check, not on every refresh of the screens.
+    if (!_locationProblem)
+        _locationProblem = installLocationProblem(appPathFromExecutable(_options.executable));
+    return *_locationProblem;
 }
 
 QCoro::Task<> Updater::checkAtLaunch()
@@ -169,6 +172,7 @@ QCoro::Task<> Updater::_checkManifest(bool userInitiated)
     if (_checking || (_phase != UpdatePhase::Idle && _phase != UpdatePhase::Checking))
         co_return;
     _checking = true;
+    _locationProblem.reset(); // looked at again for this check (the app may have been moved)
     _set({.phase = UpdatePhase::Checking, .clearError = true, .clearInfo = true});
 
     QPointer<Updater> self(this);

@@ -109,6 +109,7 @@ private:
     QSet<qint64> _lookedUp;
     bool _checking = false;
     bool _checkAgain = false; // a build was announced while a check ran
+    mutable std::optional<std::optional<QString>> _locationProblem; // per check; unset: not yet
 };
 
 // Progress text of a phase ("Downloading… 42%").
