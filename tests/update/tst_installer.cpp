@@ -4,6 +4,7 @@
 #include "installer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -233,6 +234,28 @@ void tst_Update::download()
     if (kind == QStringLiteral("more"))
         QCOMPARE(QFileInfo(archivePath + QStringLiteral(".part")).size(),
                  progress.value(progress.size() - 1, 0));
+}
+
+void tst_Update::tricklingDownloadStopsAtItsDeadline()
+{
+    // A byte every 50 ms never trips the 6 s wait for the next chunk; the whole transfer's
+    // deadline (a 5 s floor, a tenth of it here) ends it all the same.
+    const QByteArray archive(4000, 'z'); // 200 s at this pace
+    _store->setRoute(QStringLiteral("/slow"), {200, archive, HttpsStore::Mode::Trickle});
+    const Release release = releaseFor(archive, _store->url(QStringLiteral("/slow")));
+    Installer installer(AppIdentity::current(), _home->path() + QStringLiteral("/update"),
+                        _tools->tools(), {clientConfiguration(*_certs)});
+    installer.setPace({std::chrono::seconds(5), 1024 * 1024});
+    QCOMPARE(Installer::downloadDeadline(10 * 1024 * 1024, {}), std::chrono::minutes(10) / 10);
+    QCOMPARE(Installer::downloadDeadline(qint64(64) * 1024 * 1024 * 1024, {}),
+             std::chrono::milliseconds(std::chrono::seconds(2 * 1024 * 1024))
+                 / 10); // 64 GiB at 32 KiB/s
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = failureOf(installer.download(release, {}));
+    QCOMPARE(failure,
+             QStringLiteral("The update server is sending too slowly; the transfer was stopped."));
+    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
 }
 
 void tst_Update::unpackNeedsExactlyOneApp_data()

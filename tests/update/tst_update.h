@@ -52,6 +52,7 @@ private slots:
     void fromMetadata();
     void grpcCallCarriesTagAndDeliversSignals();
     void grpcCallWithoutReceiverIsUntagged();
+    void receiverLeavingDuringCallsIsSafe();
     void oneBackgroundCheckPerAnnouncedBuild();
     void buildAnnouncedDuringCheckIsChecked();
 
@@ -62,6 +63,7 @@ private slots:
     void locationProblem();
     void download_data();
     void download();
+    void tricklingDownloadStopsAtItsDeadline();
     void unpackNeedsExactlyOneApp_data();
     void unpackNeedsExactlyOneApp();
     void checkBundle_data();
@@ -85,8 +87,11 @@ private slots:
     void refusalBlocksUntilReleaseFound();
     void refusalWithUnreachableStoreShowsError();
     void installRunsToHandOffAndQuits();
+    void downloadCanBeCancelled();
     void failedInstallReturnsToOffer();
     void helperThatCannotStartKeepsAppOpen();
+    void withoutSelfInstallSaysHowToGetIt();
+    void updateFolderFollowsPlatform();
     void noUpdaterNoLayerNoMenu();
 
 public:
