@@ -7,6 +7,7 @@
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
 
+#include "app_identity.h"
 #include "dev_server.h"
 
 #include <QTest>
@@ -526,8 +527,11 @@ void tst_Api::everyOperationFillsItsRequestImpl()
 
     // Every call names this app.
     for (const auto &call : server.server.calls()) {
-        // gRPC puts its own product tokens around ours.
-        QVERIFY2(call.header("user-agent").find("Corvane Network 1.0.0 macOS") != std::string::npos,
+        // Ours is the first product token and names the platform; gRPC's follow.
+        const std::string agent = "Corvane Network 1.0.0 "
+                                  + corvane::update::AppIdentity::platformWord().toStdString()
+                                  + " ";
+        QVERIFY2(call.header("user-agent").starts_with(agent),
                  (call.method + ": " + call.header("user-agent")).c_str());
         QCOMPARE(call.header("authorization"),
                  (QStringLiteral("Bearer ") + kDevToken).toStdString());

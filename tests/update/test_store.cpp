@@ -7,6 +7,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <openssl/evp.h>
 
@@ -134,7 +135,25 @@ void HttpsStore::serve(QTcpSocket *socket)
         QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status)
                           + " X\r\nContent-Type: application/octet-stream\r\n"
                             "Content-Length: "
-                          + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n\r\n";
+                          + QByteArray::number(route.body.size()) + "\r\nConnection: close\r\n"
+                          + (route.location.isEmpty() ? QByteArray()
+                                                      : "Location: " + route.location + "\r\n")
+                          + "\r\n";
+        if (route.mode == Mode::Trickle) {
+            socket->write(head);
+            auto *pace = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(pace, &QTimer::timeout, socket, [socket, pace, sent, body = route.body] {
+                if (*sent >= body.size()) {
+                    pace->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            pace->start(50);
+            return;
+        }
         if (route.mode == Mode::StallBody) {
             socket->write(head + route.body.left(route.body.size() / 2));
             return;

@@ -51,11 +51,13 @@ QSslConfiguration clientConfiguration(const corvane::testing::TestCertificates &
 class HttpsStore : public QObject {
     Q_OBJECT
 public:
-    enum class Mode { Normal, StallHead, StallBody };
+    // Trickle: the head at once, then one byte of the body every 50 ms.
+    enum class Mode { Normal, StallHead, StallBody, Trickle };
     struct Route {
         int status = 200;
         QByteArray body;
         Mode mode = Mode::Normal;
+        QByteArray location; // sent as "Location" when not empty
     };
 
     explicit HttpsStore(const corvane::testing::TestCertificates &certificates,

@@ -4,6 +4,7 @@
 #include "installer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -103,28 +104,43 @@ void tst_Update::locationProblem_data()
 {
     QTest::addColumn<QString>("bundle"); // "@" stands for the test's home folder; empty: no bundle
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("linkPlanted"); // the probe's name is a link to a file elsewhere
     const QString move = QStringLiteral(
         "Move Corvane Network to Applications first, then open it from there.");
     QTest::newRow("no bundle") << QString()
                                << "This copy of Corvane Network is not running from an app bundle, "
-                                  "so it cannot update itself.";
-    QTest::newRow("writable folder") << "@/Applications/Corvane Network.app" << QString();
-    QTest::newRow("disk image") << "/Volumes/Corvane Network/Corvane Network.app" << move;
-    QTest::newRow("translocated") << "@/AppTranslocation/1234/d/Corvane Network.app" << move;
-    QTest::newRow("folder refuses the probe") << "@/missing/Corvane Network.app" << move;
+                                  "so it cannot update itself."
+                               << false;
+    QTest::newRow("writable folder") << "@/Applications/Corvane Network.app" << QString() << false;
+    QTest::newRow("probe name is a link")
+        << "@/Applications/Corvane Network.app" << QString() << true;
+    QTest::newRow("disk image") << "/Volumes/Corvane Network/Corvane Network.app" << move << false;
+    QTest::newRow("translocated") << "@/AppTranslocation/1234/d/Corvane Network.app" << move
+                                  << false;
+    QTest::newRow("folder refuses the probe") << "@/missing/Corvane Network.app" << move << false;
 }
 
 void tst_Update::locationProblem()
 {
     QFETCH(QString, bundle);
     QFETCH(QString, problem);
+    QFETCH(bool, linkPlanted);
     bundle.replace(u'@', _home->path());
+    const QString elsewhere = _home->path() + QStringLiteral("/elsewhere.txt");
+    if (linkPlanted) {
+        writeFile(elsewhere, "keep");
+        QVERIFY(QFile::link(elsewhere, _home->path()
+                                           + QStringLiteral("/Applications/.corvane-update-probe-")
+                                           + QString::number(QCoreApplication::applicationPid())));
+    }
     const auto found = installLocationProblem(bundle.isEmpty() ? std::nullopt
                                                                : std::optional<QString>(bundle));
     QCOMPARE(found.value_or(QString()), problem);
     QCOMPARE(QDir(_home->path() + QStringLiteral("/Applications"))
-                 .entryList(QDir::Hidden | QDir::Files),
+                 .entryList(QDir::Hidden | QDir::Files | QDir::System),
              QStringList());
+    if (linkPlanted)
+        QCOMPARE(readFile(elsewhere), QByteArray("keep")); // the probe never wrote through it
 }
 
 void tst_Update::download_data()
@@ -142,6 +158,8 @@ void tst_Update::download_data()
                                 << "The update server answered 404.";
     QTest::newRow("plain http") << "http"
                                 << "The update address is not a secure web address.";
+    QTest::newRow("redirect to the archive") << "redirect"
+                                             << "The update server answered 301.";
     QTest::newRow("no address") << "garbage"
                                 << "The update address is not a secure web address.";
     QTest::newRow("no head in time") << "stall"
@@ -167,6 +185,13 @@ void tst_Update::download()
         release.zipUrl = _store->url(QStringLiteral("/nothing"));
     if (kind == QStringLiteral("http"))
         release.zipUrl = QStringLiteral("http://127.0.0.1/a.zip");
+    if (kind == QStringLiteral("redirect")) {
+        release.zipUrl = _store->url(QStringLiteral("/moved"));
+        _store->setRoute(QStringLiteral("/moved"), {301,
+                                                    {},
+                                                    HttpsStore::Mode::Normal,
+                                                    _store->url(QStringLiteral("/dl")).toUtf8()});
+    }
     if (kind == QStringLiteral("garbage"))
         release.zipUrl = QStringLiteral("https:// /a b");
     if (kind == QStringLiteral("stall"))
@@ -204,9 +229,33 @@ void tst_Update::download()
     }
     if (kind == QStringLiteral("digest"))
         QVERIFY(!QFile::exists(archivePath + QStringLiteral(".part")));
+    if (kind == QStringLiteral("redirect"))
+        QCOMPARE(_store->hits(QStringLiteral("/dl")), 0);
     if (kind == QStringLiteral("more"))
         QCOMPARE(QFileInfo(archivePath + QStringLiteral(".part")).size(),
                  progress.value(progress.size() - 1, 0));
+}
+
+void tst_Update::tricklingDownloadStopsAtItsDeadline()
+{
+    // A byte every 50 ms never trips the 6 s wait for the next chunk; the whole transfer's
+    // deadline (a 5 s floor, a tenth of it here) ends it all the same.
+    const QByteArray archive(4000, 'z'); // 200 s at this pace
+    _store->setRoute(QStringLiteral("/slow"), {200, archive, HttpsStore::Mode::Trickle});
+    const Release release = releaseFor(archive, _store->url(QStringLiteral("/slow")));
+    Installer installer(AppIdentity::current(), _home->path() + QStringLiteral("/update"),
+                        _tools->tools(), {clientConfiguration(*_certs)});
+    installer.setPace({std::chrono::seconds(5), 1024 * 1024});
+    QCOMPARE(Installer::downloadDeadline(10 * 1024 * 1024, {}), std::chrono::minutes(10) / 10);
+    QCOMPARE(Installer::downloadDeadline(qint64(64) * 1024 * 1024 * 1024, {}),
+             std::chrono::milliseconds(std::chrono::seconds(2 * 1024 * 1024))
+                 / 10); // 64 GiB at 32 KiB/s
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = failureOf(installer.download(release, {}));
+    QCOMPARE(failure,
+             QStringLiteral("The update server is sending too slowly; the transfer was stopped."));
+    QVERIFY2(clock.elapsed() < 5000, QByteArray::number(clock.elapsed()).constData());
 }
 
 void tst_Update::unpackNeedsExactlyOneApp_data()
@@ -417,6 +466,54 @@ void tst_Update::helperRestoresWhenCopyFails()
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Corvane Network.app")});
     QCOMPARE(_tools->openCalls(), QStringList{cur});
+}
+
+void tst_Update::helperRestoresOnlyWhatItMoved()
+{
+    const QString dir = _home->path() + QStringLiteral("/update");
+    const QString cur = bundleDir();
+    const QString next = dir + QStringLiteral("/staging/Corvane Network.app");
+    const QString stale = _home->path()
+                          + QStringLiteral("/Applications/.Corvane Network.app.update-old");
+    makeBundle(next, kBundleId, QStringLiteral("11"));
+    // A leftover of an earlier run that cannot be removed (owned by someone else, say): an "rm"
+    // that leaves it alone stands in for that.
+    makeBundle(stale, kBundleId, QStringLiteral("9"));
+    QTemporaryDir bin;
+    writeFile(bin.path() + QStringLiteral("/rm"), R"SH(#!/bin/sh
+for a in "$@"; do case "$a" in *.update-old) exit 1;; esac; done
+exec /bin/rm "$@"
+)SH");
+    QFile::setPermissions(bin.path() + QStringLiteral("/rm"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(_tools->dir() + QStringLiteral("/ditto-copy.fail"), "");
+
+    const HelperRun run = runHelper(helperScript(_tools->tools()), dir, finishedPid(), cur, next,
+                                    _tools->tools().open, dir + QStringLiteral("/helper.log"),
+                                    bin.path());
+    QCOMPARE(run.exitCode, 1);
+    // The running app was never moved, so nothing takes its place: the good app stays and opens.
+    QVERIFY2(readFile(cur + QStringLiteral("/Contents/Info.plist")).contains("CFBundleVersion=10"),
+             qPrintable(run.log));
+    QCOMPARE(_tools->openCalls(), QStringList{cur});
+}
+
+void tst_Update::bundlePropertiesAgreeWithIdentity()
+{
+    // The installer compares the new bundle's CFBundleVersion with the announced build; the
+    // running build must carry the same number in its own property list and its identity, or
+    // an installed update would be offered again forever.
+    const QString plist = QString::fromUtf8(readFile(QStringLiteral(CORVANE_INFO_PLIST)));
+    QVERIFY2(!plist.isEmpty(), CORVANE_INFO_PLIST);
+    const auto value = [&](const QString &key) {
+        const QRegularExpression re(QStringLiteral("<key>%1</key>\\s*<string>([^<]*)</string>")
+                                        .arg(QRegularExpression::escape(key)));
+        return re.match(plist).captured(1);
+    };
+    const AppIdentity &identity = AppIdentity::current();
+    QCOMPARE(value(QStringLiteral("CFBundleVersion")), QString::number(identity.build));
+    QCOMPARE(value(QStringLiteral("CFBundleShortVersionString")), identity.version);
+    QCOMPARE(value(QStringLiteral("CFBundleIdentifier")), identity.bundleId);
 }
 
 void tst_Update::helperTimesOutWithoutTouching()

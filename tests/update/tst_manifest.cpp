@@ -252,6 +252,13 @@ void tst_Update::decideRules_data()
     QTest::newRow("withdrawn while current")
         << QByteArray("{\"latest\":{\"build\":10},\"withdrawn\":[{\"build\":10}]}") << -1
         << noRefusal << mandatory << "This version (build 10) has been withdrawn." << -1;
+    QTest::newRow("withdrawn latest is not offered")
+        << QByteArray("{\"withdrawn\":[{\"build\":11,\"reason\":\"Crashes.\"}]}") << -1 << noRefusal
+        << none << QString() << -1;
+    QTest::newRow("withdrawn latest while blocked")
+        << QByteArray("{\"minimum\":{\"build\":11},\"withdrawn\":[{\"build\":11}]}") << -1
+        << noRefusal << mandatory << "This version is no longer supported (build 10, minimum 11)."
+        << -1;
     QTest::newRow("minimum before withdrawn")
         << QByteArray("{\"minimum\":{\"build\":12,\"reason\":\"Too "
                       "old.\"},\"withdrawn\":[{\"build\":10,\"reason\":\"Broken.\"}]}")
@@ -361,6 +368,8 @@ void tst_Update::manifestTransportFailures_data()
                                 << "The update address is not a secure web address.";
     QTest::newRow("status 404") << "404"
                                 << "The update store answered 404.";
+    QTest::newRow("redirect elsewhere") << "redirect"
+                                        << "The update store answered 302.";
     QTest::newRow("no head in time") << "stall-head"
                                      << "The update store did not answer in time.";
     QTest::newRow("body stops") << "stall-body"
@@ -379,6 +388,10 @@ void tst_Update::manifestTransportFailures()
     _store->setRoute(QStringLiteral("/stall-body"),
                      {200, QByteArray(4000, ' '), HttpsStore::Mode::StallBody});
     _store->setRoute(QStringLiteral("/ok"), {200, "{}"});
+    _store->setRoute(QStringLiteral("/redirect"), {302,
+                                                   {},
+                                                   HttpsStore::Mode::Normal,
+                                                   _store->url(QStringLiteral("/ok")).toUtf8()});
     auto updater = makeUpdater();
     QString address = _store->url(QStringLiteral("/") + kind);
     if (kind == QStringLiteral("http"))

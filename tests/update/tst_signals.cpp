@@ -1,17 +1,22 @@
 #include "tst_update.h"
 
+#include "app_identity.h"
 #include "seq_store.h"
 #include "update_channel.h"
 
 #include "corvane/care/v1/care.grpc.pb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <grpcpp/grpcpp.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace corvane::update;
 using nlohmann::json;
@@ -45,6 +50,10 @@ public:
             tag = it == metadata.end() ? std::nullopt
                                        : std::optional<std::string>(
                                            std::string(it->second.data(), it->second.size()));
+            const auto agent = metadata.find("user-agent");
+            userAgent = agent == metadata.end()
+                            ? std::string()
+                            : std::string(agent->second.data(), agent->second.size());
         }
         context->AddInitialMetadata("x-corvane-app-latest", "1.0.1+11");
         return {grpc::StatusCode::FAILED_PRECONDITION, "app-update-required: Please update"};
@@ -54,16 +63,23 @@ public:
         std::lock_guard lock(mutex);
         return tag;
     }
+    std::string lastUserAgent()
+    {
+        std::lock_guard lock(mutex);
+        return userAgent;
+    }
 
 private:
     std::mutex mutex;
     std::optional<std::string> tag;
+    std::string userAgent;
 };
 
 class SignalRecorder
     : public QObject
     , public UpdateSignalReceiver {
 public:
+    ~SignalRecorder() override { UpdateChannel::clearReceiver(this); }
     void noteSignals(const ServerSignals &hints) override { received.append(hints); }
     QList<ServerSignals> received;
 };
@@ -99,7 +115,8 @@ void tst_Update::seqStoreNeverGoesDown()
     QCOMPARE(store.highest(), 0);
     store.accept(42);
     QCOMPARE(readFile(store.filePath()), QByteArray("{\"seq\":42}"));
-    QVERIFY(!QFile::exists(store.filePath() + QStringLiteral(".tmp")));
+    QCOMPARE(QDir(dir).entryList({QStringLiteral("seq.json*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("seq.json")}); // no temporary file is left behind
     store.accept(41);
     store.accept(42);
     QCOMPARE(store.highest(), 42);
@@ -138,6 +155,41 @@ void tst_Update::seqStoreSurvivesKillDuringWrite()
         QVERIFY(highest > last);
         last = highest;
     }
+}
+
+void tst_Update::seqStoreTwoWritersKeepItWhole()
+{
+    // Two instances of the app storing at once: every read finds a whole number, never a lower
+    // one than before, and never an empty file.
+    const QString dir = _home->path() + QStringLiteral("/update");
+    QDir().mkpath(dir);
+    static const QRegularExpression whole(QStringLiteral("^\\{\"seq\":[1-9][0-9]*\\}$"));
+    QProcess first;
+    QProcess second;
+    for (QProcess *writer : {&first, &second}) {
+        writer->start(QStringLiteral(CORVANE_SEQ_WRITER), {dir});
+        QVERIFY(writer->waitForStarted());
+    }
+    qint64 last = 0;
+    int batches = 0;
+    while (batches < 40) {
+        if (QFile::exists(dir + QStringLiteral("/seq.json"))) {
+            const QByteArray text = readFile(dir + QStringLiteral("/seq.json"));
+            QVERIFY2(whole.match(QString::fromLatin1(text)).hasMatch(), text.constData());
+            const qint64 now = SeqStore(dir).highest();
+            QVERIFY(now >= last);
+            last = now;
+        }
+        for (QProcess *writer : {&first, &second}) {
+            writer->waitForReadyRead(0);
+            batches += int(writer->readAll().count("written"));
+        }
+    }
+    for (QProcess *writer : {&first, &second}) {
+        writer->kill();
+        writer->waitForFinished();
+    }
+    QVERIFY(last > 0);
 }
 
 void tst_Update::rollbackIsRefused()
@@ -262,6 +314,14 @@ void tst_Update::grpcCallCarriesTagAndDeliversSignals()
     QCOMPARE(int(status.error_code()), 9);
     QCOMPARE(server.service.lastTag().value_or("<absent>"),
              std::string("corvane-network/1.0.0+10"));
+    // Our product token comes first, naming the platform the app runs on; gRPC's follow.
+    const QString agent = QString::fromStdString(server.service.lastUserAgent());
+    QVERIFY2(agent.startsWith(QStringLiteral("Corvane Network 1.0.0 %1 grpc-c++/")
+                                  .arg(AppIdentity::platformWord())),
+             qPrintable(agent));
+#ifdef Q_OS_LINUX
+    QCOMPARE(AppIdentity::platformWord(), QStringLiteral("Linux"));
+#endif
 
     // Headers and trailers each arrive on the GUI thread; together they carry both signals.
     QTRY_VERIFY(std::any_of(recorder.received.begin(), recorder.received.end(),
@@ -285,6 +345,37 @@ void tst_Update::grpcCallWithoutReceiverIsUntagged()
     QCOMPARE(server.service.lastTag().value_or("<absent>"), std::string("<absent>"));
     QCoreApplication::processEvents();
     QVERIFY(recorder.received.isEmpty());
+}
+
+void tst_Update::receiverLeavingDuringCallsIsSafe()
+{
+    // Replies keep arriving on gRPC's threads while receivers come and go on this one (as the
+    // updater does at shutdown): each hears signals while registered and nothing after it left.
+    TestServer server;
+    auto channel = UpdateChannel::create("127.0.0.1", server.port,
+                                         grpc::InsecureChannelCredentials());
+    auto stub = corvane::care::v1::PortalService::NewStub(channel);
+    std::atomic<bool> stop = false;
+    std::thread caller([&] {
+        while (!stop) {
+            grpc::ClientContext context;
+            corvane::care::v1::Overview overview;
+            stub->GetOverview(&context, {}, &overview);
+        }
+    });
+    const auto joined = qScopeGuard([&] {
+        stop = true;
+        caller.join();
+        UpdateChannel::setReceiver(nullptr);
+    });
+    for (int round = 0; round < 20; ++round) {
+        auto recorder = std::make_unique<SignalRecorder>();
+        UpdateChannel::setReceiver(recorder.get());
+        QTRY_VERIFY(!recorder->received.isEmpty());
+        recorder.reset(); // leaves while calls are in flight
+        QVERIFY(!UpdateChannel::hasReceiver());
+        QCoreApplication::processEvents(); // anything still queued for it is gone with it
+    }
 }
 
 void tst_Update::oneBackgroundCheckPerAnnouncedBuild()

@@ -48,6 +48,7 @@ std::unique_ptr<Updater> tst_Update::makeUpdater(
     options.tools = _tools->tools();
     options.transport.tlsForTests = clientConfiguration(*_certs);
     options.quit = [this] { ++_quits; };
+    options.canInstall = true; // the stand-in tools play the macOS part on every platform
     if (adjust)
         adjust(options);
     return std::make_unique<Updater>(std::move(options));

@@ -45,12 +45,14 @@ private slots:
     // sequence store and signals
     void seqStoreNeverGoesDown();
     void seqStoreSurvivesKillDuringWrite();
+    void seqStoreTwoWritersKeepItWhole();
     void rollbackIsRefused();
     void malformedEntryDoesNotStoreSeq();
     void fromMetadata_data();
     void fromMetadata();
     void grpcCallCarriesTagAndDeliversSignals();
     void grpcCallWithoutReceiverIsUntagged();
+    void receiverLeavingDuringCallsIsSafe();
     void oneBackgroundCheckPerAnnouncedBuild();
     void buildAnnouncedDuringCheckIsChecked();
 
@@ -61,14 +63,17 @@ private slots:
     void locationProblem();
     void download_data();
     void download();
+    void tricklingDownloadStopsAtItsDeadline();
     void unpackNeedsExactlyOneApp_data();
     void unpackNeedsExactlyOneApp();
     void checkBundle_data();
     void checkBundle();
+    void bundlePropertiesAgreeWithIdentity();
     void handOffStartsHelperWithItsArguments();
     void helperSwapsBundles_data();
     void helperSwapsBundles();
     void helperRestoresWhenCopyFails();
+    void helperRestoresOnlyWhatItMoved();
     void helperTimesOutWithoutTouching();
 
     // updater and screens
@@ -76,13 +81,17 @@ private slots:
     void failedBackgroundCheckShowsNothing();
     void laterHidesOfferUntilUserCheck();
     void locationProblemDisablesUpdate();
+    void locationProbedOncePerCheck();
     void keysPressOnlyEnabledButtons_data();
     void keysPressOnlyEnabledButtons();
     void refusalBlocksUntilReleaseFound();
     void refusalWithUnreachableStoreShowsError();
     void installRunsToHandOffAndQuits();
+    void downloadCanBeCancelled();
     void failedInstallReturnsToOffer();
     void helperThatCannotStartKeepsAppOpen();
+    void withoutSelfInstallSaysHowToGetIt();
+    void updateFolderFollowsPlatform();
     void noUpdaterNoLayerNoMenu();
 
 public:

@@ -3,9 +3,11 @@
 #include "update_channel.h"
 #include "update_host.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace corvane::update;
 using nlohmann::json;
@@ -148,6 +150,29 @@ void tst_Update::locationProblemDisablesUpdate()
     QVERIFY(!screen.blocking("update-now")->isEnabled());
     QCOMPARE(textOf(screen.blocking("update-reason")),
              QStringLiteral("The server requires build 11 or newer (this is build 10)."));
+}
+
+void tst_Update::locationProbedOncePerCheck()
+{
+    auto updater = makeUpdater();
+    publish(1, 11);
+    Screen screen(updater.get());
+    finish(updater->checkNow());
+    QVERIFY(enabled(screen.card("update-now")));
+
+    // The app's folder goes away: refreshes of the screens (one per downloaded chunk) do not
+    // probe again; the next check does.
+    QVERIFY(QDir(_home->path() + QStringLiteral("/Applications")).removeRecursively());
+    for (int i = 0; i < 3; ++i)
+        emit updater->changed();
+    QVERIFY(!shown(screen.card("update-location")));
+    QVERIFY(enabled(screen.card("update-now")));
+
+    finish(updater->checkNow());
+    QCOMPARE(textOf(screen.card("update-location")),
+             QStringLiteral(
+                 "Move Corvane Network to Applications first, then open it from there."));
+    QVERIFY(!screen.card("update-now")->isEnabled());
 }
 
 void tst_Update::keysPressOnlyEnabledButtons_data()
@@ -301,6 +326,41 @@ void tst_Update::installRunsToHandOffAndQuits()
                           + QStringLiteral("/staging/Corvane Network.app/Contents/Info.plist")));
 }
 
+void tst_Update::downloadCanBeCancelled()
+{
+    auto updater = makeUpdater();
+    publish(1, 11);
+    _store->setRoute(QStringLiteral("/archive.zip"), {200, _archive, HttpsStore::Mode::Trickle});
+    Screen screen(updater.get());
+    finish(updater->checkNow());
+
+    // An optional update: the card offers Cancel under the progress; Cancel returns to the offer.
+    click(screen.card("update-now"));
+    QTRY_VERIFY(updater->progress().value_or(0) > 0);
+    QVERIFY(!shown(screen.card("update-now")));
+    click(screen.card("update-cancel"));
+    QTRY_COMPARE(updater->phase(), UpdatePhase::Idle);
+    QCOMPARE(updater->error(), std::nullopt);
+    QVERIFY(enabled(screen.card("update-now")));
+    QVERIFY(!shown(screen.card("update-cancel")));
+
+    // A required update: Quit stays within reach during the download, beside Cancel.
+    ServerSignals hints;
+    hints.minimumBuild = 11;
+    updater->noteSignals(hints);
+    QTRY_VERIFY(!updater->checking());
+    QVERIFY(screen.blocked());
+    click(screen.blocking("update-now"));
+    QTRY_VERIFY(updater->progress().value_or(0) > 0);
+    QVERIFY(!shown(screen.blocking("update-now")));
+    click(screen.blocking("update-quit"));
+    QCOMPARE(_quits, 1);
+    click(screen.blocking("update-cancel"));
+    QTRY_COMPARE(updater->phase(), UpdatePhase::Idle);
+    QVERIFY(enabled(screen.blocking("update-now")));
+    QVERIFY(!shown(screen.blocking("update-cancel")));
+}
+
 void tst_Update::failedInstallReturnsToOffer()
 {
     auto updater = makeUpdater();
@@ -336,6 +396,78 @@ void tst_Update::helperThatCannotStartKeepsAppOpen()
              qPrintable(updater->error().value_or(QString())));
     QCOMPARE(_quits, 0);
     QCOMPARE(updater->decision().need, UpdateNeed::Optional);
+}
+
+void tst_Update::withoutSelfInstallSaysHowToGetIt()
+{
+    // Where the app cannot replace itself (Linux): the offer and the blocking screen tell the
+    // user what to install, no button offers what cannot work, and nothing is probed or fetched.
+    auto updater = makeUpdater(QStringLiteral("/manifest.json"), [](Updater::Options &o) {
+        o.canInstall = false;
+        o.executable = QStringLiteral("/usr/bin/corvane-network");
+    });
+    publish(1, 11);
+    Screen screen(updater.get());
+    finish(updater->checkNow());
+    QCOMPARE(textOf(screen.card("update-title")),
+             QStringLiteral("Corvane Network 1.0.1 is available"));
+    QCOMPARE(textOf(screen.card("update-how")),
+             QStringLiteral("This copy cannot update itself. To get version 1.0.1, install it from "
+                            "where you installed Corvane Network: your system's software manager "
+                            "or your administrator."));
+    QVERIFY(!shown(screen.card("update-now")));
+    QVERIFY(!shown(screen.card("update-location")));
+    QVERIFY(enabled(screen.card("update-later")));
+
+    finish(updater->installNow()); // not reachable from the screens; refused all the same
+    QVERIFY(updater->error().value_or(QString()).startsWith(QStringLiteral("This copy cannot")));
+    QCOMPARE(_store->hits(QStringLiteral("/archive.zip")), 0);
+    updater->clearInfoAndError();
+
+    ServerSignals hints;
+    hints.minimumBuild = 11;
+    updater->noteSignals(hints);
+    QTRY_VERIFY(!updater->checking());
+    QVERIFY(screen.blocked());
+    QCOMPARE(textOf(screen.blocking("update-how")),
+             QStringLiteral("Install Corvane Network 1.0.1 (build 11) or newer from where you "
+                            "installed it: your system's software manager or your administrator. "
+                            "Then open it again."));
+    QVERIFY(!shown(screen.blocking("update-now")));
+    QVERIFY(!shown(screen.blocking("update-retry")));
+    QVERIFY(enabled(screen.blocking("update-quit")));
+    const QList<QLabel *> labels = screen.host.findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        QVERIFY2(!label->text().contains(QStringLiteral("Mac")), qPrintable(label->text()));
+}
+
+void tst_Update::updateFolderFollowsPlatform()
+{
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        if (savedData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedData);
+    });
+    const QString home = qEnvironmentVariable("HOME");
+#ifdef Q_OS_MACOS
+    QCOMPARE(updateDirFor(AppIdentity::current()),
+             home
+                 + QStringLiteral(
+                     "/Library/Application Support/com.corvane.corvane-network/update"));
+#else
+    qputenv("XDG_DATA_HOME", "/srv/data");
+    QCOMPARE(updateDirFor(AppIdentity::current()),
+             QStringLiteral("/srv/data/com.corvane.corvane-network/update"));
+    qputenv("XDG_DATA_HOME", "relative/data"); // not absolute: ignored, as XDG says
+    QCOMPARE(updateDirFor(AppIdentity::current()),
+             home + QStringLiteral("/.local/share/com.corvane.corvane-network/update"));
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(updateDirFor(AppIdentity::current()),
+             home + QStringLiteral("/.local/share/com.corvane.corvane-network/update"));
+    QVERIFY(!canReplaceItself());
+#endif
 }
 
 void tst_Update::noUpdaterNoLayerNoMenu()

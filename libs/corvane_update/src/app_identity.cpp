@@ -1,5 +1,15 @@
 #include "app_identity.h"
 
+#include <QSysInfo>
+
+// Both come from the build settings, which also write them into the bundle's property list.
+#ifndef CORVANE_BUILD_NUMBER
+#error "CORVANE_BUILD_NUMBER is a build setting (cmake/CorvaneSettings.cmake)"
+#endif
+#ifndef CORVANE_VERSION
+#error "CORVANE_VERSION is a build setting (the project's version)"
+#endif
+
 namespace corvane::update {
 
 QString AppIdentity::label() const
@@ -12,10 +22,22 @@ QString AppIdentity::callTag() const
     return QStringLiteral("%1/%2+%3").arg(appId, version).arg(build);
 }
 
+QString AppIdentity::platformWord()
+{
+#if defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#elif defined(Q_OS_LINUX)
+    return QStringLiteral("Linux");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#else
+    return QSysInfo::kernelType();
+#endif
+}
+
 QString AppIdentity::userAgent() const
 {
-    // The product ships for macOS only; the agent names that platform on every build.
-    return QStringLiteral("%1 %2 macOS").arg(displayName, version);
+    return QStringLiteral("%1 %2 %3").arg(displayName, version, platformWord());
 }
 
 const AppIdentity &AppIdentity::current()
@@ -24,8 +46,8 @@ const AppIdentity &AppIdentity::current()
         QStringLiteral("corvane-network"),
         QStringLiteral("Corvane Network"),
         QStringLiteral("com.corvane.corvane-network"),
-        QStringLiteral("1.0.0"),
-        10,
+        QStringLiteral(CORVANE_VERSION),
+        CORVANE_BUILD_NUMBER,
         QStringLiteral("Beta"),
     };
     return identity;

@@ -17,8 +17,11 @@ struct AppIdentity {
     QString label() const;
     // "corvane-network/1.0.0+10": the tag that every call carries while an updater is installed.
     QString callTag() const;
-    // "Corvane Network 1.0.0 macOS": the user agent of both gRPC channels.
+    // "Corvane Network 1.0.0 macOS": the user agent of both gRPC channels, first among the
+    // product tokens; the last word names the platform the app runs on ("Linux" there).
     QString userAgent() const;
+    // "macOS", "Linux", ...: the platform this build runs on.
+    static QString platformWord();
 
     static const AppIdentity &current();
 };

@@ -29,11 +29,18 @@ done
 # 2. Copy the new app next to the current one; the current one stays in place meanwhile.
 mkdir -p "$PREV" || { echo "cannot create $PREV"; "$OPEN" "$CUR"; exit 1; }
 rm -rf "$STAGE" "$OLD"
+if [ -e "$STAGE" ] || [ -e "$OLD" ]; then
+  echo "cannot clear an earlier run's leftovers beside the app; nothing changed"
+  "$OPEN" "$CUR"
+  exit 1
+fi
 
+# Only what this run moved aside is ever put back.
+MOVED=0
 restore() {
   echo "restoring the previous app: $1"
   rm -rf "$STAGE"
-  if [ -e "$OLD" ]; then
+  if [ "$MOVED" = 1 ]; then
     rm -rf "$CUR"
     mv "$OLD" "$CUR"
   fi
@@ -52,6 +59,7 @@ if ! mv "$CUR" "$OLD"; then
   "$OPEN" "$CUR"
   exit 1
 fi
+MOVED=1
 mv "$STAGE" "$CUR" || restore "cannot move the new app into place"
 
 # 4. Keep the replaced app, clean up and start the new app.

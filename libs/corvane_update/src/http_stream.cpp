@@ -61,18 +61,51 @@ HttpStream::~HttpStream()
 
 QCoro::Task<bool> HttpStream::waitForEvent(std::chrono::milliseconds timeout)
 {
+    if (_cancelled)
+        throw UpdateCancelled();
+    const auto left = std::chrono::milliseconds(_deadline.remainingTime());
+    const bool overall = !_deadline.isForever() && left <= timeout;
+    if (overall && left.count() <= 0) {
+        abortReply();
+        throw UpdateException(
+            QStringLiteral("The update %1 is sending too slowly; the transfer was stopped.")
+                .arg(_noun));
+    }
     _watcher->arm();
-    const auto woke = co_await qCoro(_watcher.get(), &detail::ReplyWatcher::woke, timeout);
+    const auto woke = co_await qCoro(_watcher.get(), &detail::ReplyWatcher::woke,
+                                     overall ? left : timeout);
     _watcher->disarm();
+    if (_cancelled) {
+        abortReply();
+        throw UpdateCancelled();
+    }
+    if (!woke && overall) {
+        abortReply();
+        throw UpdateException(
+            QStringLiteral("The update %1 is sending too slowly; the transfer was stopped.")
+                .arg(_noun));
+    }
     co_return woke.has_value();
 }
 
-void HttpStream::failTimeout()
+void HttpStream::cancel()
+{
+    _cancelled = true;
+    if (_watcher)
+        _watcher->wake(); // a waiting open() or next() resumes and throws
+}
+
+void HttpStream::abortReply()
 {
     if (_reply) {
         _reply->disconnect();
         _reply->abort();
     }
+}
+
+void HttpStream::failTimeout()
+{
+    abortReply();
     throw UpdateException(QStringLiteral("The update %1 did not answer in time.").arg(_noun));
 }
 
@@ -104,11 +137,16 @@ void HttpStream::failFromReply()
 
 QCoro::Task<int> HttpStream::open()
 {
+    if (_timeouts.total.count() > 0)
+        _deadline = QDeadlineTimer(_timeouts.total);
     _manager = std::make_unique<QNetworkAccessManager>();
     _manager->setAutoDeleteReplies(false);
     QNetworkRequest request(_url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A 3xx answer is an answer like any other status: never followed to another address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     if (_transport.tlsForTests)
         request.setSslConfiguration(*_transport.tlsForTests);
     _watcher = std::make_unique<detail::ReplyWatcher>();
@@ -125,10 +163,7 @@ QCoro::Task<int> HttpStream::open()
     while (!_watcher->connected() && !headArrived()) {
         const bool woke = co_await waitForEvent(_timeouts.connect);
         if (!woke) {
-            if (_reply) {
-                _reply->disconnect();
-                _reply->abort();
-            }
+            abortReply();
             throw UpdateException(
                 QStringLiteral("Cannot reach the update %1 (Connection timed out).").arg(_noun));
         }
@@ -147,6 +182,10 @@ QCoro::Task<int> HttpStream::open()
 QCoro::Task<std::optional<QByteArray>> HttpStream::next()
 {
     while (true) {
+        if (_cancelled) {
+            abortReply();
+            throw UpdateCancelled();
+        }
         if (_reply->bytesAvailable() > 0)
             co_return _reply->read(kReadBuffer);
         if (_reply->isFinished()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -28,6 +29,9 @@ struct HttpTimeouts {
     std::chrono::milliseconds connect; // TCP and TLS
     std::chrono::milliseconds head;    // from the connection to the response head
     std::chrono::milliseconds chunk;   // between two pieces of the body
+    // From the request to the end of the body; zero: none. A server that trickles its bytes
+    // just within `chunk` cannot keep the transfer going beyond this.
+    std::chrono::milliseconds total{0};
 };
 
 namespace detail {
@@ -41,6 +45,7 @@ public:
     void arm() { _armed = true; }
     void disarm() { _armed = false; }
     bool connected() const { return _connected; }
+    void wake() { poke(); }
 signals:
     void woke(int);
 
@@ -65,9 +70,14 @@ public:
     QCoro::Task<int> open();
     // The next piece of the body; none at its end.
     QCoro::Task<std::optional<QByteArray>> next();
+    // Stops the transfer: a waiting open() or next() throws UpdateCancelled. Any thread-free
+    // caller on the same loop may call it at any time.
+    void cancel();
 
 private:
+    // False on a time-out; throws when cancelled or past the overall deadline.
     QCoro::Task<bool> waitForEvent(std::chrono::milliseconds timeout);
+    void abortReply();
     [[noreturn]] void failTimeout();
     [[noreturn]] void failFromReply();
 
@@ -78,6 +88,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> _manager;
     QPointer<QNetworkReply> _reply;
     std::unique_ptr<detail::ReplyWatcher> _watcher;
+    QDeadlineTimer _deadline = QDeadlineTimer::Forever;
+    bool _cancelled = false;
 };
 
 } // namespace corvane::update

@@ -9,9 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvane::update {
 
@@ -59,13 +64,20 @@ std::optional<QString> installLocationProblem(const std::optional<QString> &appP
         || appPath->contains(QStringLiteral("/AppTranslocation/")))
         return moveText();
     const QString folder = QFileInfo(*appPath).path();
-    QFile probe(folder + QStringLiteral("/.corvane-update-probe-")
-                + QString::number(QCoreApplication::applicationPid()));
-    const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                         && probe.write("x") == 1;
-    probe.close();
-    const bool removed = probe.remove();
-    if (!written || !removed)
+    const QByteArray probe = QFile::encodeName(
+        folder + QStringLiteral("/.corvane-update-probe-")
+        + QString::number(QCoreApplication::applicationPid()));
+    // A file of our own, created new: whatever already has the name (a leftover, a link planted
+    // there) is removed as a name, never opened, so no write lands anywhere else.
+    ::unlink(probe.constData());
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0)
+        return moveText();
+    const bool written = ::write(fd, "x", 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    const bool removed = ::unlink(probe.constData()) == 0;
+    if (!written || !closed || !removed)
         return moveText();
     return std::nullopt;
 }
@@ -73,8 +85,25 @@ std::optional<QString> installLocationProblem(const std::optional<QString> &appP
 QString updateDirFor(const AppIdentity &identity)
 {
     const QString home = qEnvironmentVariable("HOME");
+#if defined(Q_OS_MACOS)
     return home + QStringLiteral("/Library/Application Support/") + identity.bundleId
            + QStringLiteral("/update");
+#else
+    // The XDG base directories: the data home, when set to an absolute path, else its default.
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.startsWith(u'/'))
+        dataHome = home + QStringLiteral("/.local/share");
+    return dataHome + u'/' + identity.bundleId + QStringLiteral("/update");
+#endif
+}
+
+bool canReplaceItself()
+{
+#if defined(Q_OS_MACOS)
+    return true;
+#else
+    return false; // no bundle to swap: the system's software installs new versions
+#endif
 }
 
 Installer::Installer(const AppIdentity &identity, QString directory, MacTools tools,
@@ -105,8 +134,13 @@ QCoro::Task<QString> Installer::download(Release release, Progress progress)
     QFile::remove(partial);
 
     const HttpTimeouts timeouts{UpdateTiming::scaled(15s), UpdateTiming::scaled(30s),
-                                UpdateTiming::scaled(60s)};
+                                UpdateTiming::scaled(60s),
+                                downloadDeadline(release.zipSize, _pace)};
     HttpStream stream(url, timeouts, QStringLiteral("server"), _transport);
+    if (_cancelled)
+        stream.cancel();
+    _stream = &stream;
+    const auto forget = qScopeGuard([this] { _stream = nullptr; });
     const int status = co_await stream.open();
     if (status != 200)
         throw UpdateException(QStringLiteral("The update server answered %1.").arg(status));
@@ -156,6 +190,19 @@ QCoro::Task<QString> Installer::download(Release release, Progress progress)
     if (!QFile::rename(partial, archive))
         throw UpdateException(QStringLiteral("The update cannot be saved as %1.").arg(archive));
     co_return archive;
+}
+
+std::chrono::milliseconds Installer::downloadDeadline(qint64 size, const Pace &pace)
+{
+    const qint64 perSize = pace.minBytesPerSecond > 0 ? size / pace.minBytesPerSecond * 1000 : 0;
+    return UpdateTiming::scaled(std::max(pace.floor, std::chrono::milliseconds(perSize)));
+}
+
+void Installer::cancel()
+{
+    _cancelled = true;
+    if (_stream)
+        _stream->cancel();
 }
 
 QCoro::Task<QString> Installer::unpack(QString archive)

@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -233,7 +234,12 @@ UpdateDecision decide(const std::optional<AppEntry> &entry, std::optional<qint64
 {
     const qint64 b = AppIdentity::current().build;
     UpdateDecision d;
-    if (entry && entry->latest.build > b)
+    // A release the same manifest withdraws is never offered, not even to leave a blocked build.
+    const auto withdrawn = [&](qint64 build) {
+        return std::any_of(entry->withdrawn.cbegin(), entry->withdrawn.cend(),
+                           [build](const Withdrawn &w) { return w.build == build; });
+    };
+    if (entry && entry->latest.build > b && !withdrawn(entry->latest.build))
         d.release = entry->latest;
 
     std::optional<QString> reason;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace corvane::update {
@@ -67,12 +70,33 @@ void SeqStore::accept(qint64 seq) const
     if (!QDir().mkpath(_directory))
         fail(QStringLiteral("cannot create %1").arg(_directory));
 
+    // Another instance of the app may store at the same moment: the folder's lock keeps the
+    // read, compare and replace of one of them whole, so the number never goes down.
+    const QString lockPath = _directory + QStringLiteral("/update.lock");
+    const int lock = ::open(QFile::encodeName(lockPath).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        fail(QStringLiteral("cannot lock %1").arg(_directory));
+    const auto unlock = qScopeGuard([lock] { ::close(lock); }); // closing releases the lock
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            fail(QStringLiteral("cannot lock %1").arg(_directory));
+    }
+    if (seq <= highest())
+        return;
+
     const QString target = filePath();
-    const QString tmp = target + QStringLiteral(".tmp");
-    const QByteArray tmpPath = QFile::encodeName(tmp);
-    const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A name of its own per write, so no two writers ever share a temporary file.
+    QByteArray tmpPath = QFile::encodeName(target + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
+    const QString tmp = QFile::decodeName(tmpPath);
     if (fd < 0)
         fail(QStringLiteral("cannot write %1").arg(tmp));
+    bool renamed = false;
+    const auto removeTmp = qScopeGuard([&] {
+        if (!renamed)
+            ::unlink(tmpPath.constData());
+    });
     try {
         writeAll(fd, QByteArrayLiteral("{\"seq\":") + QByteArray::number(seq) + '}', tmp);
         // On disk before the rename: otherwise a power loss can leave an empty seq.json.
@@ -86,6 +110,7 @@ void SeqStore::accept(qint64 seq) const
         fail(QStringLiteral("cannot write %1").arg(tmp));
     if (::rename(tmpPath.constData(), QFile::encodeName(target).constData()) != 0)
         fail(QStringLiteral("cannot replace %1").arg(target));
+    renamed = true;
     // The rename itself is durable only once the folder is.
     const int dir = ::open(QFile::encodeName(_directory).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -13,8 +13,9 @@ public:
 
     // The stored number; 0 when the file is missing, unreadable or malformed.
     qint64 highest() const;
-    // Stores seq if it is higher. Written to seq.json.tmp, flushed to disk and renamed over
-    // seq.json, so a crash leaves the old or the new file whole. Throws std::runtime_error.
+    // Stores seq if it is higher. Under the folder's lock (update.lock), written to a temporary
+    // file of its own, flushed to disk and renamed over seq.json, so a crash leaves the old or
+    // the new file whole and two instances never interleave. Throws std::runtime_error.
     void accept(qint64 seq) const;
 
     QString filePath() const;

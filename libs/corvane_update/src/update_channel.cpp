@@ -4,7 +4,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
@@ -23,16 +22,13 @@ using grpc::experimental::InterceptorBatchMethods;
 
 const std::string kTagKey = "x-corvane-app";
 
-// The registered receiver. Calls are created on any thread, so reading it takes the lock;
-// the lock is never held while the receiver runs.
+// The registered receiver, handed between the GUI thread (which registers it and destroys it)
+// and gRPC's threads (which create calls and post what replies say). Every read, and every post
+// to it, happens under the lock, and the receiver leaves under the same lock before it is
+// destroyed (clearReceiver in its destructor): a post either reaches a living receiver's queue,
+// where its destruction discards it, or does not happen at all.
 std::mutex receiverMutex;
-QPointer<QObject> currentReceiver;
-
-QPointer<QObject> receiver()
-{
-    std::lock_guard lock(receiverMutex);
-    return currentReceiver;
-}
+QObject *currentReceiver = nullptr;
 
 QString fromRef(grpc::string_ref ref)
 {
@@ -50,8 +46,8 @@ QHash<QString, QString> toHash(const std::multimap<grpc::string_ref, grpc::strin
 // Runs on gRPC's threads: hands what it reads to the receiver's thread.
 class SignalInterceptor final : public Interceptor {
 public:
-    explicit SignalInterceptor(QPointer<QObject> receiver)
-        : _receiver(std::move(receiver))
+    explicit SignalInterceptor(QObject *receiver)
+        : _receiver(receiver)
     {}
 
     void Intercept(InterceptorBatchMethods *methods) override
@@ -89,10 +85,14 @@ private:
     void deliver(const QHash<QString, QString> &metadata)
     {
         const ServerSignals hints = ServerSignals::fromMetadata(metadata);
-        if (hints.isEmpty() || !_receiver)
+        if (hints.isEmpty())
             return;
-        QObject *target = _receiver.data();
-        // Queued onto the receiver's thread; dropped if the receiver is gone by then.
+        std::lock_guard lock(receiverMutex);
+        // Only to the receiver this call was made for, and only while it is still registered
+        // (so still alive). Queued onto its thread; the call runs there with it alive.
+        if (!_receiver || _receiver != currentReceiver)
+            return;
+        QObject *target = _receiver;
         QMetaObject::invokeMethod(
             target,
             [target, hints] {
@@ -102,17 +102,17 @@ private:
             Qt::QueuedConnection);
     }
 
-    QPointer<QObject> _receiver;
+    QObject *const _receiver; // an identity only: never touched off its own thread
 };
 
 class SignalInterceptorFactory final : public ClientInterceptorFactoryInterface {
 public:
     Interceptor *CreateClientInterceptor(ClientRpcInfo *) override
     {
-        QPointer<QObject> current = receiver();
-        if (!current)
+        std::lock_guard lock(receiverMutex);
+        if (!currentReceiver)
             return nullptr; // no updater: the call goes out unchanged
-        return new SignalInterceptor(std::move(current));
+        return new SignalInterceptor(currentReceiver);
     }
 };
 
@@ -152,8 +152,8 @@ grpc::ChannelArguments UpdateChannel::standardArguments()
     args.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 300 * 1000);
     // The smallest time gRPC allows for establishing a connection (TCP and TLS).
     args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, 10 * 1000);
-    args.SetString(GRPC_ARG_PRIMARY_USER_AGENT_STRING,
-                   AppIdentity::current().userAgent().toStdString());
+    // Ours first: the prefix goes before gRPC's own tokens ("grpc-c++/…"), which follow it.
+    args.SetUserAgentPrefix(AppIdentity::current().userAgent().toStdString());
     args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 30 * 1000);
     args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20 * 1000);
     args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 0);
@@ -202,9 +202,17 @@ void UpdateChannel::setReceiver(QObject *receiver)
     currentReceiver = receiver;
 }
 
+void UpdateChannel::clearReceiver(QObject *receiver)
+{
+    std::lock_guard lock(receiverMutex);
+    if (currentReceiver == receiver)
+        currentReceiver = nullptr;
+}
+
 bool UpdateChannel::hasReceiver()
 {
-    return !receiver().isNull();
+    std::lock_guard lock(receiverMutex);
+    return currentReceiver != nullptr;
 }
 
 } // namespace corvane::update

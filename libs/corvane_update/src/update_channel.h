@@ -49,8 +49,11 @@ public:
     static std::shared_ptr<grpc::Channel> createPlaintext(const std::string &host, int port);
 
     // `receiver` must be a QObject that implements UpdateSignalReceiver; null unregisters.
-    // Calls created afterwards see the change; signals of a receiver that is gone are dropped.
+    // Calls created afterwards see the change; signals for a receiver that is no longer
+    // registered are dropped. A receiver must leave (clearReceiver) before it is destroyed.
     static void setReceiver(QObject *receiver);
+    // Unregisters `receiver` if it is the registered one; safe against calls on gRPC threads.
+    static void clearReceiver(QObject *receiver);
     static bool hasReceiver();
 };
 

@@ -34,4 +34,12 @@ public:
     using UpdateFailure::UpdateFailure;
 };
 
+// The user stopped the work (Cancel on a download); nothing to report.
+class UpdateCancelled : public UpdateFailure {
+public:
+    UpdateCancelled()
+        : UpdateFailure(QStringLiteral("The update was cancelled."))
+    {}
+};
+
 } // namespace corvane::update

@@ -210,12 +210,13 @@ UpdateCard::UpdateCard(QWidget *parent)
     _notes = makeLabel(nullptr, QString(), 13, 400, 0);
     _notesScroll = makeNotesScroll(this, _notes, kNotesCardMax, 6);
     _location = makeLabel(this, QStringLiteral("update-location"), 13, 400, 8);
+    _how = makeLabel(this, QStringLiteral("update-how"), 13, 400, 8);
     _info = makeLabel(this, QStringLiteral("update-info"), 13, 400, 0);
     _error = makeLabel(this, QStringLiteral("update-error"), 13, 400, 8);
     _progress = makeLabel(this, QString(), 13, 400, 10);
     for (QWidget *w : {static_cast<QWidget *>(_title), static_cast<QWidget *>(_notesScroll),
-                       static_cast<QWidget *>(_location), static_cast<QWidget *>(_info),
-                       static_cast<QWidget *>(_error)})
+                       static_cast<QWidget *>(_location), static_cast<QWidget *>(_how),
+                       static_cast<QWidget *>(_info), static_cast<QWidget *>(_error)})
         column->addWidget(w);
 
     _buttons = new QWidget(this);
@@ -229,11 +230,15 @@ UpdateCard::UpdateCard(QWidget *parent)
     _now->setObjectName(QStringLiteral("update-now"));
     _ok = new UpdateButton(QStringLiteral("OK"), false, _buttons);
     _ok->setObjectName(QStringLiteral("update-ok"));
+    _cancel = new UpdateButton(QStringLiteral("Cancel"), false, _buttons);
+    _cancel->setObjectName(QStringLiteral("update-cancel"));
     row->addWidget(_later);
     row->addWidget(_now);
     row->addWidget(_ok);
-    column->addWidget(_buttons);
+    row->addWidget(_cancel);
+    // While busy, the progress text stands where the buttons were, a download's Cancel below it.
     column->addWidget(_progress);
+    column->addWidget(_buttons);
 }
 
 void UpdateCard::refresh(Updater *u, const UpdatePalette &palette)
@@ -259,16 +264,22 @@ void UpdateCard::refresh(Updater *u, const UpdatePalette &palette)
     if (_notesScroll->isVisibleTo(this))
         fitNotes(_notesScroll, _notes, kCardWidth - 2 * kCardPadding, kNotesCardMax);
     setShown(_location, offer && problem.has_value(), problem.value_or(QString()));
+    // Where the app cannot replace itself, the offer says how to get the new version instead.
+    setShown(_how, offer && !u->canInstall(),
+             offer ? u->manualInstallText(*u->decision().release) : QString());
     setShown(_info, !offer && u->info().has_value(), u->info().value_or(QString()));
     setShown(_error, u->error().has_value(), u->error().value_or(QString()));
 
-    _buttons->setVisible(idle);
-    _later->setVisible(offer);
-    _now->setVisible(offer);
-    _ok->setVisible(!offer);
+    const bool downloading = u->phase() == UpdatePhase::Downloading;
+    _buttons->setVisible(idle || downloading);
+    _later->setVisible(idle && offer);
+    _now->setVisible(idle && offer && u->canInstall());
+    _ok->setVisible(idle && !offer);
+    _cancel->setVisible(downloading);
     _later->setOnTap(call(u, &Updater::later));
     _now->setOnTap(problem ? std::function<void()>() : callTask(u, &Updater::installNow));
     _ok->setOnTap(call(u, &Updater::clearInfoAndError));
+    _cancel->setOnTap(call(u, &Updater::cancelDownload));
     setShown(_progress, !idle, updateProgressText(u->phase(), u->progress()));
     adjustSize();
     update();
@@ -310,13 +321,15 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
     _notes = makeLabel(nullptr, QString(), 13, 400, 0);
     _notesScroll = makeNotesScroll(columnWidget, _notes, kNotesScreenMax, 4);
     _waiting = makeLabel(columnWidget, QString(), 13, 400, 12);
+    _how = makeLabel(columnWidget, QStringLiteral("update-how"), 14, 400, 12);
     _location = makeLabel(columnWidget, QStringLiteral("update-location"), 13, 400, 12);
     _error = makeLabel(columnWidget, QStringLiteral("update-error"), 13, 400, 12);
     _progress = makeLabel(columnWidget, QString(), 13, 400, 18);
     for (QWidget *w : {static_cast<QWidget *>(_heading), static_cast<QWidget *>(_subtitle),
                        static_cast<QWidget *>(_reason), static_cast<QWidget *>(_releaseTitle),
                        static_cast<QWidget *>(_notesScroll), static_cast<QWidget *>(_waiting),
-                       static_cast<QWidget *>(_location), static_cast<QWidget *>(_error)})
+                       static_cast<QWidget *>(_how), static_cast<QWidget *>(_location),
+                       static_cast<QWidget *>(_error)})
         column->addWidget(w);
 
     _buttons = new QWidget(columnWidget);
@@ -327,14 +340,19 @@ UpdateRequiredScreen::UpdateRequiredScreen(QWidget *parent)
     _now->setObjectName(QStringLiteral("update-now"));
     _retry = new UpdateButton(QStringLiteral("Try again"), false, _buttons);
     _retry->setObjectName(QStringLiteral("update-retry"));
+    _cancel = new UpdateButton(QStringLiteral("Cancel"), false, _buttons);
+    _cancel->setObjectName(QStringLiteral("update-cancel"));
     _quit = new UpdateButton(QStringLiteral("Quit"), false, _buttons);
     _quit->setObjectName(QStringLiteral("update-quit"));
     row->addWidget(_now);
     row->addWidget(_retry);
+    row->addWidget(_cancel);
     row->addWidget(_quit);
     row->addStretch(1);
-    column->addWidget(_buttons);
+    // While busy, the progress text stands above the row, which keeps Quit (and a download's
+    // Cancel): a blocked app is never left without a way out.
     column->addWidget(_progress);
+    column->addWidget(_buttons);
 }
 
 void UpdateRequiredScreen::refresh(Updater *u, const UpdatePalette &palette)
@@ -360,18 +378,24 @@ void UpdateRequiredScreen::refresh(Updater *u, const UpdatePalette &palette)
     _notesScroll->setVisible(notes);
     if (notes)
         fitNotes(_notesScroll, _notes, kScreenColumn, kNotesScreenMax);
-    setShown(_waiting, !release && idle,
+    // Where the app cannot replace itself, the screen says what to install instead.
+    setShown(_how, !u->canInstall(), u->canInstall() ? QString() : u->manualInstallRequiredText());
+    setShown(_waiting, !release && idle && u->canInstall(),
              u->error()
                  ? QStringLiteral("The new version is not available from the update store yet.")
                  : QStringLiteral("Looking for the new version…"));
     setShown(_location, problem.has_value(), problem.value_or(QString()));
     setShown(_error, u->error().has_value(), u->error().value_or(QString()));
 
-    _buttons->setVisible(idle);
+    const bool downloading = u->phase() == UpdatePhase::Downloading;
+    _buttons->layout()->setContentsMargins(0, idle ? 18 : 10, 0, 0);
+    _now->setVisible(idle && u->canInstall());
     _now->setOnTap(release && !problem ? callTask(u, &Updater::installNow)
                                        : std::function<void()>());
-    _retry->setVisible(!release);
+    _retry->setVisible(idle && !release);
     _retry->setOnTap(callTask(u, &Updater::checkNow));
+    _cancel->setVisible(downloading);
+    _cancel->setOnTap(call(u, &Updater::cancelDownload));
     _quit->setOnTap(call(u, &Updater::quit));
     setShown(_progress, !idle, updateProgressText(u->phase(), u->progress()));
     update();

@@ -53,10 +53,10 @@ protected:
 
 private:
     UpdatePalette _palette;
-    QLabel *_title, *_notes, *_location, *_info, *_error, *_progress;
+    QLabel *_title, *_notes, *_location, *_how, *_info, *_error, *_progress;
     QScrollArea *_notesScroll;
     QWidget *_buttons;
-    UpdateButton *_later, *_now, *_ok;
+    UpdateButton *_later, *_now, *_ok, *_cancel;
 };
 
 // Covers the whole window while an update is mandatory.
@@ -71,11 +71,11 @@ protected:
 
 private:
     UpdatePalette _palette;
-    QLabel *_heading, *_subtitle, *_reason, *_releaseTitle, *_notes, *_waiting, *_location, *_error,
-        *_progress;
+    QLabel *_heading, *_subtitle, *_reason, *_releaseTitle, *_notes, *_waiting, *_how, *_location,
+        *_error, *_progress;
     QScrollArea *_notesScroll;
     QWidget *_buttons;
-    UpdateButton *_now, *_retry, *_quit;
+    UpdateButton *_now, *_retry, *_cancel, *_quit;
 };
 
 // The update layer around the application's content. Without an installed updater it shows

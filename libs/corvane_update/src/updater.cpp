@@ -39,10 +39,10 @@ Updater::Updater(Options options, QObject *parent)
 
 Updater::~Updater()
 {
-    if (installedUpdater == this || installedUpdater.isNull()) {
+    // Before anything of this object goes: from here on no gRPC thread posts to it.
+    UpdateChannel::clearReceiver(this);
+    if (installedUpdater == this)
         installedUpdater = nullptr;
-        UpdateChannel::setReceiver(nullptr);
-    }
 }
 
 Updater *Updater::install()
@@ -81,9 +81,37 @@ QString Updater::runningExecutable()
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
+QString Updater::manualInstallText(const Release &release) const
+{
+    return QStringLiteral("This copy cannot update itself. To get version %1, install it from "
+                          "where you installed %2: your system's software manager or your "
+                          "administrator.")
+        .arg(release.version, _options.identity.displayName);
+}
+
+QString Updater::manualInstallRequiredText() const
+{
+    const auto &release = _decision.release;
+    if (release) {
+        return QStringLiteral("Install %1 %2 (build %3) or newer from where you installed it: "
+                              "your system's software manager or your administrator. Then open "
+                              "it again.")
+            .arg(_options.identity.displayName, release->version)
+            .arg(release->build);
+    }
+    return QStringLiteral("Install a newer version of %1 from where you installed it: your "
+                          "system's software manager or your administrator. Then open it again.")
+        .arg(_options.identity.displayName);
+}
+
 std::optional<QString> Updater::locationProblem() const
 {
-    return installLocationProblem(appPathFromExecutable(_options.executable));
+    if (!_options.canInstall)
+        return std::nullopt; // nothing is ever installed here, so nothing is probed
+    // The probe writes beside the app: once per check, not on every refresh of the screens.
+    if (!_locationProblem)
+        _locationProblem = installLocationProblem(appPathFromExecutable(_options.executable));
+    return *_locationProblem;
 }
 
 QCoro::Task<> Updater::checkAtLaunch()
@@ -169,6 +197,7 @@ QCoro::Task<> Updater::_checkManifest(bool userInitiated)
     if (_checking || (_phase != UpdatePhase::Idle && _phase != UpdatePhase::Checking))
         co_return;
     _checking = true;
+    _locationProblem.reset(); // looked at again for this check (the app may have been moved)
     _set({.phase = UpdatePhase::Checking, .clearError = true, .clearInfo = true});
 
     QPointer<Updater> self(this);
@@ -267,11 +296,16 @@ QCoro::Task<> Updater::installNow()
     }
     if (_phase != UpdatePhase::Idle)
         co_return;
+    if (!_options.canInstall) {
+        _set({.error = manualInstallText(*_decision.release)});
+        co_return;
+    }
     if (const auto problem = locationProblem()) {
         _set({.error = *problem});
         co_return;
     }
     Installer installer(_options.identity, _options.directory, _options.tools, _options.transport);
+    installer.setPace(_options.pace);
     const Release release = *_decision.release;
     const AppEntry entry = *_entry;
     const QString currentBundle = appPathFromExecutable(_options.executable).value_or(QString());
@@ -279,6 +313,7 @@ QCoro::Task<> Updater::installNow()
         {.phase = UpdatePhase::Downloading, .progress = 0.0, .clearError = true, .clearInfo = true});
 
     QPointer<Updater> self(this);
+    _installer = &installer;
     std::optional<QString> failure;
     try {
         // A named callback: GCC 12 destroys a lambda temporary inside co_await twice.
@@ -302,15 +337,26 @@ QCoro::Task<> Updater::installNow()
         co_await installer.handOff(currentBundle, bundle);
         if (!self)
             co_return;
+        _installer = nullptr;
         quit();
         co_return;
+    } catch (const UpdateCancelled &) {
+        failure.reset(); // the user's choice: back to the offer, nothing to report
     } catch (const UpdateFailure &e) {
         failure = e.message;
     } catch (const std::exception &e) {
         failure = QStringLiteral("The update failed: ") + QString::fromUtf8(e.what());
     }
-    if (self)
-        _set({.phase = UpdatePhase::Idle, .error = failure});
+    if (!self)
+        co_return;
+    _installer = nullptr;
+    _set({.phase = UpdatePhase::Idle, .error = failure, .clearError = true});
+}
+
+void Updater::cancelDownload()
+{
+    if (_phase == UpdatePhase::Downloading && _installer)
+        _installer->cancel();
 }
 
 QString updateProgressText(UpdatePhase phase, std::optional<double> progress)

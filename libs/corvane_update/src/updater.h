@@ -2,6 +2,7 @@
 
 #include "app_identity.h"
 #include "http_stream.h"
+#include "installer.h"
 #include "mac_tools.h"
 #include "manifest.h"
 #include "update_channel.h"
@@ -34,8 +35,10 @@ public:
         QString directory = updateDirForCurrent();
         QString executable = runningExecutable();
         MacTools tools = MacTools::system();
-        HttpTransport transport;    // tests only: a CA of their own
-        std::function<void()> quit; // default: end the application with exit code 0
+        HttpTransport transport;              // tests only: a CA of their own
+        Installer::Pace pace;                 // the download's overall deadline
+        bool canInstall = canReplaceItself(); // false: tell about new versions, never install
+        std::function<void()> quit;           // default: end the application with exit code 0
     };
 
     explicit Updater(Options options, QObject *parent = nullptr);
@@ -67,12 +70,19 @@ public:
     const QSet<qint64> &lookedUp() const { return _lookedUp; }
     bool checking() const { return _checking; }
     std::optional<QString> locationProblem() const;
+    // False where this copy cannot replace itself: the screens say how to get a new version.
+    bool canInstall() const { return _options.canInstall; }
+    // What the user does to get `release` where the app cannot install it itself.
+    QString manualInstallText(const Release &release) const;
+    QString manualInstallRequiredText() const;
 
     QCoro::Task<> checkAtLaunch();
     QCoro::Task<> checkNow();
     void later();
     void clearInfoAndError();
     QCoro::Task<> installNow();
+    // Stops a running download; the updater returns to idle with nothing to report.
+    void cancelDownload();
     void quit();
     void noteSignals(const ServerSignals &hints) override;
 
@@ -108,7 +118,9 @@ private:
     std::optional<QString> _serverRefusal;
     QSet<qint64> _lookedUp;
     bool _checking = false;
-    bool _checkAgain = false; // a build was announced while a check ran
+    bool _checkAgain = false;        // a build was announced while a check ran
+    Installer *_installer = nullptr; // while an installation runs
+    mutable std::optional<std::optional<QString>> _locationProblem; // per check; unset: not yet
 };
 
 // Progress text of a phase ("Downloading… 42%").
