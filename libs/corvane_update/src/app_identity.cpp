@@ -24,8 +24,8 @@ const AppIdentity &AppIdentity::current()
         QStringLiteral("corvane-network"),
         QStringLiteral("Corvane Network"),
         QStringLiteral("com.corvane.corvane-network"),
-        QStringLiteral("1.0.0"),
-        10,
+        QStringLiteral(CORVANE_VERSION), // the project's version and build number, from the build
+        CORVANE_BUILD_NUMBER,
         QStringLiteral("Beta"),
     };
     return identity;
