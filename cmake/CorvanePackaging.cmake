@@ -12,12 +12,11 @@ set(CPACK_PACKAGE_VENDOR "Corvane")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${CORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Look after a partner network's television service")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane Network is the desktop app with which the staff of a partner network look after "
-    "their service: the channel line-up and its numbering, a live mosaic of every channel, the "
-    "health of the connection, figures about the homes on the network, news, an assistant, and "
-    "problem reports followed as tickets.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION [[
+Corvane Network is the desktop app with which the staff of a partner network
+look after their service: the channel line-up and its numbering, a live mosaic
+of every channel, the health of the connection, figures about the homes on the
+network, news, an assistant, and problem reports followed as tickets.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 

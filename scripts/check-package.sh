@@ -58,7 +58,8 @@ runpath=$(readelf -d "$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 if readelf -d "$library" | grep -qE '\((RPATH|RUNPATH)\)'; then
   fail "App keeps a RUNPATH: $(readelf -d "$library" | grep -E 'RPATH|RUNPATH')"
 fi
-[ "$(ldd "$program" | awk '/libCorvaneApp/ {print $3}')" = "$library" ] || fail "the program does not load the extracted App"
+loaded=$(ldd "$program" | awk '/libCorvaneApp/ {print $3}')
+[ "$(readlink -f "$loaded")" = "$(readlink -f "$library")" ] || fail "the program loads App from '$loaded'"
 
 # Every library that the program and App link directly comes from a Debian package named in
 # Depends (libraries those load in turn are their packages' own dependencies).
@@ -77,7 +78,9 @@ for file in "$program" "$library"; do
   resolved=$(ldd "$file")
   for needed in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     [ "$needed" = libCorvaneApp.so ] && continue
-    path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" {print $3}' <<<"$resolved")
+    # "libx.so.1 => /path (addr)", or "/path/ld-linux...so.2 (addr)" for the dynamic loader
+    path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" {print $3}
+                                 substr($1, length($1) - length(lib)) == "/" lib {print $1}' <<<"$resolved")
     [ -n "$path" ] && [ "$path" != "not" ] || fail "$file needs $needed, which is not installed"
     owner=$(owner_of "$path") || fail "no Debian package provides $path"
     grep -qxF "$owner" <<<"$declared" || fail "$needed comes from $owner, which Depends does not name"
