@@ -13,11 +13,5 @@ set(CORVANE_UPDATE_STORE_URL "https://localhost:9700/corvane-network/manifest.js
 set(CORVANE_UPDATE_KEY_APPS_1 "REPLACE_WITH_APPS_1_ED25519_PUBLIC_KEY_BASE64" CACHE STRING
     "Ed25519 public key apps-1 that signs update manifests (base64)")
 
-# The build that the updater compares (with PROJECT_VERSION, the running build's identity): the
-# bundle version on macOS, part of the package's version on Linux (1.0.0+10). The release date
-# goes into the package's AppStream metadata.
-set(CORVANE_BUILD_NUMBER 10)
-set(CORVANE_RELEASE_DATE "2026-12-16")
-
 set(CORVANE_CARE_PORT 9600)       # fixed by the services, not a setting
 set(CORVANE_IDENTITY_PORT 9500)

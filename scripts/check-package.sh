@@ -17,8 +17,8 @@ cmake --build --preset release --target package
 
 id=com.corvane.corvane-network
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-upstream=$(sed -n 's/^project(CorvaneNetwork VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-build=$(sed -n 's/^set(CORVANE_BUILD_NUMBER \([0-9]*\))/\1/p' cmake/CorvaneSettings.cmake)
+upstream=$(sed -n 's/^set(CORVANE_VERSION \([0-9.]*\))/\1/p' cmake/CorvaneVersion.cmake)
+build=$(sed -n 's/^set(CORVANE_BUILD_NUMBER \([0-9]*\))/\1/p' cmake/CorvaneVersion.cmake)
 [ -n "$upstream" ] && [ -n "$build" ] || fail "cannot read the version from the build files"
 deb="build-release/corvane-network_${upstream}+${build}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package at $deb"
