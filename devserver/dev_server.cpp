@@ -72,6 +72,9 @@ public:
                                 this->options.tickets, this->options.connection}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
     {
+        model.update([this](PortalData &data) {
+            data.assistant.set_questions_left_today(this->options.questionsPerDay);
+        });
         if (this->options.unknownFigures.empty() && !this->options.projection)
             return;
         model.update([this](PortalData &data) {
@@ -225,6 +228,11 @@ std::vector<ReceivedCall> DevServer::calls(const std::string &method) const
 void DevServer::clearCalls()
 {
     _runtime->hooks.clearCalls();
+}
+
+int DevServer::cancelledCount(const std::string &method) const
+{
+    return _runtime->hooks.cancelledCount(method);
 }
 
 void DevServer::setFault(const std::string &method, Fault fault)

@@ -71,6 +71,7 @@ struct DevServerOptions {
     int watchFailAfterMs = 0;  // end every Watch with watchFailCode after this long; 0: never
     int watchFailCode = 14;
     int askChunkDelayMs = 40;  // pause between the chunks of an Ask answer
+    int questionsPerDay = 20;  // the assistant's daily allowance; each answered question uses one
     std::string updateLatest;  // "x-corvane-app-latest" on every reply when set
     std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
     std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
@@ -105,6 +106,8 @@ public:
     std::vector<ReceivedCall> calls() const;
     std::vector<ReceivedCall> calls(const std::string &method) const;
     void clearCalls();
+    // Streams of one method ("Ask", "Watch") that the client cancelled.
+    int cancelledCount(const std::string &method) const;
 
     void setFault(const std::string &method, Fault fault);
     void clearFault(const std::string &method);

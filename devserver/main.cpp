@@ -47,6 +47,7 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --watch-drop-after MS     end every Watch with status 14 after MS milliseconds
   --watch-fail-after MS:CODE  end every Watch with status CODE after MS milliseconds
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
+  --questions N             the assistant's daily allowance of questions (default 20)
 
 Figures (to see every "not available" branch of the app):
   --unknown NAME[,NAME]     the service does not know these figures: active-now, devices,
@@ -175,6 +176,8 @@ DevServerOptions parse(int argc, char **argv)
             options.watchFailCode = *code;
         } else if (flag == "--ask-chunk-delay") {
             options.askChunkDelayMs = number(flag, value());
+        } else if (flag == "--questions") {
+            options.questionsPerDay = number(flag, value());
         } else if (flag == "--unknown") {
             std::string list = value();
             std::size_t from = 0;

@@ -62,7 +62,9 @@ public:
     grpc::Status weeklySummary(const care::GetWeeklySummaryRequest &request,
                                care::WeeklySummary &out) const;
     grpc::Status assistant(care::Assistant &out) const;
-    grpc::Status answer(const care::AskRequest &request, std::vector<care::AskChunk> &out);
+    // The chunks of an answer and the status the stream ends with after them.
+    grpc::Status answer(const care::AskRequest &request, std::vector<care::AskChunk> &out,
+                        grpc::Status &ending);
 
     bool setChannelHealth(const std::string &channelId, care::Health health,
                           const std::string &reason);

@@ -736,7 +736,8 @@ void buildNews(PortalData &data)
         for (const auto &topic : i.topics)
             item.add_topics(topic);
         item.set_region(i.region);
-        item.set_sample(true);
+        // The reviewed items come from real sources and can be opened; the rest are samples.
+        item.set_sample(!i.reviewed);
         item.set_relevance(i.relevance);
         item.set_reviewed(i.reviewed);
         item.set_why(i.why);
@@ -749,7 +750,8 @@ void buildNews(PortalData &data)
                                          % 7); // 0 = Monday (1970-01-01 was a Thursday)
     const std::int64_t weekStart = day - weekday * kDay;
     *summary.mutable_week_start() = timestamp(weekStart);
-    *summary.mutable_week_end() = timestamp(weekStart + 7 * kDay);
+    // Both bounds are the midnight (UTC) that starts a day; the end is the last day included.
+    *summary.mutable_week_end() = timestamp(weekStart + 6 * kDay);
     summary.set_text("A busy week for carriage: the sport rights are settled and fees rise by 4%. "
                      "The regulator wants two more must-carry channels, and a film channel merger "
                      "was approved.");

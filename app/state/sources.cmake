@@ -2,6 +2,8 @@
 target_sources(App PRIVATE
     state/activations_controller.cpp
     state/activations_controller.h
+    state/ai_controller.cpp
+    state/ai_controller.h
     state/analytics_controller.cpp
     state/analytics_controller.h
     state/bundles_controller.cpp
@@ -10,9 +12,15 @@ target_sources(App PRIVATE
     state/keychain_channel.h
     state/navigation.cpp
     state/navigation.h
+    state/news_controller.cpp
+    state/news_controller.h
+    state/notifier.cpp
+    state/notifier.h
     state/one_shot.h
     state/portal.cpp
     state/portal.h
+    state/preferences.cpp
+    state/preferences.h
     state/session_controller.cpp
     state/session_controller.h
     state/session_store.cpp

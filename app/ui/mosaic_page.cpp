@@ -7,6 +7,7 @@
 #include "controls/corvane_paint.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
+#include "controls/corvane_text_field.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "theme/corvane_style.h"
@@ -265,6 +266,9 @@ MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWi
     _filter->setTrailing(clear);
     line->addWidget(_filter, 0, Qt::AlignVCenter);
     line->addStretch(1);
+    _searchField = createSearchField(this, QStringLiteral("mosaic-search"),
+                                     [this](const QString &text) { search(text); });
+    line->addWidget(_searchField, 0, Qt::AlignVCenter);
     column->addLayout(line);
     _none->setObjectName(QStringLiteral("mosaic-empty"));
     _gridStack->addWidget(_grid);
@@ -295,6 +299,14 @@ void MosaicPage::chooseBundle(const QString &bundleId)
     if (_bundleId == bundleId)
         return;
     _bundleId = bundleId;
+    rebuild();
+}
+
+void MosaicPage::search(const QString &text)
+{
+    if (_search.text() == text)
+        return;
+    _search.setText(text);
     rebuild();
 }
 
@@ -335,8 +347,6 @@ void MosaicPage::rebuild()
         _stack->setCurrentWidget(_status);
         return;
     }
-    _page->setSubtitle(QStringLiteral(
-        "Every channel on your network, with its picture. A coloured frame means a problem."));
     _stack->setCurrentWidget(_content);
     rebuildChooser();
 
@@ -349,12 +359,32 @@ void MosaicPage::rebuild()
     }
 
     api::SharedList<care::Channel> shown = _portal->channelsOf(_bundleId);
+    const qsizetype inBundle = shown.size();
     if (health) {
         // Channels that are off never pass a health filter.
         shown.removeIf([&](const api::Shared<care::Channel> &c) {
             return !c->active() || c->health() != *health;
         });
     }
+    if (_search.isActive()) {
+        shown.removeIf([&](const api::Shared<care::Channel> &c) {
+            return !_search.matches(QString::fromStdString(c->name()), c->number());
+        });
+    }
+    if (health || _search.isActive()) {
+        _page->setSubtitle(
+            QStringLiteral("Showing %1 of %2 %3.")
+                .arg(shown.size())
+                .arg(inBundle)
+                .arg(inBundle == 1 ? QStringLiteral("channel") : QStringLiteral("channels")));
+    } else {
+        _page->setSubtitle(QStringLiteral(
+            "Every channel on your network, with its picture. A coloured frame means a problem."));
+    }
+    _none->setMessage(
+        _search.isActive()
+            ? QStringLiteral("No channel matches \u201c%1\u201d.").arg(_search.text().trimmed())
+            : QStringLiteral("No channels to show."));
     _gridStack->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget *>(_none) : _grid);
     _grid->setChannels(std::move(shown));
 }

@@ -1,9 +1,11 @@
 // The mosaic: every channel of the network as a tile with its latest picture and a frame that
 // tells its health, narrowed to one bundle or, when another page sends the user here, to one
-// health. A click on a tile opens the channel's sheet.
+// health, and to the channels found by name or number. A click on a tile opens the channel's
+// sheet.
 #pragma once
 
 #include "api/records.h"
+#include "ui/channel_search.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,6 +16,7 @@ class CorvaneBanner;
 class CorvaneEmpty;
 class CorvaneSegmented;
 class CorvaneSelect;
+class CorvaneTextField;
 class QStackedWidget;
 
 namespace corvane::state {
@@ -87,6 +90,7 @@ public:
     MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
 
     QString selectedBundle() const { return _bundleId; }
+    CorvaneTextField *searchField() const { return _searchField; }
     MosaicGrid *grid() const { return _grid; }
     AppPage *page() const { return _page; }
 
@@ -97,11 +101,13 @@ private:
     void rebuild();
     void rebuildChooser();
     void chooseBundle(const QString &bundleId);
+    void search(const QString &text);
     void openSheet(const QString &channelId);
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
     QString _bundleId; // empty: all bundles
+    ChannelSearch _search;
 
     AppPage *_page;
     QStackedWidget *_stack;
@@ -110,6 +116,7 @@ private:
     CorvaneSegmented *_segmented;
     CorvaneSelect *_select;
     CorvaneBanner *_filter;
+    CorvaneTextField *_searchField;
     QStackedWidget *_gridStack;
     MosaicGrid *_grid;
     CorvaneEmpty *_none;

@@ -114,13 +114,14 @@ CorvaneApp *NetworkApp::createRoot(state::SessionController *session, QWidget *p
 {
     auto *root = new NetworkApp(session);
     // From the outside in: the update layer, then the menu bar around the screen.
-    auto wrap = [session](QWidget *route) -> QWidget * {
+    state::Navigation *navigation = root->navigation();
+    auto wrap = [session, navigation](QWidget *route) -> QWidget * {
         auto *framed = new QWidget;
         framed->setObjectName(QStringLiteral("menu-frame"));
         auto *layout = new QVBoxLayout(framed);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->setMenuBar(new NetworkMenuBar(session, framed));
+        layout->setMenuBar(new NetworkMenuBar(session, navigation, framed));
         layout->addWidget(route ? route : new QWidget);
         return new update::UpdateHost(framed);
     };

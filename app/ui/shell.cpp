@@ -4,9 +4,11 @@
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
 #include "ui/activations_page.h"
+#include "ui/ai_page.h"
 #include "ui/analytics_page.h"
 #include "ui/bundles_page.h"
 #include "ui/configuration_page.h"
+#include "ui/news_page.h"
 #include "ui/page_frame.h"
 
 #include "ui/mosaic_page.h"
@@ -414,6 +416,10 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::News)
+        return new NewsPage(_portal);
+    if (section == Section::Ai)
+        return new AiPage(_portal);
     if (section == Section::Bundles)
         return new BundlesPage(_portal, nullptr);
     if (section == Section::Configuration)

@@ -2,10 +2,15 @@
 target_sources(App PRIVATE
     ui/activations_page.cpp
     ui/activations_page.h
+    ui/ai_page.cpp
+    ui/ai_page.h
     ui/analytics_page.cpp
     ui/analytics_page.h
     ui/bundles_page.cpp
     ui/bundles_page.h
+    ui/cached_height.h
+    ui/channel_search.cpp
+    ui/channel_search.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
@@ -14,6 +19,8 @@ target_sources(App PRIVATE
     ui/chart_painters.h
     ui/configuration_page.cpp
     ui/configuration_page.h
+    ui/desktop_notices.cpp
+    ui/desktop_notices.h
     ui/figure_export.cpp
     ui/figure_export.h
     ui/flow_layout.cpp
@@ -30,6 +37,8 @@ target_sources(App PRIVATE
     ui/network_app.h
     ui/network_menu_bar.cpp
     ui/network_menu_bar.h
+    ui/news_page.cpp
+    ui/news_page.h
     ui/open_in_browser.cpp
     ui/open_in_browser.h
     ui/page_frame.cpp
@@ -52,4 +61,6 @@ target_sources(App PRIVATE
     ui/tickets_page.h
     ui/value_chip.cpp
     ui/value_chip.h
+    ui/window_memory.cpp
+    ui/window_memory.h
 )

@@ -181,15 +181,15 @@ QCoro::Task<Shared<care::ChannelValueReport>> FakeCareApi::getChannelValue()
 }
 QCoro::Task<Shared<care::NewsList>> FakeCareApi::listNews(care::NewsPeriod, QStringList)
 {
-    return reply(QStringLiteral("ListNews"), care::NewsList());
+    return reply(QStringLiteral("ListNews"), news);
 }
 QCoro::Task<Shared<care::WeeklySummary>> FakeCareApi::getWeeklySummary()
 {
-    return reply(QStringLiteral("GetWeeklySummary"), care::WeeklySummary());
+    return reply(QStringLiteral("GetWeeklySummary"), weeklySummary);
 }
 QCoro::Task<Shared<care::Assistant>> FakeCareApi::getAssistant()
 {
-    return reply(QStringLiteral("GetAssistant"), care::Assistant());
+    return reply(QStringLiteral("GetAssistant"), assistant);
 }
 api::StreamPtr<care::PortalEvent> FakeCareApi::watch()
 {
@@ -200,10 +200,13 @@ api::StreamPtr<care::PortalEvent> FakeCareApi::watch()
         stream->finish(watchFailure);
     return stream;
 }
-api::StreamPtr<care::AskChunk> FakeCareApi::ask(QString, QString)
+api::StreamPtr<care::AskChunk> FakeCareApi::ask(QString conversationId, QString question)
 {
     calls.append(QStringLiteral("Ask"));
-    return std::make_shared<api::ServerStream<care::AskChunk>>();
+    askRequests.append({conversationId, question});
+    auto stream = std::make_shared<api::ServerStream<care::AskChunk>>([this] { ++askCancels; });
+    askStreams.append(stream);
+    return stream;
 }
 
 } // namespace corvane::testing

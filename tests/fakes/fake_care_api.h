@@ -67,6 +67,15 @@ public:
     // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
 
+    care::NewsList news;               // the reply of every listNews()
+    care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
+    care::Assistant assistant;         // the reply of every getAssistant()
+    // The streams handed out by ask(), with their conversation id and question. Cancelling one
+    // only counts, as on the wire: its end (and any chunk still in flight) comes later.
+    QList<api::StreamPtr<care::AskChunk>> askStreams;
+    QList<QPair<QString, QString>> askRequests;
+    int askCancels = 0;
+
     QCoro::Task<Shared<care::Overview>> getOverview() override;
     QCoro::Task<Shared<care::ListChannelsResponse>> listChannels() override;
     QCoro::Task<SharedList<care::Bundle>> listBundles() override;

@@ -8,6 +8,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_empty.h"
+#include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "controls/corvane_text_field.h"
@@ -26,6 +27,7 @@
 #include "dev_server.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -50,6 +52,9 @@ Q_DECLARE_METATYPE(ui::TileFrame)
 
 namespace {
 
+constexpr auto kMosaicSubtitle
+    = "Every channel on your network, with its picture. A coloured frame means a problem.";
+
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
 
@@ -72,6 +77,11 @@ ui::ChannelSheet *openSheet(const Window &w, ui::MosaicPage &page, const QString
     return sheet;
 }
 
+QString subtitleOf(const Window &w)
+{
+    return w.find<CorvaneLabel>(QStringLiteral("page-subtitle"))->text();
+}
+
 bool routeOpen(const Window &w)
 {
     return !CorvaneRoute::routesOf(&w.window).isEmpty();
@@ -87,6 +97,12 @@ struct PaintCounter : QObject {
         return false;
     }
 };
+
+// "a b c" as the list of its words.
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -114,6 +130,10 @@ private slots:
     void bundleChooserFollowsTheBundleCount();
     void vanishedBundleStaysChosenAndShowsNothing();
     void onlyTilesInViewAreBuilt();
+    void searchNarrowsWithTheFilters_data();
+    void searchNarrowsWithTheFilters();
+    void findFocusesTheSearchAndEscapeClearsIt();
+    void liveHealthEventWhileSearching();
 
     void sheetFollowsTheChannelUntilItIsGone();
     void followingTheTicketClosesTheSheet();
@@ -133,9 +153,11 @@ void tst_Mosaic::initTestCase()
 {
     state::Timing::setFactor(0.01);
     CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
-    // The channel that is off also has an open ticket: its tile must still show none.
+    // The channel that is off also has an open ticket: its tile must still show none. One name
+    // carries accents, for the search.
     _shared = std::make_unique<Session>(24, 4, [](devserver::PortalData &data) {
         data.channel("ch-6")->set_open_ticket_id("T-1002");
+        data.channel("ch-20")->set_name("T\u00e9l\u00e9 Qu\u00e9bec");
     });
     QTRY_VERIFY(_shared->portal->loaded());
 }
@@ -471,6 +493,123 @@ void tst_Mosaic::onlyTilesInViewAreBuilt()
     QVERIFY(grid->tileFor(ids.last()));
     QVERIFY(!grid->tileFor(ids.first()));
     QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size()); // reused, not added
+}
+
+void tst_Mosaic::searchNarrowsWithTheFilters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bundle"); // empty: all
+    QTest::addColumn<int>("health");     // 0: no health filter
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("subtitle");
+    const QString all = QStringLiteral("Showing %1 of 24 channels.");
+    QTest::newRow("any letter case") << "CITY"
+                                     << "" << 0 << words("ch-2") << all.arg(1);
+    QTest::newRow("spaces around") << "  city news "
+                                   << "" << 0 << words("ch-2") << all.arg(1);
+    QTest::newRow("accents in the name") << "tele quebec"
+                                         << "" << 0 << words("ch-20") << all.arg(1);
+    QTest::newRow("accents in the text")
+        << QStringLiteral("SPORT ON\u00c9") << "" << 0 << words("ch-3") << all.arg(1);
+    QTest::newRow("part of a name") << "sport"
+                                    << "" << 0 << words("ch-3 ch-15") << all.arg(2);
+    QTest::newRow("number prefix")
+        << "40"
+        << "" << 0 << words("ch-19 ch-20 ch-21 ch-22 ch-23 ch-24") << all.arg(6);
+    QTest::newRow("number or name")
+        << "4"
+        << "" << 0 << words("ch-14 ch-19 ch-20 ch-21 ch-22 ch-23 ch-24") << all.arg(7);
+    QTest::newRow("a number's middle is no prefix") << "05"
+                                                    << "" << 0 << QStringList() << all.arg(0);
+    QTest::newRow("with a bundle")
+        << "sport"
+        << "bundle-1" << 0 << words("ch-3") << QStringLiteral("Showing 1 of 6 channels.");
+    QTest::newRow("with off air") << "10"
+                                  << "" << int(care::HEALTH_OFF_AIR) << words("ch-3") << all.arg(1);
+    QTest::newRow("with working: the channel that is off stays out")
+        << "10"
+        << "" << int(care::HEALTH_OK) << words("ch-1 ch-5") << all.arg(2);
+    QTest::newRow("nothing found")
+        << "zzz"
+        << "bundle-2" << 0 << QStringList() << QStringLiteral("Showing 0 of 6 channels.");
+}
+
+void tst_Mosaic::searchNarrowsWithTheFilters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bundle);
+    QFETCH(int, health);
+    QFETCH(QStringList, shown);
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    QCOMPARE(subtitleOf(w), QString::fromUtf8(kMosaicSubtitle));
+    if (!bundle.isEmpty()) {
+        auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+        QTest::mouseClick(chooser->findChild<QWidget *>(QStringLiteral("segment-") + bundle),
+                          Qt::LeftButton);
+    }
+    if (health != 0)
+        _shared->navigation.go(Section::Mosaic, care::Health(health));
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QVERIFY(field && field->isVisible());
+    QTest::keyClicks(field->lineEdit(), text);
+    const QStringList found = idsOf(page->grid()->channels());
+    const QString subtitle = subtitleOf(w);
+    const bool emptyShown = w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->isVisible();
+    const QString emptyText = w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->message();
+    _shared->navigation.reset();
+    QCOMPARE(found, shown);
+    QTEST(subtitle, "subtitle");
+    QCOMPARE(emptyShown, shown.isEmpty());
+    if (shown.isEmpty())
+        QCOMPARE(emptyText, QStringLiteral("No channel matches \u201c%1\u201d.").arg(text));
+}
+
+void tst_Mosaic::findFocusesTheSearchAndEscapeClearsIt()
+{
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *tile = w.find<ui::ChannelTile>(QStringLiteral("tile-ch-1"));
+    tile->setFocus(Qt::TabFocusReason);
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QVERIFY(!field->accessibleName().isEmpty() || !field->editor()->accessibleName().isEmpty());
+
+    QTest::keySequence(&w.window, QKeySequence(QKeySequence::Find));
+    QTRY_VERIFY(field->editor()->hasFocus());
+    QTest::keyClicks(field->editor(), QStringLiteral("sport"));
+    QCOMPARE(page->grid()->channels().size(), 2);
+    QTest::keyClick(field->editor(), Qt::Key_Escape);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(page->grid()->channels().size(), 24);
+    QCOMPARE(subtitleOf(w), QString::fromUtf8(kMosaicSubtitle));
+}
+
+void tst_Mosaic::liveHealthEventWhileSearching()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("sport"));
+    const QStringList sports{QStringLiteral("ch-3"), QStringLiteral("ch-15")};
+    QCOMPARE(idsOf(page->grid()->channels()), sports);
+
+    // The search keeps the channel; its tile turns red where it stands.
+    QVERIFY(s.server.setChannelHealth("ch-15", care::HEALTH_OFF_AIR, "The feed is down."));
+    QTRY_COMPARE(page->grid()->tileFor(QStringLiteral("ch-15"))->frame(), TileFrame::OffAir);
+    QCOMPARE(idsOf(page->grid()->channels()), sports);
+
+    // With a health filter as well, the event moves the channel in and out.
+    s.navigation.go(Section::Mosaic, care::HEALTH_OK);
+    QVERIFY(page->grid()->channels().isEmpty());
+    QVERIFY(w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->isVisible());
+    QVERIFY(s.server.setChannelHealth("ch-15", care::HEALTH_OK, ""));
+    QTRY_COMPARE(idsOf(page->grid()->channels()), QStringList{QStringLiteral("ch-15")});
+    QCOMPARE(subtitleOf(w), QStringLiteral("Showing 1 of 24 channels."));
+    QCOMPARE(field->text(), QStringLiteral("sport"));
 }
 
 void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()

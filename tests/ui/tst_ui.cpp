@@ -106,6 +106,10 @@ private slots:
     void ticketsBadgeShowsOpenTickets();
     void pausedBannerComesAndGoesWithoutRebuildingThePage();
     void signOutIsInTheMenuOnlyWhileSignedIn();
+    void goMenuListsTheShortcutsWhileSignedIn();
+    void goShortcutOpensItsSection_data();
+    void goShortcutOpensItsSection();
+    void reloadShortcutRunsAFullLoad();
     void sampleDataShowsBannerAndBadge();
 
     // ---- sign-in with the identity service ----
@@ -420,6 +424,68 @@ void tst_Ui::signOutIsInTheMenuOnlyWhileSignedIn()
     QTRY_VERIFY(login());
     QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
     QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
+}
+
+void tst_Ui::goMenuListsTheShortcutsWhileSignedIn()
+{
+    start(Mode::Dev);
+    QTRY_VERIFY(login());
+    QVERIFY(!menuBar()->goMenu()->menuAction()->isVisible());
+    devSignIn();
+    QVERIFY(menuBar()->goMenu()->menuAction()->isVisible());
+    QCOMPARE(menuBar()->goMenu()->title(), QStringLiteral("Go"));
+    QStringList entries;
+    QStringList keys;
+    for (const QAction *action : menuBar()->goMenu()->actions()) {
+        entries.append(action->isSeparator() ? QString() : action->text());
+        keys.append(action->shortcut().toString(QKeySequence::PortableText));
+        QVERIFY(action->isSeparator() || action->isEnabled());
+    }
+    QCOMPARE(entries,
+             QStringList({QStringLiteral("Mosaic"), QStringLiteral("Bundles"),
+                          QStringLiteral("Analytics"), QStringLiteral("Activations"),
+                          QStringLiteral("News"), QStringLiteral("Ask"),
+                          QStringLiteral("Connection"), QStringLiteral("Tickets"),
+                          QStringLiteral("Configuration"), QString(), QStringLiteral("Reload")}));
+    QCOMPARE(keys.join(QLatin1Char(' ')),
+             QStringLiteral(
+                 "Ctrl+1 Ctrl+2 Ctrl+3 Ctrl+4 Ctrl+5 Ctrl+6 Ctrl+7 Ctrl+8 Ctrl+9  Ctrl+R"));
+}
+
+void tst_Ui::goShortcutOpensItsSection_data()
+{
+    QTest::addColumn<int>("digit");
+    const QList<state::Section> sections = ui::Shell::sections();
+    for (int i = 0; i < sections.size(); ++i)
+        QTest::addRow("Ctrl+%d %s", i + 1, qPrintable(ui::Shell::sectionLabel(sections[i])))
+            << i + 1;
+}
+
+void tst_Ui::goShortcutOpensItsSection()
+{
+    QFETCH(int, digit);
+    const state::Section section = ui::Shell::sections().at(digit - 1);
+    start(Mode::Dev);
+    devSignIn();
+    // Start elsewhere, so that the shortcut has something to change.
+    _root->navigation()->go(section == state::Section::Tickets ? state::Section::News
+                                                               : state::Section::Tickets);
+    QTest::keySequence(_window, QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)));
+    QTRY_COMPARE(shell()->pageSection(), section);
+    QCOMPARE(_root->navigation()->section(), section);
+    QCOMPARE(shell()->sidebar()->selectedId(), state::Navigation::sectionName(section));
+}
+
+void tst_Ui::reloadShortcutRunsAFullLoad()
+{
+    start(Mode::Dev);
+    devSignIn();
+    // Changed on the server without an event: only a full load brings it.
+    _server->update([](PortalData &data) { data.channel("ch-1")->set_name("Renamed One"); });
+    QTest::keySequence(_window, QKeySequence(Qt::CTRL | Qt::Key_R));
+    QTRY_COMPARE(QString::fromStdString(
+                     shell()->portal()->channelById(QStringLiteral("ch-1"))->name()),
+                 QStringLiteral("Renamed One"));
 }
 
 void tst_Ui::sampleDataShowsBannerAndBadge()

@@ -1,8 +1,8 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the line-up and figures pages in their states, a ticket's detail, the connection
-// when stale and when the certificate ran out, the menus and the session-ended notice, in light
-// and dark, as PNGs in DIR.
+// every section, the line-up and figures pages in their states, the week's news, assistant answers
+// (one failed half-way), a ticket's detail, the connection when stale and when the certificate ran
+// out, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
 #include "state/bundles_controller.h"
@@ -25,6 +25,8 @@
 #include "sample_data.h"
 
 #include "controls/corvane_button.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_text_field.h"
 #include "theme/corvane_app.h"
 #include "theme/corvane_theme.h"
 
@@ -104,6 +106,7 @@ public:
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
+        ok &= tourNewsAndAssistant(root);
         ok &= lineup(root);
         ok &= tourInsight(root);
 
@@ -162,6 +165,46 @@ public:
     corvane::devserver::DevServer *_server = nullptr;
 
 private:
+    // The week's news with its summary; an answer with its lookup hints; an answer that failed
+    // half-way, after which the day's questions are used up.
+    bool tourNewsAndAssistant(ui::NetworkApp *root)
+    {
+        // Pages left by earlier visits may still wait for deletion: look in the current one.
+        const auto page = [root] {
+            auto *shell = qobject_cast<ui::Shell *>(root->screen());
+            return shell ? shell->page() : nullptr;
+        };
+        root->navigation()->go(state::Section::News);
+        settle(250);
+        auto *tabs = page()->findChild<CorvaneSegmented *>(QStringLiteral("news-tab"));
+        bool ok = tabs != nullptr;
+        if (tabs)
+            click(tabs->segments().value(1));
+        settle(400);
+        ok &= save(QStringLiteral("news-week"));
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.assistant.set_questions_left_today(2);
+        });
+        root->navigation()->go(state::Section::Ai);
+        settle(250);
+        auto *send = page()->findChild<CorvaneButton *>(QStringLiteral("ai-send"));
+        auto *input = page()->findChild<CorvaneTextField *>(QStringLiteral("ai-input"));
+        if (!send || !input)
+            return false;
+        const auto ask = [&](const QString &question) {
+            input->setText(question);
+            click(send);
+            settle([send] { return !send->isBusy(); }, 10000, 300);
+            settle(200);
+        };
+        ask(QStringLiteral("How many channels do we carry?"));
+        ok &= save(QStringLiteral("ai-answer"));
+        ask(QStringLiteral("Why did the last answer interrupt?"));
+        ok &= save(QStringLiteral("ai-failed"));
+        return ok;
+    }
+
     // The line-up in the states a person meets: an unsaved order, a save refused because someone
     // else changed the bundle, the reset question, and settings waiting for the next publish.
     bool lineup(ui::NetworkApp *root)
