@@ -13,12 +13,7 @@ set(CORVANE_UPDATE_STORE_URL "https://localhost:9700/corvane-network/manifest.js
 set(CORVANE_UPDATE_KEY_APPS_1 "REPLACE_WITH_APPS_1_ED25519_PUBLIC_KEY_BASE64" CACHE STRING
     "Ed25519 public key apps-1 that signs update manifests (base64)")
 
-# The one source of the build number that the updater compares: generated into the app's identity
-# and into the bundle's CFBundleVersion, so the two can never disagree.
-set(CORVANE_BUILD_NUMBER 10 CACHE STRING "Build number of this release (a positive decimal integer)")
-if(NOT CORVANE_BUILD_NUMBER MATCHES "^[1-9][0-9]*$")
-  message(FATAL_ERROR "CORVANE_BUILD_NUMBER must be a positive decimal integer, not '${CORVANE_BUILD_NUMBER}'")
-endif()
+# The version and build number: cmake/CorvaneVersion.cmake.
 
 set(CORVANE_CARE_PORT 9600)       # fixed by the services, not a setting
 set(CORVANE_IDENTITY_PORT 9500)

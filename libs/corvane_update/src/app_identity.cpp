@@ -46,7 +46,7 @@ const AppIdentity &AppIdentity::current()
         QStringLiteral("corvane-network"),
         QStringLiteral("Corvane Network"),
         QStringLiteral("com.corvane.corvane-network"),
-        QStringLiteral(CORVANE_VERSION),
+        QStringLiteral(CORVANE_VERSION), // the project's version and build number, from the build
         CORVANE_BUILD_NUMBER,
         QStringLiteral("Beta"),
     };
