@@ -65,6 +65,7 @@ public:
     explicit Runtime(DevServerOptions options)
         : options(std::move(options))
         , hooks(this->options)
+        , tokens(this->options.tokenPrefix)
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
                this->options.watchFailAfterMs, this->options.watchFailCode})
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,

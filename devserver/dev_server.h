@@ -73,6 +73,7 @@ struct DevServerOptions {
     std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
     std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
     std::vector<Account> accounts = defaultAccounts();
+    std::string tokenPrefix = "idt."; // the start of every token the identity service issues
     // Figures the service says it does not know (names: unknownFigureNames() in sample_data.h).
     std::vector<std::string> unknownFigures;
     std::optional<bool> projection; // every period's projection forced on or off

@@ -3,6 +3,8 @@
 #include "api/channels.h"
 #include "api/gui_thread.h"
 
+#include "bearer_token.h"
+
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
@@ -41,6 +43,18 @@ ApiError undecodable(const char *method)
 {
     return ApiError(ApiError::Unknown,
                     QStringLiteral("The reply to %1 could not be read.").arg(QLatin1String(method)));
+}
+
+// A token no header can carry: gRPC would abort the process on it, so no call starts with it.
+ApiError unsendableToken()
+{
+    return ApiError(ApiError::Unauthenticated,
+                    QStringLiteral("The saved sign-in cannot be used. Sign in again."));
+}
+
+bool sendable(const std::optional<QString> &token)
+{
+    return !token || identity::isSendableToken(*token);
 }
 
 ApiError closedClient()
@@ -209,6 +223,8 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
     const auto session = _session; // the client may be gone by the time the reply arrives
     if (session->closed)
         throw closedClient();
+    if (!sendable(session->token))
+        throw unsendableToken();
     auto call = std::make_shared<UnaryCall>();
     call->context.set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     prepare(call->context, session->token);
@@ -237,6 +253,10 @@ StreamPtr<Response> GrpcCareApi::_wrap(const char *method, std::unique_ptr<Messa
     auto stream = std::make_shared<ServerStream<Response>>([context] { context->TryCancel(); });
     if (_session->closed) {
         stream->finish(closedClient());
+        return stream;
+    }
+    if (!sendable(_session->token)) {
+        stream->finish(unsendableToken());
         return stream;
     }
     prepare(*context, _session->token);

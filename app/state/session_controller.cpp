@@ -3,6 +3,8 @@
 #include "api/api_error.h"
 #include "state/portal.h"
 
+#include "bearer_token.h"
+
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -86,7 +88,13 @@ QString SessionController::noAccessText()
 
 QString SessionController::devSignInOnlyLocalText()
 {
-    return QStringLiteral("Dev sign-in is only available against a server on this Mac.");
+    return QStringLiteral("Dev sign-in is only available against a server on this computer.");
+}
+
+QString SessionController::devIdentityUnusableText()
+{
+    return QStringLiteral("A development identity can hold only letters without accents, digits, "
+                          "spaces and punctuation.");
 }
 
 QString SessionController::sessionEndedText()
@@ -219,12 +227,14 @@ QCoro::Task<> SessionController::devSignIn(QString text)
         throw ApiError(ApiError::PermissionDenied, devSignInOnlyLocalText());
     if (_attempting)
         throw ApiError(ApiError::Aborted, signInBusyText());
+    // The development server reads the identity out of the text; the client does not.
+    const QString token = QStringLiteral("dev:") + text.trimmed();
+    if (!identity::isSendableToken(token))
+        throw ApiError(ApiError::InvalidArgument, devIdentityUnusableText());
     _attempting = true;
     const int attempt = ++_attempt;
     QPointer<SessionController> self(this);
 
-    // The development server reads the identity out of the text; the client does not.
-    const QString token = QStringLiteral("dev:") + text.trimmed();
     std::unique_ptr<api::CareApi> api = _newApi();
     api->setToken(token);
     std::optional<ApiError> failure;
@@ -262,7 +272,12 @@ QCoro::Task<> SessionController::restore()
         const std::optional<SavedSession> saved = co_await store.read();
         if (!_isCurrent(self, attempt))
             co_return;
-        if (saved) {
+        if (saved && !identity::isSendableToken(saved->token)) {
+            // Damaged: no call can carry this token. Cleared, so the sign-in screen shows.
+            co_await store.clear();
+            if (!_isCurrent(self, attempt))
+                co_return;
+        } else if (saved) {
             _username = saved->username;
             std::unique_ptr<api::CareApi> api = _newApi();
             api->setToken(saved->token);

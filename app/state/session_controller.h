@@ -70,6 +70,7 @@ public:
     static QString restrictedText();
     static QString noAccessText();
     static QString devSignInOnlyLocalText();
+    static QString devIdentityUnusableText();
     static QString sessionEndedText();
     static QString signInCancelledText();
     static QString signInBusyText();

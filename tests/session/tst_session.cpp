@@ -439,18 +439,26 @@ void tst_Session::controllerGoneWhileSigningIn()
 void tst_Session::devSignIn_data()
 {
     QTest::addColumn<bool>("loopback");
+    QTest::addColumn<QString>("identity");
     QTest::addColumn<int>("faultCode");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("signs in") << true << 0 << 0 << "";
-    QTest::newRow("care refuses") << true << 7 << 7 << "down";
+    const QString dana = QStringLiteral("  Dana Dev:network-owner@demo-b \t");
+    QTest::newRow("signs in") << true << dana << 0 << 0 << "";
+    QTest::newRow("care refuses") << true << dana << 7 << 7 << "down";
     QTest::newRow("not a server on this machine")
-        << false << 0 << 7 << SessionController::devSignInOnlyLocalText();
+        << false << dana << 0 << 7 << SessionController::devSignInOnlyLocalText();
+    // No header can carry these: refused before any call, and the app keeps running.
+    QTest::newRow("accented letter") << true << QStringLiteral("Zoë Dev:network-owner@demo-b") << 0
+                                     << 3 << SessionController::devIdentityUnusableText();
+    QTest::newRow("line break") << true << QStringLiteral("Dana\nDev:network-owner@demo-b") << 0
+                                << 3 << SessionController::devIdentityUnusableText();
 }
 
 void tst_Session::devSignIn()
 {
     QFETCH(bool, loopback);
+    QFETCH(QString, identity);
     QFETCH(int, faultCode);
     QFETCH(int, code);
     QFETCH(QString, message);
@@ -459,13 +467,12 @@ void tst_Session::devSignIn()
     if (faultCode)
         _server->setFault("GetOverview", Fault{faultCode, "down", 0});
 
-    const auto failure = run(
-        _controller->devSignIn(QStringLiteral("  Dana Dev:network-owner@demo-b \t")));
+    const auto failure = run(_controller->devSignIn(identity));
 
     QCOMPARE(failure ? failure->code : 0, code);
     QCOMPARE(failure ? failure->message : QString(), message);
     QCOMPARE(_controller->state(), code ? SessionState::SignedOut : SessionState::SignedIn);
-    if (loopback)
+    if (loopback && code != api::ApiError::InvalidArgument)
         QCOMPARE(bearerOf("GetOverview"),
                  QStringLiteral("Bearer dev:Dana Dev:network-owner@demo-b"));
     else
@@ -495,6 +502,13 @@ void tst_Session::restore_data()
                                       << "Cannot reach the server (down)." << true << "nell";
     QTest::newRow("damaged entry")
         << "{\"username\":\"nell\"" << 0 << SessionState::SignedOut << "" << true << "";
+    // A token no header can carry counts as damaged: cleared, never sent.
+    QTest::newRow("token with an accented letter")
+        << "{\"username\":\"nell\",\"token\":\"idt.café\",\"identity\":true}" << 0
+        << SessionState::SignedOut << "" << false << "";
+    QTest::newRow("token with a control character")
+        << "{\"username\":\"nell\",\"token\":\"idt.\\u0001\",\"identity\":true}" << 0
+        << SessionState::SignedOut << "" << false << "";
 }
 
 void tst_Session::restore()
