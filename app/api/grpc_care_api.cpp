@@ -211,6 +211,7 @@ void GrpcCareApi::close()
     // Dropping the stubs and the channel lets gRPC shut the connection down once the calls in
     // flight have finished; nothing new starts on this client.
     _session->closed = true;
+    _session->onExpired = nullptr; // a late 16 of a closed client must not end the next session
     _unary.reset();
     _stream.reset();
     _channel.reset();
@@ -236,7 +237,8 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
 
     if (!call->status.ok()) {
         ApiError error = ApiError::from(call->status);
-        if (error.code == ApiError::Unauthenticated && session->token && session->onExpired)
+        if (error.code == ApiError::Unauthenticated && session->token && !session->closed
+            && session->onExpired)
             session->onExpired();
         throw error;
     }

@@ -73,6 +73,11 @@ std::optional<ApiError> failureOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
+QCoro::Task<> drain(api::StreamPtr<care::PortalEvent> stream)
+{
+    co_await stream->next();
+}
+
 } // namespace
 
 class tst_Api : public QObject {
@@ -97,7 +102,9 @@ private slots:
     void unreachableServerReadsAsCannotReach();
 
     void tokenIsReadAtCallTime();
+    void unsendableTokenNeverLeaves();
     void sixExpiredCallsReportSixTimes();
+    void closedClientCallsNothingBack();
     void errorInsideWatchIsAnApiErrorAndNoExpiry();
     void watchDeliversEventsInOrder();
     void repliesResumeOnTheGuiThread();
@@ -294,6 +301,33 @@ void tst_Api::tokenIsReadAtCallTime()
     QCOMPARE(QString::fromStdString(
                  server.server.calls("GetOverview").at(1).header("authorization")),
              QStringLiteral("Bearer ") + kDevToken);
+}
+
+void tst_Api::unsendableTokenNeverLeaves()
+{
+    Server server;
+    Client client(server.endpoint(), QStringLiteral("dev:Zoë:network-owner@demo-b"));
+    const auto refused = failureOf(client.api.getOverview());
+    QVERIFY(refused);
+    QCOMPARE(refused->code, int(ApiError::Unauthenticated));
+    auto stream = client.api.watch();
+    const auto ended = failureOf(drain(stream));
+    QVERIFY(ended && ended->code == ApiError::Unauthenticated);
+    QVERIFY(server.server.calls().empty());
+    QCOMPARE(client.expired, 0);
+}
+
+void tst_Api::closedClientCallsNothingBack()
+{
+    Server server;
+    server.server.setFault("GetOverview", {16, "Session over.", 200});
+    Client client(server.endpoint());
+    auto pending = client.api.getOverview();
+    QTRY_COMPARE(server.server.calls("GetOverview").size(), size_t(1));
+    client.api.close(); // the session is over; its late 16 must not end the next one
+    const auto error = failureOf(std::move(pending));
+    QVERIFY(error && error->code == ApiError::Unauthenticated);
+    QCOMPARE(client.expired, 0);
 }
 
 void tst_Api::sixExpiredCallsReportSixTimes()
