@@ -148,11 +148,14 @@ public:
         std::optional<ApiError> error;
         if (!status.ok())
             error = ApiError::from(status);
-        // The context may hold the last reference to the channel: release it on the stream's thread.
-        postTo(_home, [stream = _stream, error = std::move(error), context = std::move(_context)] {
-            stream->finish(error);
+        // gRPC touches the reactor no more. Everything it holds (the stream, whose cancel holds the
+        // context, and the context, which may hold the last reference to the channel) goes with
+        // it on the stream's own thread: a channel must never die on one of gRPC's threads, and
+        // a consumer may have dropped the stream already, leaving the reactor the last owner.
+        postTo(_home, [this, error = std::move(error)] {
+            _stream->finish(error);
+            delete this;
         });
-        delete this;
     }
 
 private:

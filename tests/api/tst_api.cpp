@@ -15,6 +15,7 @@
 #include <grpcpp/support/status.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace api = corvane::api;
@@ -107,6 +108,7 @@ private slots:
     void closedClientCallsNothingBack();
     void errorInsideWatchIsAnApiErrorAndNoExpiry();
     void watchDeliversEventsInOrder();
+    void streamsNobodyHoldsEndOnTheirOwnThread();
     void repliesResumeOnTheGuiThread();
     void clientsUseSeparateChannels();
     void everyOperationFillsItsRequest();
@@ -361,6 +363,26 @@ void tst_Api::errorInsideWatchIsAnApiErrorAndNoExpiry()
     QCOMPARE(error->code, int(ApiError::Unauthenticated));
     QCOMPARE(error->message, QStringLiteral("Session over."));
     QCOMPARE(client.expired, 0);
+}
+
+void tst_Api::streamsNobodyHoldsEndOnTheirOwnThread()
+{
+    // Each stream's reactor is its last owner, and through the context the last owner of its
+    // client's channel: all of it goes on this thread once gRPC is done with the call. A race,
+    // so many rounds; before, a round could release a channel on one of gRPC's threads.
+    Server server;
+    server.server.setFault("Ask", {14, "down", 0});
+    std::vector<std::weak_ptr<api::ServerStream<care::AskChunk>>> streams;
+    for (int i = 0; i < 40; ++i) {
+        auto client = std::make_unique<Client>(server.endpoint());
+        auto stream = client->api.ask(QStringLiteral("c"), QStringLiteral("q"));
+        streams.push_back(stream);
+        stream.reset();
+        client.reset(); // closes the client: its channel lives on only in the call
+    }
+    QTRY_COMPARE(server.server.calls("Ask").size(), size_t(40));
+    QTRY_VERIFY(std::all_of(streams.begin(), streams.end(),
+                            [](const auto &stream) { return stream.expired(); }));
 }
 
 void tst_Api::watchDeliversEventsInOrder()
