@@ -140,6 +140,26 @@ void SessionController::_voidAttempt()
     _restoring = false;
 }
 
+SessionController::AttemptHold::AttemptHold(SessionController *controller)
+    : _controller(controller)
+    , _attempt(++controller->_attempt)
+{
+    controller->_attempting = true;
+}
+
+SessionController::AttemptHold::~AttemptHold()
+{
+    release();
+}
+
+void SessionController::AttemptHold::release()
+{
+    if (!_isCurrent(_controller, _attempt))
+        return; // made void: the flag is no longer this attempt's
+    _controller->_attempting = false;
+    _controller->_restoring = false;
+}
+
 bool SessionController::_isCurrent(const QPointer<SessionController> &self, int attempt)
 {
     return self && self->_attempt == attempt;
@@ -151,8 +171,8 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         throw ApiError(ApiError::Unavailable, signInNotAvailableText());
     if (_attempting)
         throw ApiError(ApiError::Aborted, signInBusyText());
-    _attempting = true;
-    const int attempt = ++_attempt;
+    AttemptHold held(this);
+    const int attempt = held.attempt();
     QPointer<SessionController> self(this);
     const IdentitySignIn identity = *_identity; // the frame keeps the client should we go
     const KeychainSessionStore store = _store;
@@ -177,7 +197,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     if (refusal) {
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         throw *refusal;
     }
     const QString token = std::get<identity::IdentityOk>(result).token;
@@ -200,7 +220,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         co_await identity.logout(token);
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         if (failure->code == ApiError::PermissionDenied)
             throw ApiError(ApiError::PermissionDenied, noAccessText());
         throw *failure;
@@ -213,7 +233,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         co_await identity.logout(token);
         throw ApiError(ApiError::Cancelled, signInCancelledText());
     }
-    _attempting = false;
+    held.release();
     _username = name;
     _identitySession = true;
     _notice.reset();
@@ -231,8 +251,8 @@ QCoro::Task<> SessionController::devSignIn(QString text)
     const QString token = QStringLiteral("dev:") + text.trimmed();
     if (!identity::isSendableToken(token))
         throw ApiError(ApiError::InvalidArgument, devIdentityUnusableText());
-    _attempting = true;
-    const int attempt = ++_attempt;
+    AttemptHold held(this);
+    const int attempt = held.attempt();
     QPointer<SessionController> self(this);
 
     std::unique_ptr<api::CareApi> api = _newApi();
@@ -247,10 +267,10 @@ QCoro::Task<> SessionController::devSignIn(QString text)
         api->close();
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         throw *failure;
     }
-    _attempting = false;
+    held.release();
     _notice.reset();
     _open(std::move(api), token);
     notify();
@@ -260,8 +280,8 @@ QCoro::Task<> SessionController::restore()
 {
     if (_devMode() || _attempting || _portal)
         co_return; // dev mode keeps nothing; a running attempt or an open session wins
-    _attempting = true;
-    const int attempt = ++_attempt;
+    AttemptHold held(this);
+    const int attempt = held.attempt();
     QPointer<SessionController> self(this);
     const KeychainSessionStore store = _store;
     _restoring = true;
@@ -310,8 +330,7 @@ QCoro::Task<> SessionController::restore()
         if (!_isCurrent(self, attempt))
             co_return;
     }
-    _attempting = false;
-    _restoring = false;
+    held.release();
     notify();
 }
 

@@ -79,6 +79,24 @@ signals:
     void changed(); // after every change the screens show
 
 private:
+    // Starts a sign-in or restore attempt and holds the "in progress" flag for it. The flag goes
+    // back however the attempt ends (a result, a refusal, an exception anywhere, the coroutine
+    // destroyed), unless the attempt was made void meanwhile: then it is no longer this one's.
+    class AttemptHold {
+    public:
+        explicit AttemptHold(SessionController *controller);
+        ~AttemptHold();
+        AttemptHold(const AttemptHold &) = delete;
+        AttemptHold &operator=(const AttemptHold &) = delete;
+
+        int attempt() const { return _attempt; }
+        void release(); // before the outcome is announced
+
+    private:
+        QPointer<SessionController> _controller;
+        int _attempt;
+    };
+
     std::unique_ptr<api::CareApi> _newApi();
     void _open(std::unique_ptr<api::CareApi> api, std::optional<QString> token);
     void _expired();

@@ -20,6 +20,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <stdexcept>
+
 using namespace std::chrono_literals;
 namespace api = corvane::api;
 namespace state = corvane::state;
@@ -64,6 +66,18 @@ std::optional<api::ApiError> run(QCoro::Task<> task)
     return QCoro::waitFor(failureOf(std::move(task)));
 }
 
+// What a task that fails with any exception says (empty: it did not fail).
+QCoro::Task<QString> whatOf(QCoro::Task<> task)
+{
+    QString what;
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &failure) {
+        what = QString::fromUtf8(failure.what());
+    }
+    co_return what;
+}
+
 QCoro::Task<int> overviewCode(api::CareApi *api)
 {
     int code = 0;
@@ -97,12 +111,14 @@ private:
     QString savedToken() const;
 
     QString bearerOf(const char *method, size_t index = 0) const;
+    QCoro::Task<> attempt(const QString &kind);
 
     TestCertificates _certs;
     std::unique_ptr<DevServer> _server;
     FakeKeychain *_keychain = nullptr;
     std::unique_ptr<SessionController> _controller;
     std::vector<api::Endpoint> _endpoints;
+    int _factoryFailures = 0; // the care-client factory throws this many more times
 
 private slots:
     void initTestCase();
@@ -128,6 +144,8 @@ private slots:
     void signInNeedsTheIdentityService();
     void signInRunsOnceAndALateResultChangesNothing();
     void controllerGoneWhileSigningIn();
+    void anAttemptThatThrowsLetsTheNextOneRun_data();
+    void anAttemptThatThrowsLetsTheNextOneRun();
 
     // --- development sign-in -------------------------------------------------------------------
 
@@ -160,6 +178,10 @@ std::unique_ptr<SessionController> tst_Session::makeController(bool withIdentity
         identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(identityChannel));
     auto factory = [this](const api::Endpoint &endpoint, std::function<void()> onExpired) {
         _endpoints.push_back(endpoint);
+        if (_factoryFailures > 0) {
+            --_factoryFailures;
+            throw std::runtime_error("no channel");
+        }
         // Every endpoint leads to the development server here; the controller cannot tell.
         auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
                                                    _certs.caPem.toStdString());
@@ -193,6 +215,15 @@ QString tst_Session::bearerOf(const char *method, size_t index) const
                                 : QString();
 }
 
+QCoro::Task<> tst_Session::attempt(const QString &kind)
+{
+    if (kind == QLatin1String("restore"))
+        return _controller->restore();
+    if (kind == QLatin1String("dev sign-in"))
+        return _controller->devSignIn(QStringLiteral("Dana Dev:network-owner@demo-b"));
+    return _controller->signIn(QStringLiteral("nell"), kPassword, QString());
+}
+
 void tst_Session::initTestCase()
 {
     _certs = TestCertificates::make({QStringLiteral("identity.corvane.test")});
@@ -211,6 +242,7 @@ void tst_Session::init()
     _server->clearFaults();
     _server->clearCalls();
     _endpoints.clear();
+    _factoryFailures = 0;
     _keychain = new FakeKeychain(this);
     _keychain->install();
     _controller = makeController(true, kOperatorCare);
@@ -434,6 +466,33 @@ void tst_Session::controllerGoneWhileSigningIn()
     QCOMPARE(changed.count(), 0);
     QVERIFY(!saved());
     QCOMPARE(_server->calls("Logout").size(), size_t(1));
+}
+
+void tst_Session::anAttemptThatThrowsLetsTheNextOneRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sign-in") << "sign-in";
+    QTest::newRow("dev sign-in") << "dev sign-in";
+    QTest::newRow("restore") << "restore";
+}
+
+void tst_Session::anAttemptThatThrowsLetsTheNextOneRun()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("dev sign-in"))
+        _controller->setEndpoint({QStringLiteral("127.0.0.1"), _server->port(), QString()});
+    if (kind == QLatin1String("restore"))
+        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
+              true});
+    _factoryFailures = 1;
+
+    const QString what = QCoro::waitFor(whatOf(attempt(kind)));
+    QVERIFY(kind == QLatin1String("restore") || what == QLatin1String("no channel"));
+    QCOMPARE(_controller->state(), SessionState::SignedOut);
+
+    // Not "A sign-in is already in progress.": the failed attempt gave the flag back.
+    QVERIFY(!run(attempt(kind)));
+    QCOMPARE(_controller->state(), SessionState::SignedIn);
 }
 
 void tst_Session::devSignIn_data()
