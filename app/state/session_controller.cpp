@@ -16,22 +16,22 @@ using identity::IdentitySignIn;
 
 namespace {
 
-// Wakes the bounded wait below as soon as the sign-out is through.
-QCoro::Task<> logoutThenWake(IdentitySignIn identity, QString token, QPointer<QTimer> bound)
+// Wakes the bounded wait below as soon as `work` is through.
+QCoro::Task<> finishThenWake(QCoro::Task<> work, QPointer<QTimer> bound)
 {
-    co_await identity.logout(std::move(token));
+    co_await std::move(work);
     if (bound)
         bound->start(0);
 }
 
-// Signs the token out at the identity service, waiting no longer than `bound`. A sign-out still
-// running afterwards finishes on its own; its outcome is ignored either way.
-QCoro::Task<> logoutWithin(IdentitySignIn identity, QString token, std::chrono::milliseconds bound)
+// Waits for `work` no longer than `bound`. Work still running afterwards finishes on its own;
+// its outcome is ignored either way (neither the sign-out nor the store ever fails).
+QCoro::Task<> within(QCoro::Task<> work, std::chrono::milliseconds bound)
 {
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     timer->start(bound);
-    logoutThenWake(std::move(identity), std::move(token), timer); // not awaited: the timer is
+    finishThenWake(std::move(work), timer); // not awaited: the timer is
     co_await timer;
     timer->deleteLater();
 }
@@ -226,13 +226,11 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         throw *failure;
     }
 
+    // Not waited for: a keychain that cannot answer (locked, its prompt unable to show) must not
+    // hold the session. The write finishes or fails on its own; the store keeps later reads and
+    // clears behind it.
     SavedSession session{name, token, true};
-    co_await store.write(std::move(session));
-    if (!_isCurrent(self, attempt)) {
-        api->close();
-        co_await identity.logout(token);
-        throw ApiError(ApiError::Cancelled, signInCancelledText());
-    }
+    store.write(std::move(session));
     held.release();
     _username = name;
     _identitySession = true;
@@ -340,7 +338,8 @@ QCoro::Task<> SessionController::signOut()
     const std::optional<QString> token = _portal ? _token : std::nullopt;
     QPointer<SessionController> self(this);
     if (_identitySession && token && _identity) {
-        co_await logoutWithin(*_identity, *token, _logoutTimeout);
+        QCoro::Task<> logout = _identity->logout(*token);
+        co_await within(std::move(logout), _logoutTimeout);
         if (!self)
             co_return;
     }
@@ -353,8 +352,8 @@ QCoro::Task<> SessionController::discardSaved()
     _voidAttempt();
     _unreachable.reset();
     QPointer<SessionController> self(this);
-    const KeychainSessionStore store = _store;
-    co_await store.clear();
+    QCoro::Task<> clear = _store.clear();
+    co_await within(std::move(clear), _keychainTimeout);
     if (self)
         notify();
 }
@@ -396,9 +395,9 @@ QCoro::Task<> SessionController::_close()
     _token.reset();
     _identitySession = false;
     QPointer<SessionController> self(this);
-    const KeychainSessionStore store = _store;
 
-    co_await store.clear();
+    QCoro::Task<> clear = _store.clear();
+    co_await within(std::move(clear), _keychainTimeout);
     if (self)
         notify();
     if (taken) {

@@ -37,6 +37,7 @@ class SessionController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kLogoutTimeout{3000};
+    static constexpr std::chrono::milliseconds kKeychainTimeout{3000};
 
     // `identity` is absent in dev mode.
     SessionController(CareApiFactory createApi, std::optional<identity::IdentitySignIn> identity,
@@ -63,6 +64,9 @@ public:
     // Bound on the identity sign-out during signOut(); tests shorten it.
     std::chrono::milliseconds logoutTimeout() const { return _logoutTimeout; }
     void setLogoutTimeout(std::chrono::milliseconds timeout) { _logoutTimeout = timeout; }
+    // Bound on clearing the saved session during sign-out, expiry and discard; tests shorten it.
+    std::chrono::milliseconds keychainTimeout() const { return _keychainTimeout; }
+    void setKeychainTimeout(std::chrono::milliseconds timeout) { _keychainTimeout = timeout; }
 
     static QString signInNotAvailableText();
     static QString identityUnavailableText();
@@ -110,6 +114,7 @@ private:
     api::Endpoint _endpoint;
     KeychainSessionStore _store;
     std::chrono::milliseconds _logoutTimeout = kLogoutTimeout;
+    std::chrono::milliseconds _keychainTimeout = kKeychainTimeout;
     std::optional<identity::IdentitySignIn> _identity;
 
     QPointer<Portal> _portal;

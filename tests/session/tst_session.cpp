@@ -164,6 +164,7 @@ private slots:
 
     void signOut_data();
     void signOut();
+    void aKeychainThatCannotAnswerHoldsNoSession();
     void expiryFromSeveralCallsClosesTheSessionOnce();
 };
 
@@ -366,7 +367,9 @@ void tst_Session::signInOpensTheSessionAndSavesIt()
     QCOMPARE(request->username(), std::string("otto"));
     QCOMPARE(request->totp(), std::string("123456"));
     QCOMPARE(request->password(), kPassword.toStdString());
-    // Saved with the token that proved access; the access check used the endpoint given.
+    // Saved (on its own, right after) with the token that proved access; the access check used
+    // the endpoint given.
+    QTRY_VERIFY(saved());
     const auto session = KeychainSessionStore::decode(saved().value_or(QString()));
     QVERIFY(session && session->username == QLatin1String("otto") && session->identity);
     QVERIFY(bearerOf("GetOverview") == QStringLiteral("Bearer ") + session->token);
@@ -662,8 +665,10 @@ void tst_Session::signOut()
         QCoro::waitFor(_controller->restore());
     }
     QCOMPARE(_controller->state(), SessionState::SignedIn);
+    QTRY_VERIFY(saved());
     const QString token = savedToken();
     QCOMPARE(_controller->logoutTimeout(), 3000ms);
+    QCOMPARE(_controller->keychainTimeout(), 3000ms);
     if (!identityAnswers) {
         _server->setFault("Logout", Fault{0, "", 600000}); // answered only when the server stops
         _controller->setLogoutTimeout(50ms);
@@ -680,6 +685,28 @@ void tst_Session::signOut()
     QTRY_COMPARE(_server->calls("Logout").size(), size_t(logouts));
     if (logouts)
         QVERIFY(bearerOf("Logout") == QStringLiteral("Bearer ") + token);
+}
+
+void tst_Session::aKeychainThatCannotAnswerHoldsNoSession()
+{
+    // A locked keychain whose unlock prompt cannot show: nothing it is asked completes for now.
+    _keychain->holding = true;
+    _controller->setKeychainTimeout(50ms);
+
+    auto signingIn = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
+    QTRY_COMPARE(_controller->state(), SessionState::SignedIn);
+    QVERIFY(!QCoro::waitFor(std::move(signingIn)));
+    QVERIFY(!saved()); // still being written
+
+    QVERIFY(!run(_controller->signOut())); // waits no longer than its bound
+    QCOMPARE(_controller->state(), SessionState::SignedOut);
+
+    // The keychain answers at last: the write lands, and the sign-out's clear after it.
+    _keychain->answerHeld();
+    QTRY_COMPARE(_keychain->removes, 1);
+    QCOMPARE(_keychain->writes, 1);
+    QVERIFY(!saved());
+    QVERIFY(!QCoro::waitFor(KeychainSessionStore().read()));
 }
 
 void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
@@ -701,7 +728,7 @@ void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
     QTRY_COMPARE(_controller->state(), SessionState::SignedOut);
     QTRY_VERIFY(!saved());
     QCOMPARE(_keychain->removes - removesBefore, 1);
-    QCOMPARE(changed.count(), 1);
+    QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(_controller->notice().value_or(QString()),
              QStringLiteral("Your session ended. Sign in again."));
     QCOMPARE(_controller->username(), QStringLiteral("nell"));
