@@ -69,9 +69,13 @@ public:
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
                this->options.watchFailAfterMs, this->options.watchFailCode})
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
-                                this->options.now ? this->options.now : secondsNow()}),
+                                this->options.now ? this->options.now : secondsNow(),
+                                this->options.tickets, this->options.connection}),
                 [this](const care::PortalEvent &event) { hub.broadcast(event); })
     {
+        model.update([this](PortalData &data) {
+            data.assistant.set_questions_left_today(this->options.questionsPerDay);
+        });
         if (this->options.unknownFigures.empty() && !this->options.projection)
             return;
         model.update([this](PortalData &data) {
@@ -227,6 +231,11 @@ void DevServer::clearCalls()
     _runtime->hooks.clearCalls();
 }
 
+int DevServer::cancelledCount(const std::string &method) const
+{
+    return _runtime->hooks.cancelledCount(method);
+}
+
 void DevServer::setFault(const std::string &method, Fault fault)
 {
     _runtime->hooks.setFault(method, std::move(fault));
@@ -261,6 +270,11 @@ bool DevServer::setChannelHealth(const std::string &channelId, care::Health heal
                                  const std::string &reason)
 {
     return _runtime->model.setChannelHealth(channelId, health, reason);
+}
+
+bool DevServer::setConnectionState(const std::string &state)
+{
+    return _runtime->model.setConnectionState(state);
 }
 
 void DevServer::dropWatches(grpc::StatusCode code, const std::string &message)

@@ -61,7 +61,9 @@ struct DevServerOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0; // sample data time (seconds since the epoch); 0: now
+    std::int64_t now = 0;                // sample data time (seconds since the epoch); 0: now
+    int tickets = 0;                     // more than the sample's seven: that many tickets in all
+    std::vector<std::string> connection; // connection states (sample_data.h) applied at start
 
     std::map<std::string, Fault> faults;
     int watchFirstEventMs = 0; // a resync event this long after a Watch opens; -1: none
@@ -69,6 +71,7 @@ struct DevServerOptions {
     int watchFailAfterMs = 0;  // end every Watch with watchFailCode after this long; 0: never
     int watchFailCode = 14;
     int askChunkDelayMs = 40;  // pause between the chunks of an Ask answer
+    int questionsPerDay = 20;  // the assistant's daily allowance; each answered question uses one
     std::string updateLatest;  // "x-corvane-app-latest" on every reply when set
     std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
     std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
@@ -104,6 +107,8 @@ public:
     std::vector<ReceivedCall> calls() const;
     std::vector<ReceivedCall> calls(const std::string &method) const;
     void clearCalls();
+    // Streams of one method ("Ask", "Watch") that the client cancelled.
+    int cancelledCount(const std::string &method) const;
 
     void setFault(const std::string &method, Fault fault);
     void clearFault(const std::string &method);
@@ -115,6 +120,8 @@ public:
     void pushEvent(const care::PortalEvent &event);
     bool setChannelHealth(const std::string &channelId, care::Health health,
                           const std::string &reason);
+    // Puts the connection into one more state (sample_data.h) and pushes it; false if unknown.
+    bool setConnectionState(const std::string &state);
     void dropWatches(grpc::StatusCode code, const std::string &message);
     void setWatchFirstEvent(int delayMs); // -1: send no first event
     void setWatchDropAfter(int ms);

@@ -73,6 +73,20 @@ void CallHooks::clearCalls()
 {
     std::lock_guard lock(_mutex);
     _calls.clear();
+    _cancelled.clear();
+}
+
+void CallHooks::noteCancelled(const std::string &method)
+{
+    std::lock_guard lock(_mutex);
+    ++_cancelled[method];
+}
+
+int CallHooks::cancelledCount(const std::string &method) const
+{
+    std::lock_guard lock(_mutex);
+    const auto found = _cancelled.find(method);
+    return found == _cancelled.end() ? 0 : found->second;
 }
 
 void CallHooks::setFault(const std::string &method, Fault fault)

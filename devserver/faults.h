@@ -21,6 +21,8 @@ public:
                 const std::multimap<grpc::string_ref, grpc::string_ref> &metadata);
     std::vector<ReceivedCall> calls(const std::string *method) const;
     void clearCalls();
+    void noteCancelled(const std::string &method);
+    int cancelledCount(const std::string &method) const;
 
     void setFault(const std::string &method, Fault fault);
     void clearFault(const std::string &method);
@@ -37,6 +39,7 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<ReceivedCall> _calls;
+    std::map<std::string, int> _cancelled;
     std::map<std::string, Fault> _faults;
     std::string _latest;
     std::string _minimum;

@@ -35,6 +35,10 @@ Sample data:
   --channels N              number of channels (default 24)
   --bundles N               number of bundles (default 4)
   --now SECONDS             time the sample data is built around, in seconds since 1970 (default: now)
+  --tickets N               that many tickets in all, the sample's seven first (default 7)
+  --connection STATE[,...]  put the connection in these states: stale, relay-down, relay-never-seen,
+                            cert-expiring, cert-expired, cert-unknown, maintenance-now,
+                            no-announcements; repeatable
 
 Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --fail METHOD=CODE[:MSG]  answer METHOD with status CODE (number or name) and MSG; repeatable
@@ -43,6 +47,7 @@ Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --watch-drop-after MS     end every Watch with status 14 after MS milliseconds
   --watch-fail-after MS:CODE  end every Watch with status CODE after MS milliseconds
   --ask-chunk-delay MS      pause between the chunks of an Ask answer (default 40)
+  --questions N             the assistant's daily allowance of questions (default 20)
 
 Figures (to see every "not available" branch of the app):
   --unknown NAME[,NAME]     the service does not know these figures: active-now, devices,
@@ -126,6 +131,22 @@ DevServerOptions parse(int argc, char **argv)
             } catch (const std::exception &) {
                 usageError("--now needs seconds since 1970");
             }
+        } else if (flag == "--tickets") {
+            options.tickets = number(flag, value());
+        } else if (flag == "--connection") {
+            std::string text = value();
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const auto comma = text.find(',', start);
+                const std::string state = text.substr(start, comma - start);
+                const auto &known = corvane::devserver::connectionStates();
+                if (std::find(known.begin(), known.end(), state) == known.end())
+                    usageError("unknown connection state \"" + state + "\"");
+                options.connection.push_back(state);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
         } else if (flag == "--fail") {
             std::string method, message;
             int code = 0;
@@ -155,6 +176,8 @@ DevServerOptions parse(int argc, char **argv)
             options.watchFailCode = *code;
         } else if (flag == "--ask-chunk-delay") {
             options.askChunkDelayMs = number(flag, value());
+        } else if (flag == "--questions") {
+            options.questionsPerDay = number(flag, value());
         } else if (flag == "--unknown") {
             std::string list = value();
             std::size_t from = 0;
@@ -186,6 +209,8 @@ DevServerOptions parse(int argc, char **argv)
         usageError("--port must be between 0 and 65535");
     if (options.channels < 0 || options.bundles < 1)
         usageError("--channels must be 0 or more and --bundles at least 1");
+    if (options.tickets < 0)
+        usageError("--tickets must be 0 or more");
     return options;
 }
 

@@ -607,7 +607,8 @@ grpc::Status PortalModel::listNews(const care::ListNewsRequest &request, care::N
     *out.mutable_as_of() = timestamp(_data.now - 10 * 60);
     out.set_sources_ok(7);
     out.set_sources_down(1);
-    out.set_sample(true);
+    out.set_sample(std::any_of(out.items().begin(), out.items().end(),
+                               [](const care::NewsItem &item) { return item.sample(); }));
     out.set_note("One source could not be read this morning.");
     return grpc::Status::OK;
 }
@@ -622,7 +623,7 @@ grpc::Status PortalModel::weeklySummary(const care::GetWeeklySummaryRequest &req
         const std::int64_t start = request.week_start().seconds();
         out.Clear();
         *out.mutable_week_start() = timestamp(start);
-        *out.mutable_week_end() = timestamp(start + 7 * 86400);
+        *out.mutable_week_end() = timestamp(start + 6 * 86400); // the last day included
         out.set_sample(true);
         out.set_note("There is no summary for this week.");
     }
@@ -636,7 +637,8 @@ grpc::Status PortalModel::assistant(care::Assistant &out) const
     return grpc::Status::OK;
 }
 
-grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<care::AskChunk> &out)
+grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<care::AskChunk> &out,
+                                 grpc::Status &ending)
 {
     const std::string question = trimmed(request.question());
     if (question.empty())
@@ -646,6 +648,11 @@ grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<ca
     int channels = 0;
     {
         std::lock_guard lock(_mutex);
+        const int left = _data.assistant.questions_left_today();
+        if (left <= 0)
+            return fail(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                        "You have used all of today's questions. Ask again tomorrow.");
+        _data.assistant.set_questions_left_today(left - 1);
         if (conversation.empty())
             conversation = "conv-" + std::to_string(_nextConversation++);
         channels = static_cast<int>(_data.channels.size());
@@ -670,6 +677,15 @@ grpc::Status PortalModel::answer(const care::AskRequest &request, std::vector<ca
         chunk({}, "lineup");
         chunk("Let me look");
         chunk({}, {}, true, "The assistant could not finish this answer. Try again in a moment.");
+        return grpc::Status::OK;
+    }
+    // A question that names "interrupt" loses its stream half-way, as a dropped connection would.
+    if (lower(question).find("interrupt") != std::string::npos) {
+        chunk({}, "lineup");
+        chunk("Your network carries " + std::to_string(channels) + " channels. ");
+        chunk("Of these, ");
+        ending = grpc::Status(grpc::StatusCode::INTERNAL,
+                              "The assistant stopped in the middle of its answer. Ask again.");
         return grpc::Status::OK;
     }
     chunk({}, "lineup");
@@ -697,6 +713,15 @@ bool PortalModel::setChannelHealth(const std::string &channelId, care::Health he
     channel->set_still_version(channel->still_version() + 1);
     emitChannel(*channel);
     refreshConnectionCounts();
+    emitConnection();
+    return true;
+}
+
+bool PortalModel::setConnectionState(const std::string &state)
+{
+    std::lock_guard lock(_mutex);
+    if (!applyConnectionState(_data, state))
+        return false;
     emitConnection();
     return true;
 }

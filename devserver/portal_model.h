@@ -62,10 +62,14 @@ public:
     grpc::Status weeklySummary(const care::GetWeeklySummaryRequest &request,
                                care::WeeklySummary &out) const;
     grpc::Status assistant(care::Assistant &out) const;
-    grpc::Status answer(const care::AskRequest &request, std::vector<care::AskChunk> &out);
+    // The chunks of an answer and the status the stream ends with after them.
+    grpc::Status answer(const care::AskRequest &request, std::vector<care::AskChunk> &out,
+                        grpc::Status &ending);
 
     bool setChannelHealth(const std::string &channelId, care::Health health,
                           const std::string &reason);
+    // One of connectionStates(); pushes the connection. False for an unknown state.
+    bool setConnectionState(const std::string &state);
     void publish(const care::PortalEvent &event);
 
     PortalData data() const;

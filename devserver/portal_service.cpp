@@ -366,19 +366,21 @@ grpc::ServerWriteReactor<care::AskChunk> *PortalService::Ask(grpc::CallbackServe
     _hooks.record("Ask", *request, context->client_metadata());
     _hooks.addReplyMetadata(*context);
     auto stream = StreamWriter<care::AskChunk>::create();
+    stream->setOnCancel([this] { _hooks.noteCancelled("Ask"); });
 
     Caller caller;
     auto refusal = admit(context, "Ask", caller);
     std::vector<care::AskChunk> chunks;
+    grpc::Status ending = grpc::Status::OK;
     if (!refusal) {
-        const grpc::Status status = _model.answer(*request, chunks);
+        const grpc::Status status = _model.answer(*request, chunks, ending);
         if (!status.ok())
             refusal = status;
     }
     const int delay = _hooks.delayMs("Ask");
     // The chunks go out one by one, a little apart, as a real answer is written.
     auto weak = std::weak_ptr<StreamWriter<care::AskChunk>>(stream);
-    auto send = [weak, refusal, chunks = std::move(chunks), pause = _askChunkDelayMs,
+    auto send = [weak, refusal, ending, chunks = std::move(chunks), pause = _askChunkDelayMs,
                  this](auto &self, std::size_t next) -> void {
         auto s = weak.lock();
         if (!s || s->ended())
@@ -388,7 +390,7 @@ grpc::ServerWriteReactor<care::AskChunk> *PortalService::Ask(grpc::CallbackServe
             return;
         }
         if (next >= chunks.size()) {
-            s->end(grpc::Status::OK);
+            s->end(ending);
             return;
         }
         s->push(chunks[next]);

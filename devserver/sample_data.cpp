@@ -290,6 +290,113 @@ void buildTickets(PortalData &data)
     }
 }
 
+} // namespace
+
+const std::vector<std::string> &connectionStates()
+{
+    static const std::vector<std::string> states
+        = {"stale",        "relay-down",   "relay-never-seen", "cert-expiring",
+           "cert-expired", "cert-unknown", "maintenance-now",  "no-announcements"};
+    return states;
+}
+
+bool applyConnectionState(PortalData &data, const std::string &state)
+{
+    auto &connection = data.connection;
+    if (state == "stale") {
+        connection.set_stale(true);
+    } else if (state == "relay-down") {
+        connection.set_relay_up(false);
+        *connection.mutable_relay_last_seen() = timestamp(data.now - 3 * kHour);
+    } else if (state == "relay-never-seen") {
+        connection.set_relay_up(false);
+        connection.clear_relay_last_seen();
+    } else if (state == "cert-expiring") {
+        *connection.mutable_certificate_expires_at() = timestamp(data.now + 12 * kDay);
+    } else if (state == "cert-expired") {
+        *connection.mutable_certificate_expires_at() = timestamp(data.now - 3 * kDay);
+    } else if (state == "cert-unknown") {
+        connection.clear_certificate_expires_at();
+    } else if (state == "maintenance-now") {
+        care::Announcement now;
+        now.set_id("an-now");
+        now.set_title("Maintenance under way");
+        now.set_text("The relay is being updated. Some channels may stop for a few minutes.");
+        *now.mutable_starts_at() = timestamp(data.now - 20 * 60);
+        now.set_maintenance(true);
+        *connection.mutable_announcements()->Add() = now;
+        // The newest first.
+        auto *list = connection.mutable_announcements();
+        for (int i = list->size() - 1; i > 0; --i)
+            list->SwapElements(i, i - 1);
+    } else if (state == "no-announcements") {
+        connection.clear_announcements();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void addTickets(PortalData &data, int count)
+{
+    static const std::array<const char *, 6> subjects = {"No picture",
+                                                         "Picture freezes or breaks up",
+                                                         "No sound",
+                                                         "Wrong programme",
+                                                         "Some receivers are not working",
+                                                         "Invoice question"};
+    static const std::array<care::TicketState, 6> states = {care::TICKET_STATE_NEW,
+                                                            care::TICKET_STATE_ACKNOWLEDGED,
+                                                            care::TICKET_STATE_IN_PROGRESS,
+                                                            care::TICKET_STATE_WAITING_FOR_TENANT,
+                                                            care::TICKET_STATE_RESOLVED,
+                                                            care::TICKET_STATE_NOT_RESOLVED};
+    SampleRandom random(data.seed, "tickets");
+    while (static_cast<int>(data.tickets.size()) < count) {
+        const int n = data.nextTicketNumber++;
+        care::Ticket ticket;
+        ticket.set_id("T-" + std::to_string(n));
+        ticket.set_tenant_id(data.tenantId);
+        ticket.set_tenant_name(data.tenantName);
+        const int kind = random.range(0, 9);
+        const care::Channel *channel = nullptr;
+        if (kind < 6 && !data.channels.empty())
+            channel = &data.channels[random.range(0, static_cast<int>(data.channels.size()) - 1)];
+        ticket.set_topic(channel    ? care::TICKET_TOPIC_CHANNEL
+                         : kind < 8 ? care::TICKET_TOPIC_CONNECTION
+                                    : care::TICKET_TOPIC_OTHER);
+        ticket.set_source(random.range(0, 3) == 0 ? care::TICKET_SOURCE_DOCTOR
+                                                  : care::TICKET_SOURCE_TENANT);
+        if (channel) {
+            ticket.set_channel_id(channel->id());
+            ticket.set_channel_name(channel->name());
+            ticket.set_channel_number(channel->number());
+        }
+        const std::string subject = subjects[random.range(0, int(subjects.size()) - 1)];
+        ticket.set_subject(subject);
+        ticket.set_description("Reported as sample number " + std::to_string(n) + ".");
+        // Mostly closed, as in a long-lived tenant.
+        const care::TicketState state = random.range(0, 4) == 0 ? states[random.range(0, 3)]
+                                                                : states[random.range(4, 5)];
+        ticket.set_state(state);
+        ticket.set_group("Network care");
+        ticket.set_opened_by(ticket.source() == care::TICKET_SOURCE_DOCTOR ? "Corvane monitoring"
+                                                                           : "Nell Ostrand");
+        // Whole hours, so that many tickets share an opening time; a few have none.
+        if (random.range(0, 49) != 0)
+            *ticket.mutable_opened_at() = timestamp(data.now
+                                                    - random.range(1, 3 * 365 * 24) * kHour);
+        ticket.set_version(random.range(1, 6));
+        *ticket.add_events() = ticketEvent(ticket.opened_at().seconds(), ticket.opened_by(),
+                                           ticket.description(), care::TICKET_STATE_NEW);
+        if (state == care::TICKET_STATE_RESOLVED || state == care::TICKET_STATE_NOT_RESOLVED)
+            ticket.set_resolution("Closed by the sample data.");
+        data.tickets.push_back(std::move(ticket));
+    }
+}
+
+namespace {
+
 struct Day {
     int active = 0;
     int added = 0;
@@ -497,13 +604,14 @@ void buildChannelValues(PortalData &data, SampleRandom &random)
         value.set_anchor_pct(value.anchor_known() ? std::round(random.between(0, 20) * 10) / 10 : 0);
         value.set_trend(std::round(random.between(-0.3, 0.3) * 100) / 100);
         value.set_cross_tenant_known(random.range(0, 4) != 0);
-        value.set_cross_tenant_percentile(value.cross_tenant_known() ? random.range(5, 95) : 0);
+        value.set_cross_tenant_percentile(value.cross_tenant_known() ? random.range(5, 95) / 100.0
+                                                                     : 0); // a share, 0..1
         value.set_score(
             std::round((value.reach_pct() * 0.6 + value.depth_hours_per_week() * 6) * 10) / 10);
-        value.set_label(value.score() >= 45   ? "Core"
-                        : value.score() >= 25 ? "Solid"
-                        : value.score() >= 12 ? "Niche"
-                                              : "Little used");
+        value.set_label(channel.must_carry()  ? "Required"
+                        : value.score() >= 40 ? "Keep"
+                        : value.score() >= 20 ? "Keep, watch"
+                                              : "Candidate to remove");
         value.set_must_carry(channel.must_carry());
         value.set_why(value.must_carry()
                           ? "Required by regulation: it stays whatever its use."
@@ -628,7 +736,8 @@ void buildNews(PortalData &data)
         for (const auto &topic : i.topics)
             item.add_topics(topic);
         item.set_region(i.region);
-        item.set_sample(true);
+        // The reviewed items come from real sources and can be opened; the rest are samples.
+        item.set_sample(!i.reviewed);
         item.set_relevance(i.relevance);
         item.set_reviewed(i.reviewed);
         item.set_why(i.why);
@@ -641,7 +750,8 @@ void buildNews(PortalData &data)
                                          % 7); // 0 = Monday (1970-01-01 was a Thursday)
     const std::int64_t weekStart = day - weekday * kDay;
     *summary.mutable_week_start() = timestamp(weekStart);
-    *summary.mutable_week_end() = timestamp(weekStart + 7 * kDay);
+    // Both bounds are the midnight (UTC) that starts a day; the end is the last day included.
+    *summary.mutable_week_end() = timestamp(weekStart + 6 * kDay);
     summary.set_text("A busy week for carriage: the sport rights are settled and fees rise by 4%. "
                      "The regulator wants two more must-carry channels, and a film channel merger "
                      "was approved.");
@@ -756,6 +866,9 @@ PortalData makeSampleData(const SampleOptions &options)
     buildLineup(data, options, random);
     buildConnection(data);
     buildTickets(data);
+    addTickets(data, options.tickets);
+    for (const auto &state : options.connection)
+        applyConnectionState(data, state);
     buildActivations(data, random);
     buildBenchmarks(data);
     buildChannelValues(data, random);

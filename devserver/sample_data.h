@@ -13,11 +13,23 @@ struct SampleOptions {
     std::uint64_t seed = 1;
     int channels = 24;
     int bundles = 4;
-    std::int64_t now = 0; // seconds since the epoch
+    std::int64_t now = 0;                // seconds since the epoch
+    int tickets = 0;                     // more than the sample's seven tickets: that many in all
+    std::vector<std::string> connection; // connection states, see applyConnectionState
 };
 
 // The sample tenant: same options, same data.
 PortalData makeSampleData(const SampleOptions &options);
+
+// Puts the connection into one state the connection page tells apart: "stale", "relay-down",
+// "relay-never-seen", "cert-expiring" (in 12 days), "cert-expired" (3 days ago), "cert-unknown",
+// "maintenance-now" (a maintenance running now, without an end), "no-announcements".
+// False for an unknown state (nothing changes).
+bool applyConnectionState(PortalData &data, const std::string &state);
+const std::vector<std::string> &connectionStates();
+
+// Fills the tenant up to `count` tickets (the sample's seven first), the same way each time.
+void addTickets(PortalData &data, int count);
 
 // Analytics are made on request from the channels, the same way each time.
 care::Analytics makeAnalytics(const PortalData &data, care::AnalyticsPeriod period,

@@ -26,6 +26,8 @@ public:
     }
 
     void setOnDone(std::function<void(StreamWriter *)> onDone) { _onDone = std::move(onDone); }
+    // Called on a gRPC thread when the client cancels the call.
+    void setOnCancel(std::function<void()> onCancel) { _onCancel = std::move(onCancel); }
 
     void push(const Message &message)
     {
@@ -98,6 +100,8 @@ public:
 
     void OnCancel() override
     {
+        if (_onCancel)
+            _onCancel();
         {
             std::lock_guard lock(_mutex);
             _queue.clear(); // nobody reads them any more
@@ -122,6 +126,7 @@ private:
     bool _ended = false;
     std::optional<grpc::Status> _pendingFinish;
     std::function<void(StreamWriter *)> _onDone;
+    std::function<void()> _onCancel;
     std::shared_ptr<StreamWriter> _self;
 };
 

@@ -1,13 +1,19 @@
-# Controllers: session, saved session, portal, live watch, stills, navigation, insight.
+# Controllers: session, saved session, portal, live watch, stills, navigation, bundles, insight.
 target_sources(App PRIVATE
     state/activations_controller.cpp
     state/activations_controller.h
+    state/ai_controller.cpp
+    state/ai_controller.h
     state/analytics_controller.cpp
     state/analytics_controller.h
+    state/bundles_controller.cpp
+    state/bundles_controller.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp
     state/navigation.h
+    state/news_controller.cpp
+    state/news_controller.h
     state/one_shot.h
     state/portal.cpp
     state/portal.h
@@ -17,6 +23,8 @@ target_sources(App PRIVATE
     state/session_store.h
     state/still_cache.cpp
     state/still_cache.h
+    state/ticket_detail_controller.cpp
+    state/ticket_detail_controller.h
     state/timing.h
     state/watch_controller.cpp
     state/watch_controller.h

@@ -69,8 +69,11 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     // The size of an item at its preferred width, its height following that width when it wraps.
-    auto sizeOf = [](QLayoutItem *item) {
+    auto sizeOf = [&area](QLayoutItem *item) {
         QSize hint = item->sizeHint();
+        // A wrapping text wider than the run gets the whole run.
+        if (item->hasHeightForWidth() && hint.width() > area.width())
+            hint.setWidth(std::max(1, area.width()));
         if (item->hasHeightForWidth())
             hint.setHeight(item->heightForWidth(hint.width()));
         return hint;

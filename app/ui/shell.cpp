@@ -4,12 +4,16 @@
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
 #include "ui/activations_page.h"
+#include "ui/ai_page.h"
 #include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
+#include "ui/configuration_page.h"
+#include "ui/news_page.h"
 #include "ui/page_frame.h"
 
-#if __has_include("ui/mosaic_page.h")
 #include "ui/mosaic_page.h"
-#endif
+#include "ui/status_page.h"
+#include "ui/tickets_page.h"
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
@@ -412,10 +416,22 @@ QWidget *Shell::createPage(Section section)
 {
     if (section == Section::Mosaic)
         return new MosaicPage(_portal, _navigation, nullptr);
+    if (section == Section::News)
+        return new NewsPage(_portal);
+    if (section == Section::Ai)
+        return new AiPage(_portal);
+    if (section == Section::Bundles)
+        return new BundlesPage(_portal, nullptr);
+    if (section == Section::Configuration)
+        return new ConfigurationPage(_portal, nullptr);
     if (section == Section::Activations)
         return new ActivationsPage(_portal, nullptr);
     if (section == Section::Analytics)
         return new AnalyticsPage(_portal, nullptr);
+    if (section == Section::Status)
+        return new StatusPage(_portal, _navigation, nullptr);
+    if (section == Section::Tickets)
+        return new TicketsPage(_portal, _navigation, nullptr);
     // Sections whose pages are not here yet show their title only.
     auto *page = new AppPage(sectionLabel(section), new QWidget, false);
     page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));

@@ -2,14 +2,21 @@
 target_sources(App PRIVATE
     ui/activations_page.cpp
     ui/activations_page.h
+    ui/ai_page.cpp
+    ui/ai_page.h
     ui/analytics_page.cpp
     ui/analytics_page.h
+    ui/bundles_page.cpp
+    ui/bundles_page.h
+    ui/cached_height.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
     ui/channel_tile.h
     ui/chart_painters.cpp
     ui/chart_painters.h
+    ui/configuration_page.cpp
+    ui/configuration_page.h
     ui/figure_export.cpp
     ui/figure_export.h
     ui/flow_layout.cpp
@@ -26,6 +33,8 @@ target_sources(App PRIVATE
     ui/network_app.h
     ui/network_menu_bar.cpp
     ui/network_menu_bar.h
+    ui/news_page.cpp
+    ui/news_page.h
     ui/open_in_browser.cpp
     ui/open_in_browser.h
     ui/page_frame.cpp
@@ -34,8 +43,18 @@ target_sources(App PRIVATE
     ui/report_form.h
     ui/shell.cpp
     ui/shell.h
+    ui/status_page.cpp
+    ui/status_page.h
     ui/still_view.cpp
     ui/still_view.h
     ui/text_format.cpp
     ui/text_format.h
+    ui/ticket_detail.cpp
+    ui/ticket_detail.h
+    ui/ticket_text.cpp
+    ui/ticket_text.h
+    ui/tickets_page.cpp
+    ui/tickets_page.h
+    ui/value_chip.cpp
+    ui/value_chip.h
 )

@@ -118,9 +118,20 @@ QCoro::Task<SharedList<care::Ticket>> FakeCareApi::listTickets()
 }
 QCoro::Task<Shared<care::Ticket>> FakeCareApi::getTicket(QString ticketId)
 {
+    if (holdTickets) {
+        calls.append(QStringLiteral("GetTicket"));
+        auto call = std::make_shared<PendingCall<Shared<care::Ticket>>>();
+        call->argument = ticketId;
+        ticketCalls.append(call);
+        co_await call->done.wait();
+        if (call->error)
+            throw *call->error;
+        co_return *call->result;
+    }
     care::Ticket ticket;
     ticket.set_id(ticketId.toStdString());
-    return reply(QStringLiteral("GetTicket"), ticket);
+    const QString method = QStringLiteral("GetTicket");
+    co_return co_await reply(method, ticket);
 }
 QCoro::Task<Shared<care::Ticket>> FakeCareApi::createTicket(care::TicketTopic topic,
                                                             QString channelId, QString description,
@@ -170,15 +181,15 @@ QCoro::Task<Shared<care::ChannelValueReport>> FakeCareApi::getChannelValue()
 }
 QCoro::Task<Shared<care::NewsList>> FakeCareApi::listNews(care::NewsPeriod, QStringList)
 {
-    return reply(QStringLiteral("ListNews"), care::NewsList());
+    return reply(QStringLiteral("ListNews"), news);
 }
 QCoro::Task<Shared<care::WeeklySummary>> FakeCareApi::getWeeklySummary()
 {
-    return reply(QStringLiteral("GetWeeklySummary"), care::WeeklySummary());
+    return reply(QStringLiteral("GetWeeklySummary"), weeklySummary);
 }
 QCoro::Task<Shared<care::Assistant>> FakeCareApi::getAssistant()
 {
-    return reply(QStringLiteral("GetAssistant"), care::Assistant());
+    return reply(QStringLiteral("GetAssistant"), assistant);
 }
 api::StreamPtr<care::PortalEvent> FakeCareApi::watch()
 {
@@ -189,10 +200,13 @@ api::StreamPtr<care::PortalEvent> FakeCareApi::watch()
         stream->finish(watchFailure);
     return stream;
 }
-api::StreamPtr<care::AskChunk> FakeCareApi::ask(QString, QString)
+api::StreamPtr<care::AskChunk> FakeCareApi::ask(QString conversationId, QString question)
 {
     calls.append(QStringLiteral("Ask"));
-    return std::make_shared<api::ServerStream<care::AskChunk>>();
+    askRequests.append({conversationId, question});
+    auto stream = std::make_shared<api::ServerStream<care::AskChunk>>([this] { ++askCancels; });
+    askStreams.append(stream);
+    return stream;
 }
 
 } // namespace corvane::testing

@@ -59,10 +59,22 @@ public:
     // GetStill calls wait here until the test resolves them.
     QList<std::shared_ptr<PendingCall<Shared<care::Still>>>> stillCalls;
 
+    // While set, GetTicket calls wait in ticketCalls until the test resolves them.
+    bool holdTickets = false;
+    QList<std::shared_ptr<PendingCall<Shared<care::Ticket>>>> ticketCalls;
     // When set, every watch() stream fails with this at once.
     std::optional<ApiError> watchFailure;
     // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
+
+    care::NewsList news;               // the reply of every listNews()
+    care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
+    care::Assistant assistant;         // the reply of every getAssistant()
+    // The streams handed out by ask(), with their conversation id and question. Cancelling one
+    // only counts, as on the wire: its end (and any chunk still in flight) comes later.
+    QList<api::StreamPtr<care::AskChunk>> askStreams;
+    QList<QPair<QString, QString>> askRequests;
+    int askCancels = 0;
 
     QCoro::Task<Shared<care::Overview>> getOverview() override;
     QCoro::Task<Shared<care::ListChannelsResponse>> listChannels() override;

@@ -36,6 +36,14 @@ QList<Rec> numbered(int n)
     return rows;
 }
 
+QStringList list(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
 // Sends a key press to the table and tells whether it was handled.
 bool press(CorvaneTable &table, int key, QEvent::Type type = QEvent::KeyPress)
 {
@@ -54,6 +62,8 @@ private slots:
     void compareKeys();
     void textKeysSortCaseInsensitively();
     void unknownInitialSortColumnKeepsTheCallersOrder();
+    void equalKeysKeepTheCallersOrderBothWays();
+    void oneRowChangesInPlace();
     void headerClickTogglesAndSwitchesColumns();
     void keyboard_data();
     void keyboard();
@@ -118,6 +128,50 @@ void TestTable::unknownInitialSortColumnKeepsTheCallersOrder()
              QStringList({QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
     QCOMPARE(table.headerCell(QStringLiteral("key"))->sortState(), 0);
     QCOMPARE(table.headerCell(QStringLiteral("other"))->sortState(), 0);
+}
+
+void TestTable::equalKeysKeepTheCallersOrderBothWays()
+{
+    // Forty rows in four equal groups: more than a sort orders by simple insertion.
+    QList<Rec> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), (i * 7) % 4});
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, rows);
+    QStringList ascending, descending;
+    for (int group = 0; group < 4; ++group)
+        for (const Rec &r : rows)
+            if (r.sort.toInt() == group)
+                ascending.append(r.key);
+    for (int group = 3; group >= 0; --group)
+        for (const Rec &r : rows)
+            if (r.sort.toInt() == group)
+                descending.append(r.key);
+    QCOMPARE(table.sortedKeys(), ascending);
+    table.sortBy(QStringLiteral("key"));
+    QCOMPARE(table.sortedKeys(), descending);
+}
+
+void TestTable::oneRowChangesInPlace()
+{
+    CorvaneTable table(QStringLiteral("key"), true);
+    fill(table, numbered(6));
+    table.setSelected({QStringLiteral("r2")});
+    // A changed key moves its row; equal keys keep the caller's order (r1 before r4).
+    QVERIFY(table.setRow(QStringLiteral("r1"), Rec{QStringLiteral("r1"), 4}));
+    QCOMPARE(table.sortedKeys(), list({"r0", "r2", "r3", "r1", "r4", "r5"}));
+    QVERIFY(table.setRow(QStringLiteral("r5"), Rec{QStringLiteral("r5"), 0}));
+    QCOMPARE(table.sortedKeys(), list({"r0", "r5", "r2", "r3", "r1", "r4"}));
+    QCOMPARE(table.cellText(4, 1), QStringLiteral("4"));
+    QVERIFY(table.removeRow(QStringLiteral("r3")));
+    QCOMPARE(table.sortedKeys(), list({"r0", "r5", "r2", "r1", "r4"}));
+    QVERIFY(!table.hasRow(QStringLiteral("r3")));
+    QVERIFY(!table.setRow(QStringLiteral("r3"), Rec{QStringLiteral("r3"), 1}));
+    QVERIFY(!table.removeRow(QStringLiteral("r3")));
+    QCOMPARE(table.selected(), QSet<QString>{QStringLiteral("r2")});
+    // The other column's keys follow the change too.
+    table.sortBy(QStringLiteral("other"));
+    QCOMPARE(table.sortedKeys(), list({"r0", "r1", "r2", "r4", "r5"}));
 }
 
 void TestTable::headerClickTogglesAndSwitchesColumns()

@@ -1,25 +1,32 @@
 // corvane-tour DIR: a screenshot tour of the real application. Starts the development server in
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
-// every section, the figures pages in their states, the menus and the session-ended notice, in
-// light and dark, as PNGs in DIR.
+// every section, the line-up and figures pages in their states, the week's news, assistant answers
+// (one failed half-way), a ticket's detail, the connection when stale and when the certificate ran
+// out, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
 // Runs offscreen (-platform offscreen) or under any display.
 #include "api/grpc_care_api.h"
+#include "state/bundles_controller.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
+#include "state/ticket_detail_controller.h"
 #include "ui/activations_page.h"
 #include "ui/analytics_page.h"
+#include "ui/bundles_page.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
 #include "ui/page_frame.h"
 #include "ui/shell.h"
+#include "ui/ticket_detail.h"
 
 #include "dev_server.h"
 #include "sample_data.h"
 
 #include "controls/corvane_button.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_text_field.h"
 #include "theme/corvane_app.h"
 #include "theme/corvane_theme.h"
 
@@ -99,7 +106,38 @@ public:
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
+        ok &= tourNewsAndAssistant(root);
+        ok &= lineup(root);
         ok &= tourInsight(root);
+
+        // The tickets table with a ticket's detail and its history open.
+        root->navigation()->go(state::Section::Tickets, std::nullopt, QStringLiteral("T-1001"));
+        ok &= settle([window = window.get()] {
+            auto *detail = window->findChild<ui::TicketDetail *>();
+            return detail && detail->controller()->ticket();
+        });
+        settle(200);
+        ok &= save(QStringLiteral("tickets-detail"));
+
+        // The connection while live figures are stale, channels have problems and the
+        // certificate runs out soon; then as it was.
+        const auto connection = _server->data().connection;
+        _server->setConnectionState("stale");
+        _server->setConnectionState("cert-expiring");
+        _server->setConnectionState("maintenance-now");
+        root->navigation()->go(state::Section::Status);
+        settle(400);
+        ok &= save(QStringLiteral("status-stale"));
+        _server->setConnectionState("cert-expired");
+        _server->setConnectionState("relay-never-seen");
+        settle(300);
+        ok &= save(QStringLiteral("status-expired"));
+        _server->update(
+            [&connection](corvane::devserver::PortalData &data) { data.connection = connection; });
+        corvane::care::v1::PortalEvent restored;
+        *restored.mutable_connection() = connection;
+        _server->pushEvent(restored);
+        settle(200);
 
         auto *menuBar = window->findChild<ui::NetworkMenuBar *>();
         ok &= saveMenu(menuBar->applicationMenu(), QStringLiteral("menu-app"));
@@ -127,6 +165,95 @@ public:
     corvane::devserver::DevServer *_server = nullptr;
 
 private:
+    // The week's news with its summary; an answer with its lookup hints; an answer that failed
+    // half-way, after which the day's questions are used up.
+    bool tourNewsAndAssistant(ui::NetworkApp *root)
+    {
+        // Pages left by earlier visits may still wait for deletion: look in the current one.
+        const auto page = [root] {
+            auto *shell = qobject_cast<ui::Shell *>(root->screen());
+            return shell ? shell->page() : nullptr;
+        };
+        root->navigation()->go(state::Section::News);
+        settle(250);
+        auto *tabs = page()->findChild<CorvaneSegmented *>(QStringLiteral("news-tab"));
+        bool ok = tabs != nullptr;
+        if (tabs)
+            click(tabs->segments().value(1));
+        settle(400);
+        ok &= save(QStringLiteral("news-week"));
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.assistant.set_questions_left_today(2);
+        });
+        root->navigation()->go(state::Section::Ai);
+        settle(250);
+        auto *send = page()->findChild<CorvaneButton *>(QStringLiteral("ai-send"));
+        auto *input = page()->findChild<CorvaneTextField *>(QStringLiteral("ai-input"));
+        if (!send || !input)
+            return false;
+        const auto ask = [&](const QString &question) {
+            input->setText(question);
+            click(send);
+            settle([send] { return !send->isBusy(); }, 10000, 300);
+            settle(200);
+        };
+        ask(QStringLiteral("How many channels do we carry?"));
+        ok &= save(QStringLiteral("ai-answer"));
+        ask(QStringLiteral("Why did the last answer interrupt?"));
+        ok &= save(QStringLiteral("ai-failed"));
+        return ok;
+    }
+
+    // The line-up in the states a person meets: an unsaved order, a save refused because someone
+    // else changed the bundle, the reset question, and settings waiting for the next publish.
+    bool lineup(ui::NetworkApp *root)
+    {
+        auto *shell = qobject_cast<ui::Shell *>(root->screen());
+        root->navigation()->go(state::Section::Bundles);
+        settle(300);
+        auto *page = qobject_cast<ui::BundlesPage *>(shell->page()); // not a page on its way out
+        if (!page)
+            return false;
+        state::BundlesController *controller = page->controller();
+        const QString bundle = QStringLiteral("bundle-1");
+        const QStringList order = controller->editor(bundle)->order();
+        if (order.size() < 3)
+            return false;
+        controller->move(bundle, order[0], order[2], true);
+        settle(150);
+        bool ok = save(QStringLiteral("bundles-changed"));
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            auto *stored = data.bundle("bundle-1");
+            stored->set_version(stored->version() + 1);
+        });
+        click(page->findChild<CorvaneButton *>(QStringLiteral("save-") + bundle));
+        settle([controller, bundle] { return controller->error(bundle).has_value(); }, 5000);
+        ok &= save(QStringLiteral("bundles-conflict"));
+        controller->undo(bundle);
+
+        click(page->findChild<CorvaneButton *>(QStringLiteral("reset-bundle-2")));
+        settle(400);
+        ok &= save(QStringLiteral("bundles-reset-confirm"));
+        click(_window->findChild<CorvaneButton *>(QStringLiteral("dialog-action-0")));
+        settle(300);
+
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(0);
+        });
+        shell->portal()->reload();
+        root->navigation()->go(state::Section::Configuration);
+        settle(500);
+        ok &= save(QStringLiteral("configuration-waiting"));
+        _server->update([](corvane::devserver::PortalData &data) {
+            data.configuration.set_published_version(data.configuration.version());
+        });
+        shell->portal()->reload();
+        settle(300);
+        return ok;
+    }
+
     // The figures pages: every period, the lower sections, unknown figures said in words, no
     // projection, and every grouping of the analytics.
     bool tourInsight(ui::NetworkApp *root)

@@ -4,7 +4,7 @@
 #include "grpc_identity_transport.h"
 #include "identity_channel.h"
 
-#include <grpcpp/support/status.h>
+#include <grpcpp/support/status_code_enum.h>
 
 #include <array>
 #include <optional>

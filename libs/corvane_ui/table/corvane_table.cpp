@@ -35,29 +35,37 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// The precomputed form of one sort key.
-struct Key {
-    bool number = false;
-    double value = 0;
-    QString text; // lower-cased text form
-};
-
-Key keyOf(const QVariant &v)
+// The precomputed form of one sort key. A number keeps its value (and its variant, for the rare
+// comparison with a text); only a text is lower-cased up front.
+template<class K>
+K keyOf(const QVariant &v)
 {
-    Key k;
+    K k;
     k.number = isNumber(v);
-    if (k.number)
+    if (k.number) {
         k.value = v.toDouble();
-    k.text = v.toString().toLower();
+        k.source = v;
+    } else {
+        k.text = v.toString().toLower();
+    }
     return k;
 }
 
-int compare(const Key &a, const Key &b)
+template<class K>
+QString textOf(const K &k)
+{
+    return k.number ? k.source.toString().toLower() : k.text;
+}
+
+template<class K>
+int compare(const K &a, const K &b)
 {
     if (a.number && b.number)
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
-    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
+    // A number against a text compares as two texts. QString::compare with Qt::CaseSensitive
+    // compares UTF-16 code units; a prefix sorts first.
+    const int c = a.number || b.number ? QString::compare(textOf(a), textOf(b), Qt::CaseSensitive)
+                                       : QString::compare(a.text, b.text, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -193,6 +201,7 @@ CorvaneTable::~CorvaneTable() = default;
 void CorvaneTable::setErasedColumns(QList<Column> columns)
 {
     _columns = std::move(columns);
+    _keyCache.clear();
     // Header cells are reused by column id.
     QList<CorvaneHeaderCell *> next;
     for (const Column &c : std::as_const(_columns)) {
@@ -219,7 +228,68 @@ void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
 {
     _rows = std::move(rows);
     _keys = std::move(keys);
+    _keyCache.clear();
+    _indexOfKey.clear();
+    _indexOfKey.reserve(_keys.size());
+    for (int i = 0; i < int(_keys.size()); ++i)
+        _indexOfKey.insert(_keys.at(i), i);
     rebuild();
+}
+
+bool CorvaneTable::setErasedRow(const QString &key, std::any row)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _rows[size_t(index)] = std::move(row);
+    for (auto &[id, keys] : _keyCache) {
+        for (const Column &c : std::as_const(_columns))
+            if (c.id == id && c.sortKey)
+                keys[size_t(index)] = keyOf<SortKey>(c.sortKey(_rows[size_t(index)]));
+    }
+    if (_sortKeys) {
+        // Take the row out of the display order and put it back where its new key belongs.
+        const auto at = std::find(_order.begin(), _order.end(), index);
+        const int from = int(at - _order.begin());
+        _order.erase(at);
+        const auto place = std::lower_bound(_order.begin(), _order.end(), index,
+                                            [this](int a, int b) { return before(a, b); });
+        const int to = int(place - _order.begin());
+        _order.insert(place, index);
+        if (_hover >= std::min(from, to) && _hover <= std::max(from, to))
+            _hover = -1; // the rows under the pointer moved
+    }
+    viewport()->update();
+    return true;
+}
+
+bool CorvaneTable::removeRow(const QString &key)
+{
+    const auto found = _indexOfKey.constFind(key);
+    if (found == _indexOfKey.cend())
+        return false;
+    const int index = found.value();
+    _indexOfKey.erase(found);
+    _rows.erase(_rows.begin() + index);
+    _keys.removeAt(index);
+    for (auto &[id, keys] : _keyCache)
+        keys.erase(keys.begin() + index);
+    for (int i = index; i < int(_keys.size()); ++i)
+        _indexOfKey[_keys.at(i)] = i;
+    int position = -1;
+    for (int i = 0; i < int(_order.size()); ++i) {
+        if (_order[size_t(i)] == index)
+            position = i;
+        else if (_order[size_t(i)] > index)
+            --_order[size_t(i)];
+    }
+    _order.erase(_order.begin() + position);
+    if (_hover >= int(_order.size()) || _hover >= position)
+        _hover = -1;
+    updateScrollRange();
+    viewport()->update();
+    return true;
 }
 
 void CorvaneTable::setSelected(const QSet<QString> &keys)
@@ -240,33 +310,45 @@ void CorvaneTable::setEmptyText(const QString &text)
 
 int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
 {
-    return compare(keyOf(a), keyOf(b));
+    return compare(keyOf<SortKey>(a), keyOf<SortKey>(b));
+}
+
+const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
+{
+    for (const Column &c : std::as_const(_columns))
+        if (c.id == _sortColumn)
+            return &c;
+    return nullptr;
+}
+
+bool CorvaneTable::before(int a, int b) const
+{
+    const int c = compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
+    if (c != 0)
+        return _ascending ? c < 0 : c > 0;
+    return a < b; // equal keys keep the caller's order, in either direction
 }
 
 void CorvaneTable::rebuild()
 {
     const int n = int(_rows.size());
-    _order.resize(n);
+    _order.resize(size_t(n));
     for (int i = 0; i < n; ++i)
-        _order[i] = i;
-    const Column *sortedBy = nullptr;
-    for (const Column &c : std::as_const(_columns))
-        if (c.id == _sortColumn) {
-            sortedBy = &c;
-            break;
+        _order[size_t(i)] = i;
+    const Column *column = sortColumnDef();
+    _sortKeys = nullptr;
+    if (column && column->sortKey) {
+        std::vector<SortKey> &keys = _keyCache[column->id];
+        if (keys.size() != size_t(n)) {
+            keys.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                keys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
         }
-    if (sortedBy && sortedBy->sortKey) {
-        std::vector<Key> keys(n);
-        for (int i = 0; i < n; ++i)
-            keys[i] = keyOf(sortedBy->sortKey(_rows[i]));
-        const bool ascending = _ascending;
-        std::sort(_order.begin(), _order.end(), [&keys, ascending](int a, int b) {
-            const int c = compare(keys[a], keys[b]);
-            return ascending ? c < 0 : c > 0;
-        });
+        _sortKeys = &keys;
+        std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
-        cell->setSortState(sortedBy && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
+        cell->setSortState(column && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();

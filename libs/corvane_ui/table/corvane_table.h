@@ -1,7 +1,9 @@
 // The table. Columns with sort keys, a header whose labels sort, rows of a fixed kTableRowHeight
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
-// reports a click or a keyboard move with a set holding exactly one key.
+// reports a click or a keyboard move with a set holding exactly one key. Rows with equal sort keys
+// keep the caller's order, so rows never jump between rebuilds. setRow()/removeRow() change one
+// row in place (a live update of a long list) without sorting the others again.
 #pragma once
 
 #include "controls/corvane_clickable.h"
@@ -9,10 +11,12 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -112,6 +116,18 @@ public:
         setErasedRows(std::move(erased), std::move(keys));
     }
 
+    // Replaces the row with this key by `row` and moves it to its sorted place; the others keep
+    // theirs. Returns false (and changes nothing) when no row has the key: adding a row goes
+    // through setRows, which knows the caller's order.
+    template<class R>
+    bool setRow(const QString &key, const R &row)
+    {
+        return setErasedRow(key, std::any(row));
+    }
+    // Removes the row with this key; false when there is none.
+    bool removeRow(const QString &key);
+    bool hasRow(const QString &key) const { return _indexOfKey.contains(key); }
+
     void setSelected(const QSet<QString> &keys);
     void setEmptyText(const QString &text);
     QSet<QString> selected() const { return _selected; }
@@ -167,7 +183,10 @@ private:
     };
     void setErasedColumns(QList<Column> columns);
     void setErasedRows(std::vector<std::any> rows, QStringList keys);
-    void rebuild(); // sorts, updates header, scroll range and repaints
+    bool setErasedRow(const QString &key, std::any row);
+    const Column *sortColumnDef() const;
+    bool before(int a, int b) const; // display order of two row indices
+    void rebuild();                  // sorts, updates header, scroll range and repaints
     void layoutColumns();
     void updateScrollRange();
     void click(int index);
@@ -180,6 +199,17 @@ private:
     std::vector<std::any> _rows;
     QStringList _keys;
     std::vector<int> _order; // display order: indices into _rows
+    struct SortKey {
+        bool number = false;
+        double value = 0;
+        QVariant source; // a number's own variant
+        QString text;    // a text's lower-cased form
+    };
+    // The sort keys of every row, by column id, kept until the rows or columns change: a click
+    // that only flips the direction, or returns to a column sorted before, sorts without them.
+    std::map<QString, std::vector<SortKey>> _keyCache;
+    const std::vector<SortKey> *_sortKeys = nullptr; // the sort column's (none: caller's order)
+    QHash<QString, int> _indexOfKey;                 // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortColumn;

@@ -1,6 +1,6 @@
 #include "server_signals.h"
 
-#include <grpcpp/support/status.h>
+#include <grpcpp/support/status_code_enum.h>
 
 #include <QByteArray>
 #include <QStringDecoder>
