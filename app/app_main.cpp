@@ -4,8 +4,11 @@
 #include "api/channels.h"
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
+#include "state/navigation.h"
 #include "state/session_store.h"
+#include "ui/desktop_notices.h"
 #include "ui/network_app.h"
+#include "ui/window_memory.h"
 
 #include "identity_sign_in.h"
 #include "updater.h"
@@ -59,7 +62,19 @@ int runApp(QApplication &application, QWidget *window)
         layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    layout->addWidget(ui::NetworkApp::createRoot(session));
+    CorvaneApp *root = ui::NetworkApp::createRoot(session);
+    layout->addWidget(root);
+
+    // 9. The window as it was left: size, position and section.
+    auto *app = root->findChild<ui::NetworkApp *>();
+    state::Navigation *navigation = app ? app->navigation() : nullptr;
+    new ui::WindowMemory(window, navigation);
+
+    // 10. Desktop notifications about the open session's portal.
+    auto *notices = new ui::DesktopNotices(window, navigation,
+                                           ui::createDesktopNoticeService(window));
+    QObject::connect(session, &state::SessionController::changed, notices,
+                     [notices, session] { notices->follow(session->portal()); });
     window->show();
     return application.exec();
 }

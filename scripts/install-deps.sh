@@ -9,7 +9,7 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libssl-dev nlohmann-json3-dev libbenchmark-dev
-  xvfb xauth fonts-inter fonts-dejavu-core
+  xvfb xauth fonts-inter fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev clang-format ccache
 )
 

@@ -14,9 +14,13 @@ target_sources(App PRIVATE
     state/navigation.h
     state/news_controller.cpp
     state/news_controller.h
+    state/notifier.cpp
+    state/notifier.h
     state/one_shot.h
     state/portal.cpp
     state/portal.h
+    state/preferences.cpp
+    state/preferences.h
     state/session_controller.cpp
     state/session_controller.h
     state/session_store.cpp

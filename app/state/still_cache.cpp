@@ -51,10 +51,19 @@ void StillCache::dispose()
 
 void StillCache::_pump()
 {
-    while (_inFlight < kMaxInFlight && !_queue.empty() && !_disposed) {
-        QString channelId = std::move(_queue.front());
-        _queue.pop_front();
+    // One fetch per channel at a time: a newer version asked for meanwhile waits in the queue, so
+    // two replies for one channel never race.
+    while (_inFlight < kMaxInFlight && !_disposed) {
+        // From the front each time: a fetch that ends at once pumps (and edits the queue) itself.
+        const auto next = std::find_if(_queue.begin(), _queue.end(), [this](const QString &id) {
+            return !_running.contains(id);
+        });
+        if (next == _queue.end())
+            break;
+        QString channelId = std::move(*next);
+        _queue.erase(next);
         ++_inFlight;
+        _running.insert(channelId);
         _fetch(std::move(channelId));
     }
 }
@@ -66,20 +75,23 @@ QCoro::Task<> StillCache::_fetch(QString channelId)
         const auto still = co_await _api->getStill(channelId);
         if (!self)
             co_return;
-        if (!_disposed) {
+        const auto held = _held.constFind(channelId);
+        // Never backwards: an answer older than the picture held changes nothing.
+        if (!_disposed && (held == _held.constEnd() || still->still_version() >= *held)) {
             _held.insert(channelId, still->still_version());
             if (!still->jpeg().empty()) {
                 if (StillSlot *slot = _images.value(channelId))
                     slot->setJpeg(QByteArray(still->jpeg().data(), qsizetype(still->jpeg().size())));
             }
-            if (_held.value(channelId) >= _wanted.value(channelId, 0))
-                _wanted.remove(channelId);
         }
+        if (!_disposed && _held.value(channelId) >= _wanted.value(channelId, 0))
+            _wanted.remove(channelId);
     } catch (const std::exception &) {
         if (!self)
             co_return;
         _wanted.remove(channelId); // silent: the next ensure of this version tries again
     }
+    _running.remove(channelId);
     --_inFlight;
     _pump();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -57,6 +58,7 @@ private:
     QHash<QString, qint64> _held;
     QHash<QString, qint64> _wanted;
     std::deque<QString> _queue;
+    QSet<QString> _running; // channels with a fetch in flight
     int _inFlight = 0;
     bool _disposed = false;
 };

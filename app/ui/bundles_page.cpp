@@ -6,6 +6,7 @@
 #include "controls/corvane_empty.h"
 #include "controls/corvane_icon.h"
 #include "controls/corvane_label.h"
+#include "controls/corvane_text_field.h"
 #include "dnd/corvane_drop_slot.h"
 #include "overlays/corvane_dialog.h"
 #include "state/bundles_controller.h"
@@ -588,8 +589,10 @@ void BundleColumn::refresh(bool force)
         _shownOrder = order;
         layoutRows();
     }
-    _none->setVisible(order.isEmpty());
-    _scroll->setVisible(!order.isEmpty());
+    if (_page->search().isActive())
+        layoutRows(); // numbers and records moved on: what the search finds may differ
+    else
+        showEmpty(int(order.size()));
 
     const std::optional<QString> problem = inputs.error ? inputs.error : editor->problem();
     _error->setVisible(problem.has_value());
@@ -615,6 +618,8 @@ void BundleColumn::updateChannel(const QString &channelId)
     if (auto channel = _page->channel(channelId))
         state.channel = std::move(channel);
     row->setState(state);
+    if (_page->search().isActive())
+        layoutRows(); // a new name may or may not be found
 }
 
 void BundleColumn::reorderRows(const QStringList &order, const QList<int> &numbers)
@@ -644,10 +649,38 @@ void BundleColumn::reorderRows(const QStringList &order, const QList<int> &numbe
         static_cast<ChannelRow *>(_ordered[i]->child())->setNumber(numbers[i]);
 }
 
+bool BundleColumn::found(const ChannelRow *row) const
+{
+    const ChannelSearch &search = _page->search();
+    if (!search.isActive())
+        return true;
+    if (!row)
+        return false;
+    const ChannelRowState &state = row->state();
+    // The number as shown: the one the working order gives the channel.
+    return state.channel
+           && search.matches(QString::fromStdString(state.channel->name()), state.number);
+}
+
 void BundleColumn::layoutRows()
 {
-    _list->setMinimumHeight(std::max(0, int(_ordered.size()) * kRowStride - kRowGap));
+    int shown = int(_ordered.size());
+    if (_page->search().isActive()) {
+        shown = int(std::count_if(_ordered.cbegin(), _ordered.cend(), [this](const auto *slot) {
+            return found(static_cast<const ChannelRow *>(slot->child()));
+        }));
+    }
+    _list->setMinimumHeight(std::max(0, shown * kRowStride - kRowGap));
+    showEmpty(shown);
     showRowsInView();
+}
+
+void BundleColumn::showEmpty(int shown)
+{
+    _none->setText(_ordered.isEmpty() ? QStringLiteral("No channels.")
+                                      : QStringLiteral("No channel matches."));
+    _none->setVisible(shown == 0);
+    _scroll->setVisible(shown != 0);
 }
 
 std::pair<int, int> BundleColumn::rowsInView() const
@@ -670,16 +703,25 @@ bool BundleColumn::inView(int index, const std::pair<int, int> &range,
 void BundleColumn::showRowsInView()
 {
     // Only rows in view are placed and shown; the rest stay hidden and cost nothing on a move.
+    // Rows the search leaves out take no place.
     const auto range = rowsInView();
     const int width = _list->width();
+    const bool searching = _page->search().isActive();
+    int place = 0;
     for (int i = 0; i < _ordered.size(); ++i) {
         CorvaneDropSlot *slot = _ordered[i];
-        if (inView(i, range, *slot)) {
-            slot->setGeometry(0, i * kRowStride, width, ChannelRow::kHeight);
+        if (searching && !found(static_cast<const ChannelRow *>(slot->child()))) {
+            if (!slot->isHidden())
+                slot->hide();
+            continue;
+        }
+        if (inView(place, range, *slot)) {
+            slot->setGeometry(0, place * kRowStride, width, ChannelRow::kHeight);
             slot->show();
         } else if (!slot->isHidden()) {
             slot->hide();
         }
+        ++place;
     }
 }
 
@@ -702,11 +744,17 @@ void BundleColumn::moveByKey(const QString &channelId, int step)
     const state::BundleEditor *editor = _controller ? _controller->editor(_bundleId) : nullptr;
     if (!editor)
         return;
-    const qsizetype index = editor->order().indexOf(channelId);
-    const qsizetype target = index + step;
-    if (index < 0 || target < 0 || target >= editor->order().size())
+    const QStringList &order = editor->order();
+    const qsizetype index = order.indexOf(channelId);
+    if (index < 0)
         return;
-    const QString targetId = editor->order().at(target);
+    // While searching, the row passes the rows the search hides: it moves past the next one shown.
+    qsizetype target = index + step;
+    while (target >= 0 && target < order.size() && !found(_rows.value(order.at(target))))
+        target += step;
+    if (target < 0 || target >= order.size())
+        return;
+    const QString targetId = order.at(target);
     _controller->move(_bundleId, channelId, targetId, step > 0);
     if (ChannelRow *row = _rows.value(channelId))
         _scroll->ensureWidgetVisible(row->parentWidget(), 0, kRowStride);
@@ -731,6 +779,8 @@ BundlesPage::BundlesPage(state::Portal *portal, QWidget *parent)
     , _portal(portal)
     , _stack(new QStackedWidget)
     , _status(new CorvaneEmpty(QStringLiteral("Loading…"), true))
+    , _searchField(createSearchField(this, QStringLiteral("bundles-search"),
+                                     [this](const QString &text) { searchFor(text); }))
     , _content(new QWidget)
     , _valuesLine(new QWidget)
     , _valuesHelp(new CorvaneLabel(kHelp, CorvaneTextStyle::Secondary))
@@ -743,6 +793,8 @@ BundlesPage::BundlesPage(state::Portal *portal, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
+    _page->setActions({_searchField});
+    _searchField->hide(); // until the line-up has loaded
     _status->setObjectName(QStringLiteral("bundles-status"));
     _stack->addWidget(_status);
     _stack->addWidget(_content);
@@ -796,6 +848,15 @@ BundlesPage::~BundlesPage()
         _controller->dispose();
 }
 
+void BundlesPage::searchFor(const QString &text)
+{
+    if (text == _search.text())
+        return;
+    _search.setText(text);
+    for (BundleColumn *column : std::as_const(_columns))
+        column->applySearch();
+}
+
 void BundlesPage::indexChannels()
 {
     _channels = _portal->channels();
@@ -831,6 +892,7 @@ void BundlesPage::rebuild()
         const auto &error = _portal->error();
         _status->setMessage(error.value_or(QStringLiteral("Loading…")));
         _status->setLoading(!error.has_value());
+        _searchField->hide();
         _shownLoaded = false;
         return;
     }
@@ -843,6 +905,7 @@ void BundlesPage::rebuild()
     _shownLoaded = true;
     _shownReadOnly = readOnly;
     _stack->setCurrentWidget(_content);
+    _searchField->show();
     _page->setSubtitle(
         readOnly
             ? QStringLiteral("Your channel numbers. Your account can look but not change them.")

@@ -1,9 +1,11 @@
 // The Bundles section: one column per bundle with its channels in the order the person is
 // building, the numbers they would get, each channel's value chip, and Save, Undo and Reset.
-// Channels move by drag and drop within their own bundle, or with Alt+Up and Alt+Down.
+// Channels move by drag and drop within their own bundle, or with Alt+Up and Alt+Down. The search
+// field narrows every column to the channels found, leaving order and numbers as they are.
 #pragma once
 
 #include "api/records.h"
+#include "ui/channel_search.h"
 
 #include <QHash>
 #include <QPointer>
@@ -21,6 +23,7 @@ class CorvaneDropSlot;
 class CorvaneEmpty;
 class CorvaneIcon;
 class CorvaneLabel;
+class CorvaneTextField;
 class QDrag;
 class QHBoxLayout;
 class QScrollArea;
@@ -125,9 +128,13 @@ public:
     void updateChannel(const QString &channelId);
     // Repaints the visible rows at once (for measuring).
     void repaintRows();
+    // The page's search changed: only the rows it finds stay shown.
+    void applySearch() { layoutRows(); }
 
     ChannelRow *row(const QString &channelId) const { return _rows.value(channelId); }
     QList<ChannelRow *> rows() const;
+    // Whether the page's search leaves this row shown.
+    bool found(const ChannelRow *row) const;
     int rowBuilds() const { return _rowBuilds; }
 
 protected:
@@ -148,6 +155,7 @@ private:
                              bool draggable) const;
     void reorderRows(const QStringList &order, const QList<int> &numbers);
     void layoutRows();
+    void showEmpty(int shown);
     std::pair<int, int> rowsInView() const; // first and last index kept shown
     bool inView(int index, const std::pair<int, int> &range, const CorvaneDropSlot &slot) const;
     void showRowsInView();
@@ -189,6 +197,8 @@ public:
 
     state::BundlesController *controller() const { return _controller; }
     AppPage *page() const { return _page; }
+    CorvaneTextField *searchField() const { return _searchField; }
+    const ChannelSearch &search() const { return _search; }
     BundleColumn *column(const QString &bundleId) const { return _columns.value(bundleId); }
 
     // The portal's current record of a channel (name and on/off), else none.
@@ -208,13 +218,16 @@ private:
     void rebuildContent(bool force);
     void onChannelChanged(const QString &channelId);
     void indexChannels();
+    void searchFor(const QString &text);
 
     QPointer<state::Portal> _portal;
     state::BundlesController *_controller = nullptr;
+    ChannelSearch _search;
 
     AppPage *_page;
     QStackedWidget *_stack;
     CorvaneEmpty *_status;
+    CorvaneTextField *_searchField;
     QWidget *_content;
     QWidget *_valuesLine;
     CorvaneLabel *_valuesHelp;

@@ -4,6 +4,7 @@
 #include "controls/corvane_paint.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
+#include "ui/health_text.h"
 #include "ui/still_view.h"
 
 #include <QLinearGradient>
@@ -338,13 +339,16 @@ QString ChannelTile::channelId() const
 
 void ChannelTile::setChannel(api::Shared<care::Channel> channel)
 {
-    if (!channel || channel == _channel)
+    if (!channel)
+        return;
+    // The key goes back on even when the grid reuses this tile for the channel it last showed.
+    setObjectName(QStringLiteral("tile-") + idOf(*channel));
+    if (channel == _channel)
         return;
     const Look before = look();
     _channel = std::move(channel);
     const care::Channel &c = *_channel;
     const QString id = idOf(c);
-    setObjectName(QStringLiteral("tile-") + id);
     _still->setChannel(_channel);
     _frame = tileFrameFor(c);
 
@@ -378,12 +382,12 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     }
     _ticket->setVisible(ticket);
 
-    // The chips are drawn, not widgets; their texts go with the tile for assistive technology.
-    QStringList chips;
-    for (const TileChip *chip : {_status, _ticket})
-        if (chip->isVisible())
-            chips.append(chip->text());
-    setAccessibleDescription(chips.join(QStringLiteral(", ")));
+    // The frame and the chips are drawn, not widgets: what they tell goes with the tile for
+    // assistive technology. The health comes first (the status chip says the same words).
+    QStringList told{c.active() ? healthWord(c.health()) : QStringLiteral("Off on your network")};
+    if (_ticket->isVisible())
+        told.append(_ticket->text());
+    setAccessibleDescription(told.join(QStringLiteral(", ")));
 
     _dimmed = !c.active();
     placeChips();

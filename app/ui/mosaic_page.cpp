@@ -7,6 +7,7 @@
 #include "controls/corvane_paint.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
+#include "controls/corvane_text_field.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "theme/corvane_style.h"
@@ -16,8 +17,11 @@
 #include "ui/health_text.h"
 #include "ui/page_frame.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -92,6 +96,9 @@ MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     _content->setAutoFillBackground(false);
     CorvaneStyle::polishScrollBars(this);
+    // The grid is a Tab stop only to hand the focus to a tile; the tiles follow it in the focus
+    // chain, in grid order, however they were recycled.
+    setFocusPolicy(Qt::TabFocus);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MosaicGrid::updateVisible);
 }
 
@@ -185,6 +192,7 @@ void MosaicGrid::updateVisible()
         const qsizetype index = _indexOf.value(it.key(), -1);
         if (index < first || index >= last) {
             ChannelTile *tile = it.value();
+            const QScopedValueRollback recycling(_recycling, true);
             tile->hide();
             tile->setObjectName(QString());
             _spare.append(tile);
@@ -203,6 +211,7 @@ void MosaicGrid::updateVisible()
                 tile->setChannel(channel);
             } else {
                 tile = new ChannelTile(_portal, channel, _content);
+                tile->installEventFilter(this);
                 connect(tile, &ChannelTile::opened, this, &MosaicGrid::tileOpened);
             }
             _live.insert(id, tile);
@@ -212,6 +221,126 @@ void MosaicGrid::updateVisible()
         tile->setGeometry(geometryOf(i));
         tile->show();
     }
+    orderFocusChain(first, last);
+}
+
+void MosaicGrid::orderFocusChain(qsizetype first, qsizetype last)
+{
+    QWidget *previous = this;
+    for (qsizetype i = first; i < last; ++i) {
+        ChannelTile *tile = _live.value(idOf(*_channels[i]));
+        // setTabOrder() ignores a widget that takes no focus.
+        if (!tile || tile->focusPolicy() == Qt::NoFocus)
+            continue;
+        QWidget::setTabOrder(previous, tile);
+        previous = tile;
+    }
+}
+
+qsizetype MosaicGrid::focusedIndex() const
+{
+    const auto *tile = qobject_cast<ChannelTile *>(QApplication::focusWidget());
+    if (!tile || !_content->isAncestorOf(tile))
+        return -1;
+    return _indexOf.value(tile->channelId(), -1);
+}
+
+void MosaicGrid::focusTile(qsizetype index, Qt::FocusReason reason)
+{
+    if (index < 0 || index >= _channels.size())
+        return;
+    const QString id = idOf(*_channels[index]);
+    reveal(id);
+    if (ChannelTile *tile = _live.value(id))
+        tile->setFocus(reason);
+}
+
+void MosaicGrid::focusInEvent(QFocusEvent *event)
+{
+    QScrollArea::focusInEvent(event);
+    if (_channels.isEmpty())
+        return;
+    // Reached with Tab: on to the first tile in view. With Backtab, from after the grid, the
+    // focus lands on the last tile instead (the tiles follow the grid in the chain).
+    const qsizetype first = std::min<qsizetype>(_channels.size() - 1,
+                                                qsizetype(std::ceil(verticalScrollBar()->value()
+                                                                    / rowStride()))
+                                                    * _columns);
+    focusTile(event->reason() == Qt::BacktabFocusReason ? _channels.size() - 1 : first,
+              event->reason());
+}
+
+bool MosaicGrid::leave(bool next)
+{
+    // The nearest focusable widget outside the grid, in chain order.
+    QWidget *w = this;
+    for (int guard = 0; guard < 100000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this)
+            return false;
+        if (isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()
+            || !w->isEnabled())
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool MosaicGrid::focusNextPrevChild(bool next)
+{
+    // A focused tile scrolled out of view and hidden: whoever scrolled places the focus.
+    if (_recycling)
+        return true;
+    const qsizetype at = focusedIndex();
+    if (at < 0)
+        return QScrollArea::focusNextPrevChild(next);
+    const qsizetype target = at + (next ? 1 : -1);
+    if (target < 0 || target >= _channels.size())
+        return leave(next) || QScrollArea::focusNextPrevChild(next);
+    focusTile(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool MosaicGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *watchedTile = qobject_cast<ChannelTile *>(watched);
+    if (watchedTile && event->type() == QEvent::FocusIn) {
+        reveal(watchedTile->channelId()); // however the focus came, the tile is seen
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watchedTile)
+        return QScrollArea::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const qsizetype at = focusedIndex();
+    if (at < 0 || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const qsizetype n = _channels.size();
+    qsizetype target = -1;
+    switch (key->key()) {
+    case Qt::Key_Left:
+        target = std::max<qsizetype>(0, at - 1);
+        break;
+    case Qt::Key_Right:
+        target = std::min(n - 1, at + 1);
+        break;
+    case Qt::Key_Up:
+        target = at - _columns >= 0 ? at - _columns : at;
+        break;
+    case Qt::Key_Down:
+        target = at + _columns < n ? at + _columns : at;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = n - 1;
+        break;
+    default:
+        return false;
+    }
+    focusTile(target, Qt::OtherFocusReason);
+    return true;
 }
 
 void MosaicGrid::reveal(const QString &channelId)
@@ -256,6 +385,8 @@ MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWi
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(kChooserGap);
     _select->setPlaceholder(QStringLiteral("Choose"));
+    _select->setAccessibleName(QStringLiteral("Bundle"));
+    _segmented->setAccessibleName(QStringLiteral("Bundle"));
     line->addWidget(_segmented, 0, Qt::AlignVCenter);
     line->addWidget(_select, 0, Qt::AlignVCenter);
     _filter->setObjectName(QStringLiteral("mosaic-filter"));
@@ -265,6 +396,9 @@ MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWi
     _filter->setTrailing(clear);
     line->addWidget(_filter, 0, Qt::AlignVCenter);
     line->addStretch(1);
+    _searchField = createSearchField(this, QStringLiteral("mosaic-search"),
+                                     [this](const QString &text) { search(text); });
+    line->addWidget(_searchField, 0, Qt::AlignVCenter);
     column->addLayout(line);
     _none->setObjectName(QStringLiteral("mosaic-empty"));
     _gridStack->addWidget(_grid);
@@ -295,6 +429,14 @@ void MosaicPage::chooseBundle(const QString &bundleId)
     if (_bundleId == bundleId)
         return;
     _bundleId = bundleId;
+    rebuild();
+}
+
+void MosaicPage::search(const QString &text)
+{
+    if (_search.text() == text)
+        return;
+    _search.setText(text);
     rebuild();
 }
 
@@ -335,8 +477,6 @@ void MosaicPage::rebuild()
         _stack->setCurrentWidget(_status);
         return;
     }
-    _page->setSubtitle(QStringLiteral(
-        "Every channel on your network, with its picture. A coloured frame means a problem."));
     _stack->setCurrentWidget(_content);
     rebuildChooser();
 
@@ -349,12 +489,32 @@ void MosaicPage::rebuild()
     }
 
     api::SharedList<care::Channel> shown = _portal->channelsOf(_bundleId);
+    const qsizetype inBundle = shown.size();
     if (health) {
         // Channels that are off never pass a health filter.
         shown.removeIf([&](const api::Shared<care::Channel> &c) {
             return !c->active() || c->health() != *health;
         });
     }
+    if (_search.isActive()) {
+        shown.removeIf([&](const api::Shared<care::Channel> &c) {
+            return !_search.matches(QString::fromStdString(c->name()), c->number());
+        });
+    }
+    if (health || _search.isActive()) {
+        _page->setSubtitle(
+            QStringLiteral("Showing %1 of %2 %3.")
+                .arg(shown.size())
+                .arg(inBundle)
+                .arg(inBundle == 1 ? QStringLiteral("channel") : QStringLiteral("channels")));
+    } else {
+        _page->setSubtitle(QStringLiteral(
+            "Every channel on your network, with its picture. A coloured frame means a problem."));
+    }
+    _none->setMessage(
+        _search.isActive()
+            ? QStringLiteral("No channel matches \u201c%1\u201d.").arg(_search.text().trimmed())
+            : QStringLiteral("No channels to show."));
     _gridStack->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget *>(_none) : _grid);
     _grid->setChannels(std::move(shown));
 }

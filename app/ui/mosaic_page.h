@@ -1,9 +1,11 @@
 // The mosaic: every channel of the network as a tile with its latest picture and a frame that
 // tells its health, narrowed to one bundle or, when another page sends the user here, to one
-// health. A click on a tile opens the channel's sheet.
+// health, and to the channels found by name or number. A click on a tile opens the channel's
+// sheet.
 #pragma once
 
 #include "api/records.h"
+#include "ui/channel_search.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,6 +16,7 @@ class CorvaneBanner;
 class CorvaneEmpty;
 class CorvaneSegmented;
 class CorvaneSelect;
+class CorvaneTextField;
 class QStackedWidget;
 
 namespace corvane::state {
@@ -50,6 +53,8 @@ public:
     ChannelTile *tileFor(const QString &channelId) const { return _live.value(channelId); }
     // Scrolls so that the channel's tile is in view (and built).
     void reveal(const QString &channelId);
+    // Gives the keyboard focus to the tile at `index` in grid order, scrolled into view.
+    void focusTile(qsizetype index, Qt::FocusReason reason);
 
     // Columns and tile width for a grid `width` wide: as many columns as fit with no tile wider
     // than kMaxTileWidth and kSpacing between them.
@@ -61,10 +66,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
     void updateVisible();
+    void orderFocusChain(qsizetype first, qsizetype last);
+    // Tab past the first or the last tile: the focus leaves the grid.
+    bool leave(bool next);
+    qsizetype focusedIndex() const;
     QRect geometryOf(qsizetype index) const;
     qreal rowStride() const { return _tileWidth * 9.0 / 16.0 + kSpacing; }
 
@@ -76,6 +88,7 @@ private:
     QList<ChannelTile *> _spare;         // hidden, ready to be reused
     int _columns = 1;
     qreal _tileWidth = kMaxTileWidth;
+    bool _recycling = false; // tiles are being hidden: the focus they lose goes nowhere
 };
 
 class MosaicPage : public QWidget {
@@ -87,6 +100,7 @@ public:
     MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
 
     QString selectedBundle() const { return _bundleId; }
+    CorvaneTextField *searchField() const { return _searchField; }
     MosaicGrid *grid() const { return _grid; }
     AppPage *page() const { return _page; }
 
@@ -97,11 +111,13 @@ private:
     void rebuild();
     void rebuildChooser();
     void chooseBundle(const QString &bundleId);
+    void search(const QString &text);
     void openSheet(const QString &channelId);
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
     QString _bundleId; // empty: all bundles
+    ChannelSearch _search;
 
     AppPage *_page;
     QStackedWidget *_stack;
@@ -110,6 +126,7 @@ private:
     CorvaneSegmented *_segmented;
     CorvaneSelect *_select;
     CorvaneBanner *_filter;
+    CorvaneTextField *_searchField;
     QStackedWidget *_gridStack;
     MosaicGrid *_grid;
     CorvaneEmpty *_none;

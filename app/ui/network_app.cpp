@@ -13,6 +13,7 @@
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "layout/corvane_scaffold.h"
+#include "overlays/corvane_route.h"
 #include "theme/corvane_app.h"
 
 #include <QHBoxLayout>
@@ -114,13 +115,16 @@ CorvaneApp *NetworkApp::createRoot(state::SessionController *session, QWidget *p
 {
     auto *root = new NetworkApp(session);
     // From the outside in: the update layer, then the menu bar around the screen.
-    auto wrap = [session](QWidget *route) -> QWidget * {
+    state::Navigation *navigation = root->navigation();
+    auto wrap = [session, navigation](QWidget *route) -> QWidget * {
         auto *framed = new QWidget;
         framed->setObjectName(QStringLiteral("menu-frame"));
+        // Sheets, dialogs and menus open inside the frame, so the update layer covers them too.
+        CorvaneRoute::setOverlayHost(framed);
         auto *layout = new QVBoxLayout(framed);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->setMenuBar(new NetworkMenuBar(session, framed));
+        layout->setMenuBar(new NetworkMenuBar(session, navigation, framed));
         layout->addWidget(route ? route : new QWidget);
         return new update::UpdateHost(framed);
     };
@@ -191,6 +195,10 @@ void NetworkApp::show(QWidget *screen)
         return;
     if (_stack->indexOf(screen) < 0)
         _stack->addWidget(screen);
+    // An overlay belongs to the screen that opened it: none outlives it (a channel sheet must not
+    // stay over the sign-in screen, or over the next session).
+    if (screen != previous)
+        CorvaneRoute::closeAll(window());
     _stack->setCurrentWidget(screen);
     emit screenChanged(screen);
     // Sign-in screens and shells live only while shown.

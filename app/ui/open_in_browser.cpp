@@ -38,9 +38,12 @@ QCoro::Task<> openInBrowser(QString url)
     process.setStandardErrorFile(QProcess::nullDevice());
     // The address is the opener's only argument; no shell sees it.
     process.start(opener(), {QUrl(url, QUrl::StrictMode).toString(QUrl::FullyEncoded)});
-    if (!co_await qCoro(process).waitForStarted())
+    // The awaitable wrapper is a named local: see the coroutine rules.
+    auto awaitable = qCoro(process);
+    const bool started = co_await awaitable.waitForStarted();
+    if (!started)
         co_return;
-    co_await qCoro(process).waitForFinished(-1);
+    co_await awaitable.waitForFinished(-1);
 }
 
 } // namespace corvane::ui

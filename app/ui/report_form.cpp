@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_accessible.h"
 #include "controls/corvane_clickable.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_paint.h"
@@ -42,8 +43,10 @@ public:
         : CorvaneClickable(parent)
     {
         setText(text);
+        // One exclusive group: assistive technology reads radio buttons, and the arrow keys
+        // move the choice among its siblings.
         setCheckable(true);
-        setAutoExclusive(false);
+        setAutoExclusive(true);
         setActiveFocusPolicy(Qt::TabFocus);
         setObjectName(QStringLiteral("report-choice-") + text);
         setAccessibleName(text);
@@ -116,17 +119,25 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
     form->setSpacing(kGap);
     form->addWidget(
         new CorvaneLabel(QStringLiteral("What is wrong?"), CorvaneTextStyle::BodySemibold));
-    auto *rows = new QVBoxLayout;
+    auto *group = new QWidget(_form);
+    group->setObjectName(QStringLiteral("report-choices"));
+    corvane::setAccessibleRole(group, QAccessible::Grouping); // before anyone asks
+    group->setAccessibleName(QStringLiteral("What is wrong?"));
+    auto *rows = new QVBoxLayout(group);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const QStringList choices = choicesFor(topic);
     for (const QString &choice : choices) {
-        auto *row = new ReportChoice(choice, _form);
-        connect(row, &QAbstractButton::clicked, this, [this, choice] { choose(choice); });
+        auto *row = new ReportChoice(choice, group);
+        // However a row gets checked (click, keys, assistive technology), the form follows.
+        connect(row, &QAbstractButton::toggled, this, [this, choice](bool on) {
+            if (on && choice != _choice)
+                choose(choice);
+        });
         rows->addWidget(row);
         _rows.append(row);
     }
-    form->addLayout(rows);
+    form->addWidget(group);
     _text->setObjectName(QStringLiteral("report-text"));
     _text->setPlaceholder(QStringLiteral("Tell us more (optional)"));
     _text->setMaxLines(5);

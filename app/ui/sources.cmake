@@ -9,6 +9,8 @@ target_sources(App PRIVATE
     ui/bundles_page.cpp
     ui/bundles_page.h
     ui/cached_height.h
+    ui/channel_search.cpp
+    ui/channel_search.h
     ui/channel_sheet.cpp
     ui/channel_sheet.h
     ui/channel_tile.cpp
@@ -17,6 +19,8 @@ target_sources(App PRIVATE
     ui/chart_painters.h
     ui/configuration_page.cpp
     ui/configuration_page.h
+    ui/desktop_notices.cpp
+    ui/desktop_notices.h
     ui/figure_export.cpp
     ui/figure_export.h
     ui/flow_layout.cpp
@@ -57,4 +61,6 @@ target_sources(App PRIVATE
     ui/tickets_page.h
     ui/value_chip.cpp
     ui/value_chip.h
+    ui/window_memory.cpp
+    ui/window_memory.h
 )

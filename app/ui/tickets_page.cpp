@@ -120,6 +120,7 @@ TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kGap);
     _table->setObjectName(QStringLiteral("tk-table"));
+    _table->setAccessibleName(QStringLiteral("Tickets"));
     _table->setFixedWidth(kTableWidth);
     setUpTable(_table);
     row->addWidget(_table);

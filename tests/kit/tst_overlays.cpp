@@ -68,6 +68,10 @@ private slots:
     void menuClosesWithoutChoosingOnAClickOutside();
     void menuClosesBeforeCallingTheItem();
     void menuKeyboardChoosesAnItem();
+    void tallMenuScrollsWithinTheWindow();
+
+    void overlaysStayInsideTheirHost();
+    void closeAllPopsEveryRouteAtOnce();
 };
 
 void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data()
@@ -388,6 +392,97 @@ void TestOverlays::menuKeyboardChoosesAnItem()
     QTest::keyClick(focus, Qt::Key_Down);
     QTest::keyClick(focus, Qt::Key_Return);
     QCOMPARE(chosen, QStringLiteral("two"));
+}
+
+void TestOverlays::overlaysStayInsideTheirHost()
+{
+    // A window with a 30 px strip above the host and a cover stacked over the host, as the update
+    // layer stacks its required-update screen over the application.
+    QWidget window;
+    window.resize(400, 330);
+    auto *host = new QWidget(&window);
+    host->setGeometry(0, 30, 400, 300);
+    CorvaneRoute::setOverlayHost(host);
+    auto *inside = new QWidget(host);
+    inside->setGeometry(10, 10, 100, 20);
+    auto *cover = new QWidget(&window);
+    cover->setGeometry(host->geometry());
+    showWindow(&window);
+
+    showCorvaneSheet<QString>(inside, [](CorvaneRoute *) {
+        return new CorvaneSheet(QStringLiteral("Title"), new CorvaneLabel(QStringLiteral("Body")),
+                                200);
+    });
+    auto *sheet = window.findChild<CorvaneRoute *>(QStringLiteral("corvane-sheet-route"));
+    QVERIFY(sheet);
+    QCOMPARE(sheet->parentWidget(), host);
+    QCOMPARE(sheet->geometry(), host->rect());
+    cover->raise();
+    QCOMPARE(window.childAt(200, 180), cover);
+
+    // A menu is still placed in window coordinates.
+    showCorvaneMenu(inside, {CorvaneMenuItem{QStringLiteral("One"), std::nullopt, {}}},
+                    QPoint(50, 100), 100);
+    auto *panel = window.findChild<QWidget *>(QStringLiteral("corvane-menu"));
+    QVERIFY(panel);
+    QCOMPARE(panel->mapTo(&window, QPoint(0, 0)), QPoint(50, 100));
+    QCOMPARE(CorvaneRoute::routesOf(&window).size(), 2);
+}
+
+void TestOverlays::closeAllPopsEveryRouteAtOnce()
+{
+    QWidget window;
+    window.resize(400, 300);
+    showWindow(&window);
+    QFuture<std::optional<QString>> sheet = showCorvaneSheet<QString>(&window, [](CorvaneRoute *) {
+        return new CorvaneSheet(QStringLiteral("Title"), new CorvaneLabel(QStringLiteral("Body")),
+                                200);
+    });
+    QFuture<void> menu = showCorvaneMenu(&window,
+                                         {CorvaneMenuItem{QStringLiteral("One"), std::nullopt, {}}},
+                                         QPoint(10, 10), 100);
+    QCOMPARE(CorvaneRoute::routesOf(&window).size(), 2);
+
+    CorvaneRoute::closeAll(&window);
+    QVERIFY(CorvaneRoute::routesOf(&window).isEmpty());
+    QVERIFY(sheet.isFinished());
+    QCOMPARE(sheet.result(), std::optional<QString>());
+    QVERIFY(menu.isFinished());
+    // Nothing lingers to fade out: the routes are hidden now and go with the next deletions.
+    for (auto *route : window.findChildren<CorvaneRoute *>())
+        QVERIFY(!route->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(window.findChildren<CorvaneRoute *>().isEmpty());
+}
+
+void TestOverlays::tallMenuScrollsWithinTheWindow()
+{
+    QWidget window;
+    showWindow(&window, {400, 200});
+    QList<CorvaneMenuItem> items;
+    QString chosen;
+    for (int i = 0; i < 40; ++i) {
+        const QString label = QStringLiteral("Bundle %1").arg(i);
+        items.append({label, std::nullopt, [&chosen, label] { chosen = label; }});
+    }
+    QFuture<void> done = showCorvaneMenu(&window, items, QPoint(10, 10), 100);
+    auto *panel = window.findChild<QWidget *>(QStringLiteral("corvane-menu"));
+    QVERIFY(panel);
+    const QRect box(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+    QCOMPARE(box, QRect(box.x(), 4, box.width(), 200 - 8));
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("corvane-menu-scroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0); // once laid out
+
+    // The keyboard reaches the last row, which scrolls into view, and chooses it.
+    QTest::keyClick(panel, Qt::Key_End);
+    auto *last = panel->findChild<CorvaneMenuRow *>(QStringLiteral("menu-item-39"));
+    QVERIFY(last->isHovered());
+    const QRect seen(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    QVERIFY(scroll->viewport()->rect().contains(seen));
+    QTest::mouseClick(last, Qt::LeftButton);
+    QTRY_VERIFY(done.isFinished());
+    QCOMPARE(chosen, QStringLiteral("Bundle 39"));
 }
 
 QObject *makeOverlaysTest()

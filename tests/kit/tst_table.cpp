@@ -7,8 +7,11 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,6 +63,7 @@ class TestTable : public QObject {
 private slots:
     void compareKeys_data();
     void compareKeys();
+    void mixedKeysSortInAStrictWeakOrder();
     void textKeysSortCaseInsensitively();
     void unknownInitialSortColumnKeepsTheCallersOrder();
     void equalKeysKeepTheCallersOrderBothWays();
@@ -90,7 +94,11 @@ void TestTable::compareKeys_data()
     QTest::newRow("prefix first") << QVariant(QStringLiteral("ab"))
                                   << QVariant(QStringLiteral("abc")) << -1;
     QTest::newRow("double and int") << QVariant(2.5) << QVariant(2) << 1;
-    QTest::newRow("number against text") << QVariant(9) << QVariant(QStringLiteral("10")) << 1;
+    QTest::newRow("number before text") << QVariant(9) << QVariant(QStringLiteral("10")) << -1;
+    QTest::newRow("number before its own text")
+        << QVariant(10) << QVariant(QStringLiteral("10")) << -1;
+    QTest::newRow("nan after numbers") << QVariant(qQNaN()) << QVariant(1e300) << 1;
+    QTest::newRow("nan equals nan") << QVariant(qQNaN()) << QVariant(qQNaN()) << 0;
     QTest::newRow("code units") << QVariant(QStringLiteral("z")) << QVariant(QStringLiteral("é"))
                                 << -1;
 }
@@ -102,6 +110,54 @@ void TestTable::compareKeys()
     QFETCH(int, expected);
     QCOMPARE(CorvaneTable::compareKeys(a, b), expected);
     QCOMPARE(CorvaneTable::compareKeys(b, a), -expected);
+}
+
+void TestTable::mixedKeysSortInAStrictWeakOrder()
+{
+    const QList<QVariant> keys{9,
+                               10,
+                               2.5,
+                               qQNaN(),
+                               QStringLiteral("10"),
+                               QStringLiteral("9"),
+                               QStringLiteral("b"),
+                               QStringLiteral("B"),
+                               QStringLiteral("a"),
+                               QString()};
+    // Irreflexive, antisymmetric and transitive, equivalence included: what std::sort needs.
+    for (const QVariant &a : keys) {
+        QCOMPARE(CorvaneTable::compareKeys(a, a), 0);
+        for (const QVariant &b : keys) {
+            QCOMPARE(CorvaneTable::compareKeys(a, b), -CorvaneTable::compareKeys(b, a));
+            for (const QVariant &c : keys) {
+                const int ab = CorvaneTable::compareKeys(a, b);
+                const int bc = CorvaneTable::compareKeys(b, c);
+                if (ab <= 0 && bc <= 0)
+                    QVERIFY2(CorvaneTable::compareKeys(a, c) <= 0,
+                             qPrintable(a.toString() + u' ' + b.toString() + u' ' + c.toString()));
+            }
+        }
+    }
+
+    // Many rows of mixed keys, shuffled and sorted over and over: always the one order.
+    QList<Rec> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), keys[i % keys.size()]});
+    CorvaneTable table(QStringLiteral("key"), true);
+    QRandomGenerator random(16);
+    for (int round = 0; round < 1000; ++round) {
+        std::shuffle(rows.begin(), rows.end(), random);
+        fill(table, rows);
+        const QStringList order = table.sortedKeys();
+        QVariant previous;
+        for (const QString &key : order) {
+            const auto it = std::find_if(rows.cbegin(), rows.cend(),
+                                         [&key](const Rec &r) { return r.key == key; });
+            if (previous.isValid())
+                QVERIFY(CorvaneTable::compareKeys(previous, it->sort) <= 0);
+            previous = it->sort;
+        }
+    }
 }
 
 void TestTable::textKeysSortCaseInsensitively()
@@ -349,6 +405,19 @@ void TestTable::tableTellsAccessibilityItsRowsAndHeader()
     QCOMPARE(row->text(QAccessible::Name), QStringLiteral("r1, 1"));
     QVERIFY(row->state().selected);
     QCOMPARE(iface->indexOfChild(row), 3);
+    QCOMPARE(row->text(QAccessible::UserText), QStringLiteral("row-r1")); // its stable key
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Table"));    // never a debug label
+    table.setAccessibleName(QStringLiteral("Viewing"));
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Viewing"));
+
+    // Rows follow a new order: row r1 knows its new place, and the place its row.
+    table.sortBy(QStringLiteral("key"));
+    QCOMPARE(table.sortedKeys(),
+             (QStringList{QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("r0")}));
+    QCOMPARE(iface->indexOfChild(row), 2 + 1);
+    QCOMPARE(table.displayIndexOf(QStringLiteral("r2")), 0);
+    QCOMPARE(table.keyAt(2), QStringLiteral("r0"));
+    QCOMPARE(iface->child(2 + 2)->text(QAccessible::UserText), QStringLiteral("row-r0"));
 }
 
 QObject *makeTableTest()

@@ -11,9 +11,12 @@
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_switch.h"
 #include "controls/corvane_text_field.h"
+#include "layout/corvane_form_row.h"
 #include "layout/corvane_sidebar.h"
+#include "overlays/corvane_dialog.h"
 #include "overlays/corvane_menu.h"
 #include "overlays/corvane_route.h"
+#include "overlays/corvane_sheet.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_text.h"
 #include "theme/metrics.h"
@@ -44,6 +47,7 @@ private slots:
     void spaceAndEnterActivateEveryClickable();
     void accessibilityPressIgnoresAnInactiveControl_data();
     void accessibilityPressIgnoresAnInactiveControl();
+    void everyControlHasANameAndARole();
     void focusRingShowsOnlyForKeyboardFocus_data();
     void focusRingShowsOnlyForKeyboardFocus();
 
@@ -219,11 +223,17 @@ void TestThemeControls::busyButtonIgnoresClicksAndKeys()
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Return);
+    // A shortcut would start an animated click (the button shows down at once).
+    button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!button->isDown());
     QCOMPARE(clicked.size(), 0);
     button->setBusy(false);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(clicked.size(), 1);
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(clicked.size(), 2);
 }
 
 void TestThemeControls::keyboardActivatesAFocusedButton()
@@ -377,6 +387,56 @@ void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
     QCOMPARE(wasActivated(clickable, clicked), pressed);
     for (CorvaneRoute *route : CorvaneRoute::routesOf(&window))
         route->pop();
+}
+
+void TestThemeControls::everyControlHasANameAndARole()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *sw = new CorvaneSwitch(true);
+    layout->addWidget(new CorvaneFormRow(QStringLiteral("Active"), sw));
+    auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")}},
+                                     QStringLiteral("a"));
+    select->setAccessibleName(QStringLiteral("Bundle"));
+    layout->addWidget(select);
+    auto *segmented = new CorvaneSegmented({{QStringLiteral("a"), QStringLiteral("Alpha")}});
+    segmented->setAccessibleName(QStringLiteral("Period"));
+    layout->addWidget(segmented);
+    auto *sidebar = new CorvaneSidebar;
+    sidebar->setItems({{QStringLiteral("t"), QStringLiteral("Tickets"), {}, QStringLiteral("3")}});
+    layout->addWidget(sidebar);
+    showWindow(&window, {320, 300});
+
+    auto name = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    QCOMPARE(name(sw), QStringLiteral("Active")); // named by its form row
+    QCOMPARE(name(select), QStringLiteral("Bundle"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(select)->text(QAccessible::Value),
+             QStringLiteral("Alpha"));
+    QCOMPARE(name(segmented), QStringLiteral("Period"));
+    // The badge is told from the first moment, not only after it changes.
+    QCOMPARE(QAccessible::queryAccessibleInterface(sidebar->row(QStringLiteral("t")))
+                 ->text(QAccessible::Description),
+             QStringLiteral("3"));
+
+    // Dialogs and sheets say what they are.
+    showCorvaneDialog<int>(&window, QStringLiteral("Turn off?"), QStringLiteral("Sure?"),
+                           {{QStringLiteral("OK"), 1, false}});
+    auto *dialog = window.findChild<QWidget *>(QStringLiteral("dialog-panel"));
+    QVERIFY(dialog);
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->role(), QAccessible::AlertMessage);
+    QCOMPARE(name(dialog), QStringLiteral("Turn off?"));
+    CorvaneRoute::closeAll(&window);
+    showCorvaneSheet<int>(&window, [](CorvaneRoute *) {
+        return new CorvaneSheet(QStringLiteral("Channel"),
+                                new CorvaneLabel(QStringLiteral("Body")));
+    });
+    auto *sheet = window.findChild<CorvaneSheet *>();
+    QVERIFY(sheet);
+    QCOMPARE(QAccessible::queryAccessibleInterface(sheet)->role(), QAccessible::Dialog);
+    QCOMPARE(name(sheet), QStringLiteral("Channel"));
+    CorvaneRoute::closeAll(&window);
 }
 
 void TestThemeControls::focusRingShowsOnlyForKeyboardFocus_data()

@@ -186,6 +186,25 @@ QByteArray pngOfSize(qsizetype size)
     return bytes.left(size);
 }
 
+// The rows a column shows now, top to bottom, as "id=number".
+QStringList shownRows(const ui::BundleColumn *column)
+{
+    QList<ui::ChannelRow *> rows = column->rows();
+    rows.removeIf([](ui::ChannelRow *r) { return !r->parentWidget()->isVisible(); });
+    std::sort(rows.begin(), rows.end(),
+              [](auto *a, auto *b) { return a->parentWidget()->y() < b->parentWidget()->y(); });
+    QStringList out;
+    for (const ui::ChannelRow *row : rows)
+        out.append(row->channelId() + QLatin1Char('=') + QString::number(row->state().number));
+    return out;
+}
+
+// "a b c" as the list of its words.
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class tst_Lineup : public QObject {
@@ -228,6 +247,9 @@ private slots:
     void resetAsksFirst();
     void liveChannelEventUpdatesOneRowInPlace();
     void scoresHelpShowsOnceLoadedWithSampleBadge();
+    void searchNarrowsEveryColumnKeepingOrderAndNumbers_data();
+    void searchNarrowsEveryColumnKeepingOrderAndNumbers();
+    void keyboardMoveWhileSearchingPassesHiddenRows();
 
     // ConfigurationPage
     void logoProblem_data();
@@ -286,7 +308,7 @@ void tst_Lineup::editorDealsTheSlotsOutAgain_data()
         << QList<int>{101, 102, 105}
         << QStringList{QStringLiteral("c a before"), QStringLiteral("c b after")}
         << QStringLiteral("a=101 b=102 c=105") << false;
-    QTest::newRow("delivered out of order") << QList<int>{105, 101, 102} << QStringList{}
+    QTest::newRow("delivered out of order") << QList<int>{105, 101, 102} << QStringList()
                                             << QStringLiteral("b=101 c=102 a=105") << false;
     QTest::newRow("no channels") << QList<int>{} << QStringList{QStringLiteral("a b before")}
                                  << QString() << false;
@@ -829,6 +851,75 @@ void tst_Lineup::scoresHelpShowsOnceLoadedWithSampleBadge()
 }
 
 // ---- ConfigurationPage
+
+void tst_Lineup::searchNarrowsEveryColumnKeepingOrderAndNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("bundle1");
+    QTest::addColumn<QStringList>("bundle2");
+    QTest::addColumn<QStringList>("bundle3");
+    QTest::newRow("name, any case")
+        << "SPORT" << words("ch-3=103") << QStringList() << words("ch-15=303");
+    QTest::newRow("number prefix")
+        << "10" << words("ch-1=101 ch-2=102 ch-3=103 ch-4=104 ch-5=105 ch-6=107") << QStringList()
+        << QStringList();
+    QTest::newRow("rows close up, order kept")
+        << "NE" << words("ch-1=101 ch-2=102 ch-3=103 ch-5=105") << QStringList()
+        << words("ch-13=301 ch-14=302 ch-16=304 ch-17=305");
+}
+
+void tst_Lineup::searchNarrowsEveryColumnKeepingOrderAndNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, bundle1);
+    QFETCH(QStringList, bundle2);
+    QFETCH(QStringList, bundle3);
+    auto *page = new ui::BundlesPage(_shared->portal.get());
+    Window w(page);
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("bundles-search"));
+    QVERIFY(field && field->isVisible());
+    const QStringList before = page->controller()->editor(QStringLiteral("bundle-1"))->order();
+    QTest::keyClicks(field->lineEdit(), text);
+    const QStringList expected[] = {bundle1, bundle2, bundle3};
+    for (int b = 0; b < 3; ++b) {
+        const QString id = QStringLiteral("bundle-%1").arg(b + 1);
+        QCOMPARE(shownRows(page->column(id)), expected[b]);
+        // A column where nothing is found says so.
+        const auto labels = page->column(id)->findChildren<CorvaneLabel *>();
+        const bool saysNone = std::any_of(labels.begin(), labels.end(), [](CorvaneLabel *l) {
+            return l->isVisible() && l->text() == QStringLiteral("No channel matches.");
+        });
+        QCOMPARE(saysNone, expected[b].isEmpty());
+        QVERIFY(!page->controller()->editor(id)->dirty());
+    }
+    QCOMPARE(page->controller()->editor(QStringLiteral("bundle-1"))->order(), before);
+
+    // Cleared, every row is back in its place.
+    field->lineEdit()->selectAll();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(shownRows(page->column(QStringLiteral("bundle-1"))),
+             words("ch-1=101 ch-2=102 ch-3=103 ch-4=104 ch-5=105 ch-6=107"));
+}
+
+void tst_Lineup::keyboardMoveWhileSearchingPassesHiddenRows()
+{
+    auto s = startedSession();
+    QVERIFY(s);
+    auto *page = new ui::BundlesPage(s->portal.get());
+    Window w(page);
+    QTest::keyClicks(w.find<CorvaneTextField>(QStringLiteral("bundles-search"))->lineEdit(),
+                     QStringLiteral("n"));
+    auto *column = page->column(QStringLiteral("bundle-1"));
+    // "Movie Max" (ch-4) has no n: hidden between Sport One and Kids Planet.
+    QCOMPARE(shownRows(column), words("ch-1=101 ch-2=102 ch-3=103 ch-5=105 ch-6=107"));
+    auto *row = w.find<ui::ChannelRow>(QStringLiteral("row-ch-3"));
+    row->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(row, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(shownRows(column), words("ch-1=101 ch-2=102 ch-5=104 ch-3=105 ch-6=107"));
+    QCOMPARE(page->controller()->editor(QStringLiteral("bundle-1"))->order(),
+             words("ch-1 ch-2 ch-4 ch-5 ch-3 ch-6"));
+    QVERIFY(row->hasFocus());
+}
 
 void tst_Lineup::logoProblem_data()
 {

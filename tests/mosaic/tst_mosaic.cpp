@@ -8,6 +8,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_empty.h"
+#include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "controls/corvane_text_field.h"
@@ -25,7 +26,10 @@
 
 #include "dev_server.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -50,6 +54,9 @@ Q_DECLARE_METATYPE(ui::TileFrame)
 
 namespace {
 
+constexpr auto kMosaicSubtitle
+    = "Every channel on your network, with its picture. A coloured frame means a problem.";
+
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
 
@@ -72,6 +79,11 @@ ui::ChannelSheet *openSheet(const Window &w, ui::MosaicPage &page, const QString
     return sheet;
 }
 
+QString subtitleOf(const Window &w)
+{
+    return w.find<CorvaneLabel>(QStringLiteral("page-subtitle"))->text();
+}
+
 bool routeOpen(const Window &w)
 {
     return !CorvaneRoute::routesOf(&w.window).isEmpty();
@@ -87,6 +99,12 @@ struct PaintCounter : QObject {
         return false;
     }
 };
+
+// "a b c" as the list of its words.
+QStringList words(const char *text)
+{
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -108,12 +126,18 @@ private slots:
     void healthFilterShowsOnlyActiveChannelsOfThatHealth_data();
     void healthFilterShowsOnlyActiveChannelsOfThatHealth();
     void clearingTheFilterKeepsTheBundle();
+    void longBundleNamesLeaveTheFilterInReach();
     void spaceAndEnterActivateTileClearAndChoice_data();
     void spaceAndEnterActivateTileClearAndChoice();
     void bundleChooserFollowsTheBundleCount_data();
     void bundleChooserFollowsTheBundleCount();
     void vanishedBundleStaysChosenAndShowsNothing();
     void onlyTilesInViewAreBuilt();
+    void searchNarrowsWithTheFilters_data();
+    void searchNarrowsWithTheFilters();
+    void findFocusesTheSearchAndEscapeClearsIt();
+    void liveHealthEventWhileSearching();
+    void keyboardWalksTheGridInOrderAfterScrolling();
 
     void sheetFollowsTheChannelUntilItIsGone();
     void followingTheTicketClosesTheSheet();
@@ -122,6 +146,8 @@ private slots:
     void channelReportSendsTrimmedDetails_data();
     void channelReportSendsTrimmedDetails();
     void failedReportKeepsTheDetails();
+    void reportChoicesAreOneGroupForEveryInput();
+    void reusedTileKeepsItsKey();
 
     void screenshots();
 
@@ -133,9 +159,11 @@ void tst_Mosaic::initTestCase()
 {
     state::Timing::setFactor(0.01);
     CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
-    // The channel that is off also has an open ticket: its tile must still show none.
+    // The channel that is off also has an open ticket: its tile must still show none. One name
+    // carries accents, for the search.
     _shared = std::make_unique<Session>(24, 4, [](devserver::PortalData &data) {
         data.channel("ch-6")->set_open_ticket_id("T-1002");
+        data.channel("ch-20")->set_name("T\u00e9l\u00e9 Qu\u00e9bec");
     });
     QTRY_VERIFY(_shared->portal->loaded());
 }
@@ -192,21 +220,24 @@ void tst_Mosaic::tilesFollowTheRules_data()
     QTest::addColumn<QString>("chipText");
     QTest::addColumn<QString>("ticketText");
     QTest::addColumn<bool>("dimmed");
+    QTest::addColumn<QString>("description"); // what a screen reader says beyond the name
     QTest::newRow("working") << "ch-1" << TileFrame::Plain << ""
                              << ""
-                             << "" << false;
-    QTest::newRow("having problems, ticket") << "ch-2" << TileFrame::Degraded << ""
-                                             << ""
-                                             << "T-1002, Corvane is on it" << false;
-    QTest::newRow("off air, ticket") << "ch-3" << TileFrame::OffAir << "offair-"
-                                     << "Off air"
-                                     << "T-1001, Corvane is on it" << false;
+                             << "" << false << "Working";
+    QTest::newRow("having problems, ticket")
+        << "ch-2" << TileFrame::Degraded << ""
+        << ""
+        << "T-1002, Corvane is on it" << false << "Having problems, T-1002, Corvane is on it";
+    QTest::newRow("off air, ticket")
+        << "ch-3" << TileFrame::OffAir << "offair-"
+        << "Off air"
+        << "T-1001, Corvane is on it" << false << "Off air, T-1001, Corvane is on it";
     QTest::newRow("not known") << "ch-4" << TileFrame::Unknown << "unknown-"
                                << "Not known"
-                               << "" << false;
+                               << "" << false << "Not known";
     QTest::newRow("off with a ticket") << "ch-6" << TileFrame::Plain << "inactive-"
                                        << "Off on your network"
-                                       << "" << true;
+                                       << "" << true << "Off on your network";
 }
 
 void tst_Mosaic::tilesFollowTheRules()
@@ -220,6 +251,7 @@ void tst_Mosaic::tilesFollowTheRules()
     QVERIFY(tile);
     QTEST(tile->frame(), "frame");
     QTEST(tile->isDimmed(), "dimmed");
+    QTEST(tile->accessibleDescription(), "description");
     for (const char *key : {"offair-", "unknown-", "inactive-"}) {
         auto *chip = w.find<ui::TileChip>(QLatin1String(key) + id);
         QCOMPARE(chip != nullptr && chip->isVisible(), chipKey == QLatin1String(key));
@@ -328,6 +360,27 @@ void tst_Mosaic::clearingTheFilterKeepsTheBundle()
     QCOMPARE(idsOf(page->grid()->channels()),
              idsOf(_shared->portal->channelsOf(QStringLiteral("bundle-2"))));
     QVERIFY(page->grid()->channels().size() > 0);
+}
+
+void tst_Mosaic::longBundleNamesLeaveTheFilterInReach()
+{
+    Session s(24, 5, [](devserver::PortalData &data) {
+        for (auto &bundle : data.bundles)
+            bundle.set_name(bundle.name() + " with a name far longer than any tab should be");
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page, {900, 600});
+    s.navigation.go(Section::Mosaic, care::HEALTH_OK);
+    auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+    QVERIFY(chooser);
+    QVERIFY(chooser->width() < chooser->sizeHint().width()); // shrunk: its labels elide
+    auto *clear = w.find<QWidget>(QStringLiteral("mosaic-filter-clear"));
+    QTRY_VERIFY(clear->isVisible());
+    const QRect box(clear->mapTo(&w.window, QPoint(0, 0)), clear->size());
+    QVERIFY2(w.window.rect().contains(box), qPrintable(QString::number(box.right())));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(!s.navigation.health());
 }
 
 void tst_Mosaic::spaceAndEnterActivateTileClearAndChoice_data()
@@ -473,243 +526,481 @@ void tst_Mosaic::onlyTilesInViewAreBuilt()
     QCOMPARE(w.window.findChildren<ui::ChannelTile *>().size(), built.size()); // reused, not added
 }
 
-void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
+void tst_Mosaic::searchNarrowsWithTheFilters_data()
 {
-    Session s;
-    QTRY_VERIFY(s.portal->loaded());
-    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
-    Window w(page);
-    const care::Channel channel = *s.portal->channelById(QStringLiteral("ch-2"));
-    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-2"));
-    QVERIFY(sheet);
-    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
-    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
-             QString::number(channel.number()) + QStringLiteral("  ")
-                 + QString::fromStdString(channel.name()));
-    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
-             QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
-    auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
-    QCOMPARE(health->text(), QStringLiteral("Having problems"));
-    QCOMPARE(health->tone(), CorvaneTone::Warning);
-    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-since"))->isVisible());
-    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
-    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
-    QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-    QCOMPARE(sheet->picture()->frame(), TileFrame::Degraded);
-
-    // Reporting replaces the button and the note with the form.
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
-    QVERIFY(sheet->reportForm() && sheet->reportForm()->isVisible());
-    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-
-    QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
-    QTRY_COMPARE(sheet->picture()->frame(), TileFrame::OffAir);
-    QCOMPARE(health->text(), QStringLiteral("Off air"));
-
-    s.server.update([](devserver::PortalData &data) {
-        std::erase_if(data.channels, [](const care::Channel &c) { return c.id() == "ch-2"; });
-    });
-    s.reload();
-    QVERIFY(sheet->isGone());
-    QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
-    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
-             QStringLiteral("Channel"));
-    auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
-    QVERIFY(gone->isVisible());
-    QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
-    QTRY_COMPARE(sheet->width(), ui::ChannelSheet::kGoneWidth);
-
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")), Qt::LeftButton);
-    QVERIFY(!routeOpen(w));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bundle"); // empty: all
+    QTest::addColumn<int>("health");     // 0: no health filter
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("subtitle");
+    const QString all = QStringLiteral("Showing %1 of 24 channels.");
+    QTest::newRow("any letter case") << "CITY"
+                                     << "" << 0 << words("ch-2") << all.arg(1);
+    QTest::newRow("spaces around") << "  city news "
+                                   << "" << 0 << words("ch-2") << all.arg(1);
+    QTest::newRow("accents in the name") << "tele quebec"
+                                         << "" << 0 << words("ch-20") << all.arg(1);
+    QTest::newRow("accents in the text")
+        << QStringLiteral("SPORT ON\u00c9") << "" << 0 << words("ch-3") << all.arg(1);
+    QTest::newRow("part of a name") << "sport"
+                                    << "" << 0 << words("ch-3 ch-15") << all.arg(2);
+    QTest::newRow("number prefix")
+        << "40"
+        << "" << 0 << words("ch-19 ch-20 ch-21 ch-22 ch-23 ch-24") << all.arg(6);
+    QTest::newRow("number or name")
+        << "4"
+        << "" << 0 << words("ch-14 ch-19 ch-20 ch-21 ch-22 ch-23 ch-24") << all.arg(7);
+    QTest::newRow("a number's middle is no prefix") << "05"
+                                                    << "" << 0 << QStringList() << all.arg(0);
+    QTest::newRow("with a bundle")
+        << "sport"
+        << "bundle-1" << 0 << words("ch-3") << QStringLiteral("Showing 1 of 6 channels.");
+    QTest::newRow("with off air") << "10"
+                                  << "" << int(care::HEALTH_OFF_AIR) << words("ch-3") << all.arg(1);
+    QTest::newRow("with working: the channel that is off stays out")
+        << "10"
+        << "" << int(care::HEALTH_OK) << words("ch-1 ch-5") << all.arg(2);
+    QTest::newRow("nothing found")
+        << "zzz"
+        << "bundle-2" << 0 << QStringList() << QStringLiteral("Showing 0 of 6 channels.");
 }
 
-void tst_Mosaic::followingTheTicketClosesTheSheet()
+void tst_Mosaic::searchNarrowsWithTheFilters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bundle);
+    QFETCH(int, health);
+    QFETCH(QStringList, shown);
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    QCOMPARE(subtitleOf(w), QString::fromUtf8(kMosaicSubtitle));
+    if (!bundle.isEmpty()) {
+        auto *chooser = w.find<CorvaneSegmented>(QStringLiteral("mosaic-bundle"));
+        QTest::mouseClick(chooser->findChild<QWidget *>(QStringLiteral("segment-") + bundle),
+                          Qt::LeftButton);
+    }
+    if (health != 0)
+        _shared->navigation.go(Section::Mosaic, care::Health(health));
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QVERIFY(field && field->isVisible());
+    QTest::keyClicks(field->lineEdit(), text);
+    const QStringList found = idsOf(page->grid()->channels());
+    const QString subtitle = subtitleOf(w);
+    const bool emptyShown = w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->isVisible();
+    const QString emptyText = w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->message();
+    _shared->navigation.reset();
+    QCOMPARE(found, shown);
+    QTEST(subtitle, "subtitle");
+    QCOMPARE(emptyShown, shown.isEmpty());
+    if (shown.isEmpty())
+        QCOMPARE(emptyText, QStringLiteral("No channel matches \u201c%1\u201d.").arg(text));
+}
+
+void tst_Mosaic::findFocusesTheSearchAndEscapeClearsIt()
 {
     auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
     Window w(page);
-    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
-    QVERIFY(sheet);
-    QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
-             QStringLiteral("T-1001, Corvane is on it"));
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")),
-                      Qt::LeftButton);
-    QVERIFY(!routeOpen(w));
-    QCOMPARE(_shared->navigation.section(), Section::Tickets);
-    QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
-    _shared->navigation.reset();
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto *tile = w.find<ui::ChannelTile>(QStringLiteral("tile-ch-1"));
+    tile->setFocus(Qt::TabFocusReason);
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QVERIFY(!field->accessibleName().isEmpty() || !field->editor()->accessibleName().isEmpty());
+
+    QTest::keySequence(&w.window, QKeySequence(QKeySequence::Find));
+    QTRY_VERIFY(field->editor()->hasFocus());
+    QTest::keyClicks(field->editor(), QStringLiteral("sport"));
+    QCOMPARE(page->grid()->channels().size(), 2);
+    QTest::keyClick(field->editor(), Qt::Key_Escape);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(page->grid()->channels().size(), 24);
+    QCOMPARE(subtitleOf(w), QString::fromUtf8(kMosaicSubtitle));
 }
 
-void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
+void tst_Mosaic::liveHealthEventWhileSearching()
 {
-    QTest::addColumn<care::TicketState>("state");
-    QTest::addColumn<QString>("done");
-    QTest::newRow("connection ticket waits for the tenant")
-        << care::TICKET_STATE_WAITING_FOR_TENANT
-        << "A ticket is already open (T-1003). Your report was added to it. You can follow it in "
-           "Tickets.";
-    QTest::newRow("only a resolved connection ticket")
-        << care::TICKET_STATE_RESOLVED << "Ticket T-1003 created. You can follow it in Tickets.";
-}
-
-void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
-{
-    QFETCH(care::TicketState, state);
-    // The service answers with ticket T-1003: the development server numbers its next ticket so.
-    Session s(24, 4, [state](devserver::PortalData &data) {
-        data.ticket("T-1003")->set_state(state);
-        data.nextTicketNumber = 1003;
-    });
-    QTRY_VERIFY(s.portal->loaded());
-    int hostCalls = 0;
-    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
-                                    nullptr, [&] { ++hostCalls; });
-    Window w(form, {480, 400});
-    QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
-    QTest::mouseClick(w.find<QWidget>(
-                          QStringLiteral("report-choice-Some receivers are not working")),
-                      Qt::LeftButton);
-    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-    QVERIFY(form->isBusy());
-    auto *done = w.find<CorvaneBanner>(QStringLiteral("report-done"));
-    QTRY_VERIFY(done->isVisible());
-    QTEST(done->text(), "done");
-    QCOMPARE(done->tone(), CorvaneTone::Success);
-    const auto calls = s.server.calls("CreateTicket");
-    QCOMPARE(calls.size(), size_t(1));
-    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(),
-             "Some receivers are not working");
-    QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
-
-    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
-    QCOMPARE(hostCalls, 1);
-    QCOMPARE(s.navigation.section(), Section::Tickets);
-}
-
-void tst_Mosaic::channelReportSendsTrimmedDetails_data()
-{
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("sent");
-    QTest::newRow("only spaces") << "     "
-                                 << "";
-    QTest::newRow("surrounding spaces") << "  frozen at 8  "
-                                        << "frozen at 8";
-}
-
-void tst_Mosaic::channelReportSendsTrimmedDetails()
-{
-    QFETCH(QString, typed);
     Session s;
     QTRY_VERIFY(s.portal->loaded());
     auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
     Window w(page);
-    ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-1"));
-    QVERIFY(sheet);
-    QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")), Qt::LeftButton);
-    auto *field = sheet->findChild<CorvaneTextField *>(QStringLiteral("report-text"));
-    QTest::keyClicks(field->editor(), typed);
-    QCOMPARE(field->text(), typed);
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-send")), Qt::LeftButton);
-    QVERIFY(!field->isEnabled());
-    auto *done = sheet->findChild<CorvaneBanner *>(QStringLiteral("report-done"));
-    QTRY_VERIFY(done->isVisible());
-    QVERIFY(done->text().endsWith(QStringLiteral(" created. You can follow it in Tickets.")));
-    const auto calls = s.server.calls("CreateTicket");
-    QCOMPARE(calls.size(), size_t(1));
-    const auto *request = calls[0].requestAs<care::CreateTicketRequest>();
-    QTEST(QString::fromStdString(request->description()), "sent");
-    QCOMPARE(request->subject(), "No picture");
-    QCOMPARE(request->channel_id(), "ch-1");
-    QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
+    auto *field = w.find<CorvaneTextField>(QStringLiteral("mosaic-search"));
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("sport"));
+    const QStringList sports{QStringLiteral("ch-3"), QStringLiteral("ch-15")};
+    QCOMPARE(idsOf(page->grid()->channels()), sports);
 
-    // "Open Tickets" closes the sheet, then shows the Tickets section.
-    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")),
-                      Qt::LeftButton);
-    QVERIFY(!routeOpen(w));
-    QCOMPARE(s.navigation.section(), Section::Tickets);
-    QVERIFY(!s.navigation.ticketId());
-}
+    // The search keeps the channel; its tile turns red where it stands.
+    QVERIFY(s.server.setChannelHealth("ch-15", care::HEALTH_OFF_AIR, "The feed is down."));
+    QTRY_COMPARE(page->grid()->tileFor(QStringLiteral("ch-15"))->frame(), TileFrame::OffAir);
+    QCOMPARE(idsOf(page->grid()->channels()), sports);
 
-void tst_Mosaic::failedReportKeepsTheDetails()
-{
-    Session s;
-    QTRY_VERIFY(s.portal->loaded());
-    s.server.setFault("CreateTicket", devserver::Fault{9, "Reports are paused for maintenance.", 0});
-    auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CONNECTION,
-                                    nullptr);
-    Window w(form, {480, 400});
-    auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
-    QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
-    QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-    auto *error = w.find<CorvaneBanner>(QStringLiteral("report-error"));
-    QTRY_VERIFY(error->isVisible());
-    QCOMPARE(error->text(), QStringLiteral("Reports are paused for maintenance."));
-    QVERIFY(!form->isBusy());
-    QVERIFY(field->isEnabled());
-    QCOMPARE(field->text(), QStringLiteral("all dark"));
-    QVERIFY(!form->done());
-}
+    // With a health filter as well, the event moves the channel in and out.
+    s.navigation.go(Section::Mosaic, care::HEALTH_OK);
+    QVERIFY(page->grid()->channels().isEmpty());
+    QVERIFY(w.find<CorvaneEmpty>(QStringLiteral("mosaic-empty"))->isVisible());
+    QVERIFY(s.server.setChannelHealth("ch-15", care::HEALTH_OK, ""));
+    QTRY_COMPARE(idsOf(page->grid()->channels()), QStringList{QStringLiteral("ch-15")});
+    QCOMPARE(subtitleOf(w), QStringLiteral("Showing 1 of 24 channels."));
+    QCOMPARE(field->text(), QStringLiteral("sport"));
+    void tst_Mosaic::keyboardWalksTheGridInOrderAfterScrolling()
+    {
+        Session s(300, 4);
+        QTRY_VERIFY(s.portal->loaded());
+        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+        Window w(page);
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        ui::MosaicGrid *grid = page->grid();
+        const QStringList ids = idsOf(grid->channels());
+        const int columns = grid->columns();
+        QVERIFY(columns > 1);
+        // Scroll away and back: the tiles at the top now are recycled ones.
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        bar->setValue(0);
 
-// Writes the page, each kind of tile, the sheet and the form in both appearances to
-// $MOSAIC_SHOTS (a folder), for a person to look at.
-void tst_Mosaic::screenshots()
-{
-    const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
-        Window w(page, {1100, 760});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        const auto tiles = page->grid()->liveTiles();
-        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
-                                [](auto *t) { return t->stillView()->hasPicture(); }));
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
-                                     + QStringLiteral(".png")));
-        for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
-            auto *tile = page->grid()->tileFor(QLatin1String(id));
-            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-'
-                                      + suffix + QStringLiteral(".png")));
+        auto focusedId = [] {
+            auto *tile = qobject_cast<ui::ChannelTile *>(QApplication::focusWidget());
+            return tile ? tile->channelId() : QString();
+        };
+        auto inView = [grid] {
+            QWidget *tile = QApplication::focusWidget();
+            const QRect box(tile->mapTo(grid->viewport(), QPoint(0, 0)), tile->size());
+            return grid->viewport()->rect().contains(box);
+        };
+        grid->setFocus(Qt::TabFocusReason); // Tab into the grid lands on its first tile
+        QCOMPARE(focusedId(), ids.first());
+        const int steps = 4 * columns * int(grid->viewport()->height() / grid->tileSize().height());
+        for (int i = 1; i <= steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(focusedId(), ids[i]);
+            QVERIFY(inView());
         }
-        _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
-                                     + QStringLiteral(".png")));
-        _shared->navigation.reset();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focusedId(), ids[steps - 1]);
 
-        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+        struct Move {
+            Qt::Key key;
+            qsizetype to;
+        };
+        const qsizetype at = steps - 1;
+        for (const Move &move :
+             {Move{Qt::Key_Down, at + columns}, Move{Qt::Key_Up, at}, Move{Qt::Key_Right, at + 1},
+              Move{Qt::Key_Left, at}, Move{Qt::Key_End, ids.size() - 1},
+              Move{Qt::Key_Down, ids.size() - 1}, Move{Qt::Key_Home, 0}, Move{Qt::Key_Up, 0},
+              Move{Qt::Key_Left, 0}}) {
+            QTest::keyClick(QApplication::focusWidget(), move.key);
+            QCOMPARE(focusedId(), ids[move.to]);
+            QVERIFY(inView());
+        }
+        // Backtab from the first tile leaves the grid.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(focusedId().isEmpty());
+        QVERIFY(!grid->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void tst_Mosaic::sheetFollowsTheChannelUntilItIsGone()
+    {
+        Session s;
+        QTRY_VERIFY(s.portal->loaded());
+        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+        Window w(page);
+        const care::Channel channel = *s.portal->channelById(QStringLiteral("ch-2"));
+        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-2"));
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
-                                     + QStringLiteral(".png")));
+        QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kWidth);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+                 QString::number(channel.number()) + QStringLiteral("  ")
+                     + QString::fromStdString(channel.name()));
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-subtitle"))->text(),
+                 QString::fromStdString(s.server.data().bundle(channel.bundle_id())->name()));
+        auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
+        QCOMPARE(health->text(), QStringLiteral("Having problems"));
+        QCOMPARE(health->tone(), CorvaneTone::Warning);
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-since"))->isVisible());
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-reason"))->isVisible());
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket"))->isVisible());
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+        QCOMPARE(sheet->picture()->frame(), TileFrame::Degraded);
+
+        // Reporting replaces the button and the note with the form.
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
-                                     + QStringLiteral(".png")));
+        QVERIFY(sheet->reportForm() && sheet->reportForm()->isVisible());
+        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+
+        QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
+        QTRY_COMPARE(sheet->picture()->frame(), TileFrame::OffAir);
+        QCOMPARE(health->text(), QStringLiteral("Off air"));
+
+        s.server.update([](devserver::PortalData &data) {
+            std::erase_if(data.channels, [](const care::Channel &c) { return c.id() == "ch-2"; });
+        });
+        s.reload();
+        QVERIFY(sheet->isGone());
+        QCOMPARE(sheet->sheetWidth(), ui::ChannelSheet::kGoneWidth);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheet-title"))->text(),
+                 QStringLiteral("Channel"));
+        auto *gone = sheet->findChild<QLabel *>(QStringLiteral("channel-gone"));
+        QVERIFY(gone->isVisible());
+        QCOMPARE(gone->text(), QStringLiteral("This channel is no longer on your network."));
+        QTRY_COMPARE(sheet->width(), ui::ChannelSheet::kGoneWidth);
+
         QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
                           Qt::LeftButton);
-        QTRY_VERIFY(!routeOpen(w));
-
-        auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
-                                        _shared->portal->channelById(QStringLiteral("ch-1")));
-        Window f(form, {480, 330});
-        f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        f.window.setAutoFillBackground(true);
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-        QTRY_VERIFY(form->done());
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
-                                     + QStringLiteral(".png")));
+        QVERIFY(!routeOpen(w));
     }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
-}
 
-QTEST_MAIN(tst_Mosaic)
+    void tst_Mosaic::followingTheTicketClosesTheSheet()
+    {
+        auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+        Window w(page);
+        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-ticket"))->text(),
+                 QStringLiteral("T-1001, Corvane is on it"));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-open-ticket")),
+                          Qt::LeftButton);
+        QVERIFY(!routeOpen(w));
+        QCOMPARE(_shared->navigation.section(), Section::Tickets);
+        QCOMPARE(_shared->navigation.ticketId(), std::optional<QString>(QStringLiteral("T-1001")));
+        _shared->navigation.reset();
+    }
+
+    void tst_Mosaic::reportTellsAlreadyOpenFromCreated_data()
+    {
+        QTest::addColumn<care::TicketState>("state");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("connection ticket waits for the tenant")
+            << care::TICKET_STATE_WAITING_FOR_TENANT
+            << "A ticket is already open (T-1003). Your report was added to it. You can follow it "
+               "in "
+               "Tickets.";
+        QTest::newRow("only a resolved connection ticket")
+            << care::TICKET_STATE_RESOLVED
+            << "Ticket T-1003 created. You can follow it in Tickets.";
+    }
+
+    void tst_Mosaic::reportTellsAlreadyOpenFromCreated()
+    {
+        QFETCH(care::TicketState, state);
+        // The service answers with ticket T-1003: the development server numbers its next ticket so.
+        Session s(24, 4, [state](devserver::PortalData &data) {
+            data.ticket("T-1003")->set_state(state);
+            data.nextTicketNumber = 1003;
+        });
+        QTRY_VERIFY(s.portal->loaded());
+        int hostCalls = 0;
+        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation,
+                                        care::TICKET_TOPIC_CONNECTION, nullptr,
+                                        [&] { ++hostCalls; });
+        Window w(form, {480, 400});
+        QCOMPARE(form->choice(), QStringLiteral("No picture on any channel"));
+        QTest::mouseClick(w.find<QWidget>(
+                              QStringLiteral("report-choice-Some receivers are not working")),
+                          Qt::LeftButton);
+        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+        QVERIFY(form->isBusy());
+        auto *done = w.find<CorvaneBanner>(QStringLiteral("report-done"));
+        QTRY_VERIFY(done->isVisible());
+        QTEST(done->text(), "done");
+        QCOMPARE(done->tone(), CorvaneTone::Success);
+        const auto calls = s.server.calls("CreateTicket");
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(),
+                 "Some receivers are not working");
+        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->channel_id(), "");
+
+        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-open-tickets")), Qt::LeftButton);
+        QCOMPARE(hostCalls, 1);
+        QCOMPARE(s.navigation.section(), Section::Tickets);
+    }
+
+    void tst_Mosaic::channelReportSendsTrimmedDetails_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("only spaces") << "     "
+                                     << "";
+        QTest::newRow("surrounding spaces") << "  frozen at 8  "
+                                            << "frozen at 8";
+    }
+
+    void tst_Mosaic::channelReportSendsTrimmedDetails()
+    {
+        QFETCH(QString, typed);
+        Session s;
+        QTRY_VERIFY(s.portal->loaded());
+        auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+        Window w(page);
+        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-1"));
+        QVERIFY(sheet);
+        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("channel-already-open"))->isVisible());
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
+                          Qt::LeftButton);
+        auto *field = sheet->findChild<CorvaneTextField *>(QStringLiteral("report-text"));
+        QTest::keyClicks(field->editor(), typed);
+        QCOMPARE(field->text(), typed);
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-send")),
+                          Qt::LeftButton);
+        QVERIFY(!field->isEnabled());
+        auto *done = sheet->findChild<CorvaneBanner *>(QStringLiteral("report-done"));
+        QTRY_VERIFY(done->isVisible());
+        QVERIFY(done->text().endsWith(QStringLiteral(" created. You can follow it in Tickets.")));
+        const auto calls = s.server.calls("CreateTicket");
+        QCOMPARE(calls.size(), size_t(1));
+        const auto *request = calls[0].requestAs<care::CreateTicketRequest>();
+        QTEST(QString::fromStdString(request->description()), "sent");
+        QCOMPARE(request->subject(), "No picture");
+        QCOMPARE(request->channel_id(), "ch-1");
+        QCOMPARE(request->topic(), care::TICKET_TOPIC_CHANNEL);
+
+        // "Open Tickets" closes the sheet, then shows the Tickets section.
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("report-open-tickets")),
+                          Qt::LeftButton);
+        QVERIFY(!routeOpen(w));
+        QCOMPARE(s.navigation.section(), Section::Tickets);
+        QVERIFY(!s.navigation.ticketId());
+    }
+
+    void tst_Mosaic::failedReportKeepsTheDetails()
+    {
+        Session s;
+        QTRY_VERIFY(s.portal->loaded());
+        s.server.setFault("CreateTicket",
+                          devserver::Fault{9, "Reports are paused for maintenance.", 0});
+        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation,
+                                        care::TICKET_TOPIC_CONNECTION, nullptr);
+        Window w(form, {480, 400});
+        auto *field = w.find<CorvaneTextField>(QStringLiteral("report-text"));
+        QTest::keyClicks(field->editor(), QStringLiteral("all dark"));
+        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+        auto *error = w.find<CorvaneBanner>(QStringLiteral("report-error"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Reports are paused for maintenance."));
+        QVERIFY(!form->isBusy());
+        QVERIFY(field->isEnabled());
+        QCOMPARE(field->text(), QStringLiteral("all dark"));
+        QVERIFY(!form->done());
+    }
+
+    void tst_Mosaic::reportChoicesAreOneGroupForEveryInput()
+    {
+        Session s;
+        QTRY_VERIFY(s.portal->loaded());
+        auto *form = new ui::ReportForm(s.portal.get(), &s.navigation, care::TICKET_TOPIC_CHANNEL,
+                                        s.portal->channelById(QStringLiteral("ch-1")));
+        Window w(form, {480, 400});
+        auto checked = [&w] {
+            QStringList rows;
+            for (auto *row : w.window.findChildren<QAbstractButton *>())
+                if (row->objectName().startsWith(u"report-choice-") && row->isChecked())
+                    rows.append(row->text());
+            return rows;
+        };
+        QCOMPARE(checked(), QStringList{QStringLiteral("No picture")});
+        auto *group = w.find<QWidget>(QStringLiteral("report-choices"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(group)->role(), QAccessible::Grouping);
+        QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name),
+                 QStringLiteral("What is wrong?"));
+
+        // As a screen reader picks a choice: a radio button's press action.
+        auto *sound = w.find<QWidget>(QStringLiteral("report-choice-No sound"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(sound);
+        QCOMPARE(iface->role(), QAccessible::RadioButton);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(form->choice(), QStringLiteral("No sound"));
+        QCOMPARE(checked(), QStringList{QStringLiteral("No sound")});
+        // The arrow keys move the choice within the group.
+        sound->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sound, Qt::Key_Down);
+        QCOMPARE(form->choice(), QStringLiteral("Wrong programme"));
+        QCOMPARE(checked(), QStringList{QStringLiteral("Wrong programme")});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(form->choice(), QStringLiteral("No sound"));
+
+        QTest::mouseClick(w.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+        QTRY_VERIFY(form->done());
+        const auto calls = s.server.calls("CreateTicket");
+        QCOMPARE(calls.size(), size_t(1));
+        QCOMPARE(calls[0].requestAs<care::CreateTicketRequest>()->subject(), "No sound");
+    }
+
+    void tst_Mosaic::reusedTileKeepsItsKey()
+    {
+        ui::MosaicGrid grid(_shared->portal.get());
+        grid.resize(600, 400);
+        grid.show();
+        const api::SharedList<care::Channel> one{
+            _shared->portal->channelById(QStringLiteral("ch-1"))};
+        grid.setChannels(one);
+        QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+        grid.setChannels({});  // the tile goes to the spares
+        grid.setChannels(one); // and comes back for the same channel
+        QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
+        QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+    }
+
+    // Writes the page, each kind of tile, the sheet and the form in both appearances to
+    // $MOSAIC_SHOTS (a folder), for a person to look at.
+    void tst_Mosaic::screenshots()
+    {
+        const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
+        if (folder.isEmpty())
+            QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
+        QDir().mkpath(folder);
+        for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
+            CorvaneTheme::setBrightnessOverride(brightness);
+            const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
+                                                                          : QStringLiteral("dark");
+            auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+            Window w(page, {1100, 760});
+            w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+            w.window.setAutoFillBackground(true);
+            const auto tiles = page->grid()->liveTiles();
+            QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
+                                    [](auto *t) { return t->stillView()->hasPicture(); }));
+            QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
+                                         + QStringLiteral(".png")));
+            for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
+                auto *tile = page->grid()->tileFor(QLatin1String(id));
+                QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id)
+                                          + u'-' + suffix + QStringLiteral(".png")));
+            }
+            _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
+            QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
+                                         + QStringLiteral(".png")));
+            _shared->navigation.reset();
+
+            ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
+            QVERIFY(sheet);
+            QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
+            QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
+            QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
+                                         + QStringLiteral(".png")));
+            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
+            QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
+                                         + QStringLiteral(".png")));
+            QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
+                              Qt::LeftButton);
+            QTRY_VERIFY(!routeOpen(w));
+
+            auto *form = new ui::ReportForm(_shared->portal.get(), nullptr,
+                                            care::TICKET_TOPIC_CHANNEL,
+                                            _shared->portal->channelById(QStringLiteral("ch-1")));
+            Window f(form, {480, 330});
+            f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
+            f.window.setAutoFillBackground(true);
+            QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
+                                         + QStringLiteral(".png")));
+            QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
+            QTRY_VERIFY(form->done());
+            QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
+                                         + QStringLiteral(".png")));
+        }
+        CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
+    }
+
+    QTEST_MAIN(tst_Mosaic)
 #include "tst_mosaic.moc"

@@ -74,6 +74,7 @@ private slots:
     void failedFetchCanBeRetried();
     void invalidateFetchesAgainAndKeepsThePicture();
     void olderReplyKeepsTheWantAndIsNotQueuedAgain();
+    void stillNeverGoesBackwards();
     void disposedCacheIgnoresLateReplies();
 
     // --- portal
@@ -190,17 +191,45 @@ void tst_State::olderReplyKeepsTheWantAndIsNotQueuedAgain()
     cache.ensure(QStringLiteral("a"), 10);
     QCOMPARE(api.stillCalls.size(), 2);
 
-    // A newer version asked for while a fetch runs is fetched beside it; the older reply neither
-    // satisfies the want nor queues the channel again.
+    // A newer version asked for while a fetch runs waits for that fetch (one per channel at a
+    // time, so replies come in the order asked); the older reply does not satisfy the want.
     cache.ensure(QStringLiteral("a"), 11);
-    QCOMPARE(api.stillCalls.size(), 3);
+    QCOMPARE(api.stillCalls.size(), 2);
+    QCOMPARE(cache.queued(), 1);
     api.stillCalls.at(1)->resolve(still(10, "ten"));
     QCOMPARE(cache.queued(), 0);
     QCOMPARE(api.stillCalls.size(), 3);
+    QCOMPARE(api.stillCalls.at(2)->argument, QStringLiteral("a"));
     api.stillCalls.at(2)->resolve(still(11, "eleven"));
     cache.ensure(QStringLiteral("a"), 11);
     QCOMPARE(api.stillCalls.size(), 3);
     QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("eleven"));
+}
+
+void tst_State::stillNeverGoesBackwards()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    cache.ensure(QStringLiteral("a"), 10);
+    api.stillCalls.at(0)->resolve(still(10, "ten"));
+
+    // A newer want waits behind the running fetch of its channel, not behind other channels.
+    cache.ensure(QStringLiteral("a"), 12);
+    cache.ensure(QStringLiteral("a"), 13);
+    cache.ensure(QStringLiteral("b"), 1);
+    QCOMPARE(api.stillCalls.size(), 3);
+    QCOMPARE(api.stillCalls.at(2)->argument, QStringLiteral("b"));
+
+    // An answer older than the picture held changes nothing.
+    QSignalSpy changed(cache.listenable(QStringLiteral("a")), &state::StillSlot::changed);
+    api.stillCalls.at(1)->resolve(still(9, "nine"));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("ten"));
+    QCOMPARE(api.stillCalls.size(), 4); // 13 is still wanted
+    api.stillCalls.at(3)->resolve(still(13, "thirteen"));
+    QCOMPARE(cache.listenable(QStringLiteral("a"))->jpeg(), QByteArray("thirteen"));
+    cache.ensure(QStringLiteral("a"), 10); // held is 13, not the 9 of the stale answer
+    QCOMPARE(api.stillCalls.size(), 4);
 }
 
 void tst_State::disposedCacheIgnoresLateReplies()

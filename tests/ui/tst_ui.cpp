@@ -11,6 +11,7 @@
 #include "state/session_store.h"
 #include "state/timing.h"
 #include "state/watch_controller.h"
+#include "ui/channel_sheet.h"
 #include "ui/login_screen.h"
 #include "ui/network_app.h"
 #include "ui/network_menu_bar.h"
@@ -21,6 +22,7 @@
 #include "grpc_identity_transport.h"
 #include "identity_sign_in.h"
 #include "update_channel.h"
+#include "update_host.h"
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
@@ -29,6 +31,7 @@
 #include "controls/corvane_label.h"
 #include "controls/corvane_text_field.h"
 #include "layout/corvane_sidebar.h"
+#include "overlays/corvane_route.h"
 #include "theme/corvane_app.h"
 
 #include <QApplication>
@@ -105,10 +108,16 @@ private slots:
     void devSignInFailureShowsTheError();
     void expiryShowsTheSignInScreenWithTheNotice();
     void signOutReturnsToSignInOnTheMosaic();
+    void leavingTheSessionClosesEveryOverlay_data();
+    void leavingTheSessionClosesEveryOverlay();
     void ticketsBadgeShowsOpenTickets_data();
     void ticketsBadgeShowsOpenTickets();
     void pausedBannerComesAndGoesWithoutRebuildingThePage();
     void signOutIsInTheMenuOnlyWhileSignedIn();
+    void goMenuListsTheShortcutsWhileSignedIn();
+    void goShortcutOpensItsSection_data();
+    void goShortcutOpensItsSection();
+    void reloadShortcutRunsAFullLoad();
     void sampleDataShowsBannerAndBadge();
 
     // ---- sign-in with the identity service ----
@@ -374,6 +383,42 @@ void tst_Ui::signOutReturnsToSignInOnTheMosaic()
     QCOMPARE(shell()->sidebar()->selectedId(), QStringLiteral("mosaic"));
 }
 
+void tst_Ui::leavingTheSessionClosesEveryOverlay_data()
+{
+    QTest::addColumn<bool>("expiry");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("expiry") << true;
+}
+
+void tst_Ui::leavingTheSessionClosesEveryOverlay()
+{
+    QFETCH(bool, expiry);
+    start(Mode::Dev);
+    devSignIn();
+    state::Portal *portal = shell()->portal();
+    QVERIFY(!portal->channels().isEmpty());
+    const QString channelId = QString::fromStdString(portal->channels().first()->id());
+    QFuture<std::optional<QVariant>> sheet = ui::showChannelSheet(shell(), portal,
+                                                                  _root->navigation(), channelId);
+    QCOMPARE(CorvaneRoute::routesOf(_window).size(), 1);
+    // The sheet opens inside the update layer, which can cover it.
+    QVERIFY(CorvaneRoute::routesOf(_window).first()->parentWidget()->parentWidget()
+            == _window->findChild<corvane::update::UpdateHost *>());
+
+    if (expiry) {
+        QTRY_VERIFY(_server->openWatchCount() > 0);
+        _server->dropWatches(grpc::StatusCode::UNAUTHENTICATED, "expired");
+    } else {
+        _session->signOut();
+    }
+    QTRY_VERIFY(login());
+    QVERIFY(CorvaneRoute::routesOf(_window).isEmpty());
+    QVERIFY(sheet.isFinished());
+    QCOMPARE(sheet.result(), std::optional<QVariant>());
+    devSignIn();
+    QVERIFY(CorvaneRoute::routesOf(_window).isEmpty());
+}
+
 void tst_Ui::ticketsBadgeShowsOpenTickets_data()
 {
     QTest::addColumn<int>("open");
@@ -439,6 +484,68 @@ void tst_Ui::signOutIsInTheMenuOnlyWhileSignedIn()
     QTRY_VERIFY(login());
     QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
     QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
+}
+
+void tst_Ui::goMenuListsTheShortcutsWhileSignedIn()
+{
+    start(Mode::Dev);
+    QTRY_VERIFY(login());
+    QVERIFY(!menuBar()->goMenu()->menuAction()->isVisible());
+    devSignIn();
+    QVERIFY(menuBar()->goMenu()->menuAction()->isVisible());
+    QCOMPARE(menuBar()->goMenu()->title(), QStringLiteral("Go"));
+    QStringList entries;
+    QStringList keys;
+    for (const QAction *action : menuBar()->goMenu()->actions()) {
+        entries.append(action->isSeparator() ? QString() : action->text());
+        keys.append(action->shortcut().toString(QKeySequence::PortableText));
+        QVERIFY(action->isSeparator() || action->isEnabled());
+    }
+    QCOMPARE(entries,
+             QStringList({QStringLiteral("Mosaic"), QStringLiteral("Bundles"),
+                          QStringLiteral("Analytics"), QStringLiteral("Activations"),
+                          QStringLiteral("News"), QStringLiteral("Ask"),
+                          QStringLiteral("Connection"), QStringLiteral("Tickets"),
+                          QStringLiteral("Configuration"), QString(), QStringLiteral("Reload")}));
+    QCOMPARE(keys.join(QLatin1Char(' ')),
+             QStringLiteral(
+                 "Ctrl+1 Ctrl+2 Ctrl+3 Ctrl+4 Ctrl+5 Ctrl+6 Ctrl+7 Ctrl+8 Ctrl+9  Ctrl+R"));
+}
+
+void tst_Ui::goShortcutOpensItsSection_data()
+{
+    QTest::addColumn<int>("digit");
+    const QList<state::Section> sections = ui::Shell::sections();
+    for (int i = 0; i < sections.size(); ++i)
+        QTest::addRow("Ctrl+%d %s", i + 1, qPrintable(ui::Shell::sectionLabel(sections[i])))
+            << i + 1;
+}
+
+void tst_Ui::goShortcutOpensItsSection()
+{
+    QFETCH(int, digit);
+    const state::Section section = ui::Shell::sections().at(digit - 1);
+    start(Mode::Dev);
+    devSignIn();
+    // Start elsewhere, so that the shortcut has something to change.
+    _root->navigation()->go(section == state::Section::Tickets ? state::Section::News
+                                                               : state::Section::Tickets);
+    QTest::keySequence(_window, QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)));
+    QTRY_COMPARE(shell()->pageSection(), section);
+    QCOMPARE(_root->navigation()->section(), section);
+    QCOMPARE(shell()->sidebar()->selectedId(), state::Navigation::sectionName(section));
+}
+
+void tst_Ui::reloadShortcutRunsAFullLoad()
+{
+    start(Mode::Dev);
+    devSignIn();
+    // Changed on the server without an event: only a full load brings it.
+    _server->update([](PortalData &data) { data.channel("ch-1")->set_name("Renamed One"); });
+    QTest::keySequence(_window, QKeySequence(Qt::CTRL | Qt::Key_R));
+    QTRY_COMPARE(QString::fromStdString(
+                     shell()->portal()->channelById(QStringLiteral("ch-1"))->name()),
+                 QStringLiteral("Renamed One"));
 }
 
 void tst_Ui::sampleDataShowsBannerAndBadge()

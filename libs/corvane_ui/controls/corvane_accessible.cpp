@@ -15,8 +15,13 @@
 
 namespace {
 
+const char *const kRoleProperty = "_corvane_accessible_role";
+
 QString nameOf(const QWidget *w)
 {
+    // A select is named by what it chooses (its label), never by the value it shows.
+    if (qobject_cast<const CorvaneSelect *>(w))
+        return w->accessibleName();
     if (!w->accessibleName().isEmpty())
         return w->accessibleName();
     if (const auto *b = qobject_cast<const QAbstractButton *>(w))
@@ -106,6 +111,19 @@ public:
     }
 };
 
+// Any other clickable: its role follows whether it is checkable and exclusive now (a control
+// may be made checkable after its interface was first asked for).
+class ClickableAccessible : public ItemAccessible {
+public:
+    explicit ClickableAccessible(QWidget *w)
+        : ItemAccessible(w, QAccessible::PushButton)
+    {}
+    QAccessible::Role role() const override
+    {
+        return clickableRole(static_cast<const QAbstractButton *>(widget()));
+    }
+};
+
 class TableAccessible;
 
 // One row of a CorvaneTable: there is no widget per row.
@@ -130,7 +148,11 @@ public:
     void setText(QAccessible::Text, const QString &) override {}
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !_table)
+        if (!_table)
+            return {};
+        if (t == QAccessible::UserText) // the row's stable key, for tests and tools
+            return CorvaneTable::rowName(_key);
+        if (t != QAccessible::Name)
             return {};
         QStringList cells;
         const int row = index();
@@ -157,7 +179,7 @@ public:
         }
         return s;
     }
-    int index() const { return _table ? _table->sortedKeys().indexOf(_key) : -1; }
+    int index() const { return _table ? _table->displayIndexOf(_key) : -1; }
 
 private:
     QPointer<CorvaneTable> _table;
@@ -175,6 +197,13 @@ public:
             QAccessible::deleteAccessibleInterface(id);
     }
     CorvaneTable *table() const { return static_cast<CorvaneTable *>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        // The screen names its table; one it did not name is at least called a table.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return QStringLiteral("Table");
+        return QAccessibleWidget::text(t);
+    }
     QList<CorvaneHeaderCell *> headers() const
     {
         QList<CorvaneHeaderCell *> cells;
@@ -201,7 +230,7 @@ public:
         const int row = index - int(cells.size());
         if (row >= table()->rowCount())
             return nullptr;
-        const QString key = table()->sortedKeys().at(row);
+        const QString key = table()->keyAt(row);
         auto it = _rows.constFind(key);
         if (it != _rows.constEnd())
             return QAccessible::accessibleInterface(*it);
@@ -229,6 +258,10 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *w = static_cast<QWidget *>(object);
+    if (const QVariant role = w->property(kRoleProperty); role.isValid())
+        return new QAccessibleWidget(w, QAccessible::Role(role.toInt()));
+    if (className == QLatin1String("CorvaneSheet"))
+        return new QAccessibleWidget(w, QAccessible::Dialog);
     if (className == QLatin1String("CorvaneSwitch"))
         return new ItemAccessible(w, QAccessible::CheckBox);
     if (className == QLatin1String("CorvaneSegment"))
@@ -245,7 +278,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new ItemAccessible(w, QAccessible::ColumnHeader);
     // Every other clickable control, in the kit or the app (button, tile, ...).
     if (className == QLatin1String("CorvaneClickable"))
-        return new ItemAccessible(w, clickableRole(static_cast<QAbstractButton *>(w)));
+        return new ClickableAccessible(w);
     if (className == QLatin1String("CorvaneTable"))
         return new TableAccessible(w);
     if (className == QLatin1String("CorvaneBadge") || className == QLatin1String("CorvaneBanner"))
@@ -258,6 +291,11 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 } // namespace
 
 namespace corvane {
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    widget->setProperty(kRoleProperty, int(role));
+}
 
 void installAccessibility()
 {

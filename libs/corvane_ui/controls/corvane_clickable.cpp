@@ -129,6 +129,16 @@ bool CorvaneClickable::hitButton(const QPoint &pos) const
     return isActive() && rect().contains(pos);
 }
 
+bool CorvaneClickable::event(QEvent *event)
+{
+    // A mnemonic shortcut would start QAbstractButton's animated click: not while inactive.
+    if (event->type() == QEvent::Shortcut && !isActive()) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
 void CorvaneClickable::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange)

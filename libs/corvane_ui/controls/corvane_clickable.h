@@ -31,6 +31,7 @@ protected:
     // While busy the control ignores input as if disabled, but keeps its enabled look and state.
     void setBusy(bool busy);
 
+    bool event(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

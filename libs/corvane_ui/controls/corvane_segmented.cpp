@@ -45,7 +45,8 @@ CorvaneSegmented::CorvaneSegmented(const Segments &segments, const QString &sele
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Never wider than its labels need; narrower when room is short (the labels elide).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _thumb.setDuration(kSegmentedAnimationMs);
     _thumb.setEasingCurve(QEasingCurve::OutCubic);
     connect(&_thumb, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -99,6 +100,16 @@ QSize CorvaneSegmented::sizeHint() const
         h = qMax(h, s->sizeHint().height());
     }
     return {int(w * _segments.size()) + 2 * kSegmentedInset, h + 2 * kSegmentedInset};
+}
+
+QSize CorvaneSegmented::minimumSizeHint() const
+{
+    // Each segment keeps room for a letter or two and the ellipsis.
+    const QFontMetrics fm(CorvaneText::body());
+    const int segment = fm.horizontalAdvance(QStringLiteral("Ab…")) + 2 * kSegmentPadX;
+    const QSize full = sizeHint();
+    return {qMin(full.width(), int(segment * _segments.size()) + 2 * kSegmentedInset),
+            full.height()};
 }
 
 void CorvaneSegmented::layoutSegments()

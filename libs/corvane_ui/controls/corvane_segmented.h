@@ -37,7 +37,7 @@ public:
     QList<CorvaneSegment *> segments() const { return _segments; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 signals:
     void changed(const QString &value);

@@ -15,6 +15,9 @@ CorvaneFormRow::CorvaneFormRow(const QString &label, QWidget *field, const QStri
     , _field(field)
     , _help(new CorvaneLabel(help, CorvaneTextStyle::Caption))
 {
+    // The row's label names a field that has no name of its own (a switch, a select).
+    if (field && field->accessibleName().isEmpty())
+        field->setAccessibleName(label);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, kFormRowMarginY, 0, kFormRowMarginY);
     row->setSpacing(kFormLabelGap);

@@ -21,6 +21,7 @@ CorvaneSidebarRow::CorvaneSidebarRow(const CorvaneSidebarItem &item, QWidget *pa
     setFont(CorvaneText::body());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(item.label);
+    setAccessibleDescription(item.badge); // told from the start, not only once it changes
 }
 
 void CorvaneSidebarRow::setItem(const CorvaneSidebarItem &item)

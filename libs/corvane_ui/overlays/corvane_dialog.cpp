@@ -3,6 +3,7 @@
 #include "controls/corvane_button.h"
 #include "controls/corvane_label.h"
 #include "overlays/corvane_route.h"
+#include "controls/corvane_accessible.h"
 #include "theme/corvane_theme.h"
 #include "theme/metrics.h"
 
@@ -59,6 +60,7 @@ QFuture<int> showDialogIndex(QWidget *context, const QString &title, const QStri
 
     auto *panel = new DialogPanel;
     panel->setObjectName(QStringLiteral("dialog-panel"));
+    corvane::setAccessibleRole(panel, QAccessible::AlertMessage); // before anyone asks
     panel->setAccessibleName(title);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(kSheetPadX, kSheetPadX, kSheetPadX, kSheetTitleTop);

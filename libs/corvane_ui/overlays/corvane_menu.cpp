@@ -1,6 +1,7 @@
 #include "overlays/corvane_menu.h"
 
 #include "overlays/corvane_route.h"
+#include "theme/corvane_style.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 #include "theme/metrics.h"
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -116,6 +119,7 @@ public:
     }
     QList<CorvaneMenuRow *> rows;
     std::function<void(int)> choose;
+    QScrollArea *scroll = nullptr; // holds the rows; scrolls when they outgrow the window
 
     int hoveredIndex() const
     {
@@ -128,6 +132,8 @@ public:
     {
         for (int i = 0; i < rows.size(); ++i)
             rows[i]->setHovered(i == index);
+        if (scroll && index >= 0 && index < rows.size())
+            scroll->ensureWidgetVisible(rows[index], 0, 0);
     }
 
 protected:
@@ -196,16 +202,34 @@ QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &it
                           kMenuShadowBlur);
 
     auto *panel = new MenuPanel;
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin,
-                               kMenuInnerMargin);
+    auto *frame = new QVBoxLayout(panel);
+    frame->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin,
+                              kMenuInnerMargin);
+    frame->setSpacing(0);
+    // The rows scroll inside the panel once they are taller than the window allows.
+    auto *scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("corvane-menu-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    CorvaneStyle::polishScrollBars(scroll);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    scroll->setWidget(list);
+    frame->addWidget(scroll);
+    panel->scroll = scroll;
     bool anyIcon = false;
     for (const auto &item : items)
         anyIcon = anyIcon || item.icon.has_value();
     int widest = 0;
     for (int i = 0; i < items.size(); ++i) {
-        auto *row = new CorvaneMenuRow(items.at(i), anyIcon, panel);
+        auto *row = new CorvaneMenuRow(items.at(i), anyIcon, list);
+        row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // rows scroll, never squeeze
         row->setObjectName(QStringLiteral("menu-item-%1").arg(i));
         widest = qMax(widest, row->sizeHint().width());
         column->addWidget(row);
@@ -226,11 +250,19 @@ QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &it
         QObject::connect(row, &CorvaneMenuRow::hoverRequested, panel,
                          [panel, i] { panel->hover(i); });
     }
+    const int rowsHeight = column->sizeHint().height();
+    const int roomy = rowsHeight + 2 * kMenuInnerMargin;
+    const int cap = qMax(0, route->height() - 2 * kMenuEdgeMargin);
+    const bool scrolls = roomy > cap;
+    if (scrolls)
+        widest += scroll->verticalScrollBar()->sizeHint().width();
     const int width = menuWidth(widest + 2 * kMenuInnerMargin, minWidth);
-    const QSize size(width, column->sizeHint().height());
+    const QSize size(width, qMin(roomy, cap));
     panel->setFixedSize(size);
     route->setPanel(panel);
-    route->setPanelPosition(menuPosition(position, size, route->size()));
+    // `position` is in window coordinates; the route covers its overlay host.
+    const QPoint inHost = route->parentWidget()->mapFrom(context->window(), position);
+    route->setPanelPosition(menuPosition(inHost, size, route->size()));
     QObject::connect(route, &CorvaneRoute::popped, route,
                      [promise](const QVariant &) { promise->finish(); });
     route->open();

@@ -11,8 +11,28 @@
 
 using namespace corvane;
 
+namespace {
+const char *const kOverlayHost = "corvaneOverlayHost";
+} // namespace
+
+void CorvaneRoute::setOverlayHost(QWidget *host)
+{
+    host->setProperty(kOverlayHost, true);
+}
+
+QWidget *CorvaneRoute::overlayHostOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kOverlayHost).toBool())
+            return const_cast<QWidget *>(w);
+        if (w->isWindow())
+            break;
+    }
+    return widget->window();
+}
+
 CorvaneRoute::CorvaneRoute(QWidget *context)
-    : QWidget(context->window())
+    : QWidget(overlayHostOf(context))
 {
     setObjectName(QStringLiteral("corvane-route"));
     setAttribute(Qt::WA_NoMousePropagation);
@@ -96,11 +116,26 @@ CorvaneRoute *CorvaneRoute::of(const QWidget *widget)
 QList<CorvaneRoute *> CorvaneRoute::routesOf(const QWidget *window)
 {
     QList<CorvaneRoute *> routes;
-    for (QObject *child : window->children()) {
-        if (auto *route = qobject_cast<CorvaneRoute *>(child); route && !route->isPopped())
+    const auto all = window->findChildren<CorvaneRoute *>();
+    for (CorvaneRoute *route : all) {
+        if (!route->isPopped() && route->window() == window->window())
             routes.append(route);
     }
     return routes;
+}
+
+void CorvaneRoute::closeAll(const QWidget *window)
+{
+    // Newest first, so that each route gives the focus back to the one below it.
+    const QList<CorvaneRoute *> routes = routesOf(window);
+    for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+        QPointer<CorvaneRoute> route(*it);
+        if (!route)
+            continue;
+        route->_animated = false;
+        route->_animation.stop();
+        route->pop();
+    }
 }
 
 void CorvaneRoute::open()

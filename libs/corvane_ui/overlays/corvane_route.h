@@ -12,7 +12,8 @@
 class CorvaneRoute : public QWidget {
     Q_OBJECT
 public:
-    // The route belongs to `context`'s window and is shown at once (call open()).
+    // The route belongs to `context`'s overlay host (see setOverlayHost; the window when there is
+    // none) and covers it; it shows when open() is called.
     explicit CorvaneRoute(QWidget *context);
     ~CorvaneRoute() override;
 
@@ -36,8 +37,16 @@ public:
     bool isAnimating() const { return _animation.state() == QAbstractAnimation::Running; }
     // The route that contains `widget`, or nullptr.
     static CorvaneRoute *of(const QWidget *widget);
-    // The routes open in `window`, oldest first.
+    // The routes open in `window` (at any depth), oldest first.
     static QList<CorvaneRoute *> routesOf(const QWidget *window);
+    // Pops every route open in `window` with no value, at once (no closing animation).
+    static void closeAll(const QWidget *window);
+
+    // Routes opened from inside `host` become its children and cover it, not the whole window,
+    // so that siblings stacked above the host (an update screen) stay above every overlay.
+    static void setOverlayHost(QWidget *host);
+    // The nearest overlay host around `widget`, else its window.
+    static QWidget *overlayHostOf(const QWidget *widget);
 
 signals:
     // Once, when the route is popped (or destroyed before it was).

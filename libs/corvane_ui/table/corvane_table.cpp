@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+
 #include <algorithm>
+#include <cmath>
 
 using namespace corvane;
 
@@ -52,20 +54,20 @@ K keyOf(const QVariant &v)
 }
 
 template<class K>
-QString textOf(const K &k)
-{
-    return k.number ? k.source.toString().toLower() : k.text;
-}
-
-template<class K>
 int compare(const K &a, const K &b)
 {
-    if (a.number && b.number)
+    // A strict weak order, as std::sort needs: numbers (by value, a NaN after every other
+    // number) come before texts. Mixing kinds as texts would make 9 < 10 == "10" < "9".
+    if (a.number != b.number)
+        return a.number ? -1 : 1;
+    if (a.number) {
+        const bool aNan = std::isnan(a.value), bNan = std::isnan(b.value);
+        if (aNan || bNan)
+            return aNan == bNan ? 0 : (aNan ? 1 : -1);
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-    // A number against a text compares as two texts. QString::compare with Qt::CaseSensitive
-    // compares UTF-16 code units; a prefix sorts first.
-    const int c = a.number || b.number ? QString::compare(textOf(a), textOf(b), Qt::CaseSensitive)
-                                       : QString::compare(a.text, b.text, Qt::CaseSensitive);
+    }
+    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
+    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -182,7 +184,6 @@ CorvaneTable::CorvaneTable(const QString &initialSortColumn, bool initialAscendi
 {
     CorvaneTheme::instance(); // installs the kit's accessibility roles
     setObjectName(QStringLiteral("corvane-table"));
-    setAccessibleName(QStringLiteral("CorvaneTable"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -257,6 +258,7 @@ bool CorvaneTable::setErasedRow(const QString &key, std::any row)
                                             [this](int a, int b) { return before(a, b); });
         const int to = int(place - _order.begin());
         _order.insert(place, index);
+        _displayIndexStale = true;
         if (_hover >= std::min(from, to) && _hover <= std::max(from, to))
             _hover = -1; // the rows under the pointer moved
     }
@@ -285,6 +287,7 @@ bool CorvaneTable::removeRow(const QString &key)
             --_order[size_t(i)];
     }
     _order.erase(_order.begin() + position);
+    _displayIndexStale = true;
     if (_hover >= int(_order.size()) || _hover >= position)
         _hover = -1;
     updateScrollRange();
@@ -347,12 +350,27 @@ void CorvaneTable::rebuild()
         _sortKeys = &keys;
         std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
+    _displayIndexStale = true;
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
         cell->setSortState(column && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);
     if (_hover >= n)
         _hover = -1;
     updateScrollRange();
     viewport()->update();
+}
+
+int CorvaneTable::displayIndexOf(const QString &key) const
+{
+    // Worked out again only after the order changed, so that assistive technology asking row
+    // after row pays once, not once per row.
+    if (_displayIndexStale) {
+        _displayIndex.clear();
+        _displayIndex.reserve(int(_order.size()));
+        for (int i = 0; i < int(_order.size()); ++i)
+            _displayIndex.insert(_keys.at(_order[size_t(i)]), i);
+        _displayIndexStale = false;
+    }
+    return _displayIndex.value(key, -1);
 }
 
 QStringList CorvaneTable::sortedKeys() const

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QHash>
 #include <QSet>
+#include <QHash>
 #include <QVariant>
 #include <any>
 #include <functional>
@@ -133,15 +134,19 @@ public:
     QSet<QString> selected() const { return _selected; }
     QString emptyText() const { return _emptyText; }
 
-    // The comparison of two sort keys: numbers as numbers, anything else by the lower-cased text
-    // form, code unit by code unit. Negative, zero or positive.
+    // The comparison of two sort keys: numbers as numbers, before anything else, which compares
+    // by its lower-cased text form, code unit by code unit. Negative, zero or positive.
     static int compareKeys(const QVariant &a, const QVariant &b);
 
     // View state, for tests and the screens' keys.
     QString sortColumn() const { return _sortColumn; }
     bool ascending() const { return _ascending; }
     std::optional<QString> currentKey() const { return _current; }
-    QStringList sortedKeys() const; // the keys in display order
+    QStringList sortedKeys() const;                                   // the keys in display order
+    QString keyAt(int row) const { return _keys.at(_order.at(row)); } // row in display order
+    int displayIndexOf(const QString &key) const;                     // -1 when no row has the key
+    // A row's stable name: "row-" and its key.
+    static QString rowName(const QString &key) { return QStringLiteral("row-") + key; }
     int rowCount() const { return int(_order.size()); }
     int hoveredRow() const { return _hover; } // index in display order, -1 none
     int scrollOffset() const;
@@ -198,7 +203,9 @@ private:
     QList<Column> _columns;
     std::vector<std::any> _rows;
     QStringList _keys;
-    std::vector<int> _order; // display order: indices into _rows
+    std::vector<int> _order;                   // display order: indices into _rows
+    mutable QHash<QString, int> _displayIndex; // key to its place in _order
+    mutable bool _displayIndexStale = true;
     struct SortKey {
         bool number = false;
         double value = 0;

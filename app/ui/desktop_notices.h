@@ -1,0 +1,42 @@
+#pragma once
+
+#include "state/notifier.h"
+
+#include <QPointer>
+
+class QSystemTrayIcon;
+class QWidget;
+
+namespace corvane::state {
+class Navigation;
+class Portal;
+} // namespace corvane::state
+
+namespace corvane::ui {
+
+// The desktop's notification service: the freedesktop service over the session bus where one
+// is present (Linux desktops), else the system tray's messages, else nothing at all (notices are
+// dropped without a word). Made once for the program's life.
+state::NoticeService *createDesktopNoticeService(QObject *parent);
+
+// Notifications for the main window: a Notifier on the open session's portal, and where a
+// clicked notice leads: the window comes to the front on that channel's sheet, that ticket, the
+// mosaic filtered to channels off air or the tickets page.
+class DesktopNotices : public QObject {
+    Q_OBJECT
+public:
+    DesktopNotices(QWidget *window, state::Navigation *navigation, state::NoticeService *service);
+
+    // The portal to watch: the open session's, or none.
+    void follow(state::Portal *portal);
+    void open(const state::Notice &notice);
+
+private:
+    QPointer<QWidget> _window;
+    QPointer<state::Navigation> _navigation;
+    QPointer<state::NoticeService> _service;
+    QPointer<state::Portal> _portal;
+    QPointer<state::Notifier> _notifier;
+};
+
+} // namespace corvane::ui
