@@ -48,11 +48,21 @@ std::int64_t secondsNow()
         .count();
 }
 
-void applyServerSettings(grpc::ServerBuilder &builder)
+void applyServerSettings(grpc::ServerBuilder &builder, PingPolicy pings)
 {
-    // Clients ping every 30 s while a call (a quiet Watch) is open: allow that without strikes.
-    builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
-    builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+    switch (pings) {
+    case PingPolicy::Lenient:
+        // Clients ping every 30 s while a call (a quiet Watch) is open: allow that without strikes.
+        builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 10000);
+        builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+        break;
+    case PingPolicy::Every30s:
+        // What an operator's server is asked to allow; strikes as gRPC counts them by default.
+        builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 30000);
+        break;
+    case PingPolicy::GrpcDefault:
+        break; // nothing set: a server that never thought about keep-alive
+    }
     builder.AddChannelArgument(GRPC_ARG_MAX_CONNECTION_AGE_MS, 3000 * 1000);
     builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
     builder.SetMaxSendMessageSize(kMaxMessageBytes);
@@ -65,6 +75,7 @@ public:
     explicit Runtime(DevServerOptions options)
         : options(std::move(options))
         , hooks(this->options)
+        , tokens(this->options.tokenPrefix)
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
                this->options.watchFailAfterMs, this->options.watchFailCode})
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
@@ -99,7 +110,7 @@ public:
                                         const std::shared_ptr<grpc::ServerCredentials> &credentials)
     {
         grpc::ServerBuilder builder;
-        applyServerSettings(builder);
+        applyServerSettings(builder, options.pingPolicy);
         int bound = 0;
         builder.AddListeningPort(hostPort(options.host, port), credentials, &bound);
         builder.RegisterService(&service);

@@ -51,6 +51,13 @@ struct Account {
 
 std::vector<Account> defaultAccounts();
 
+// How the server treats keep-alive pings from clients on a connection with calls open but no data.
+enum class PingPolicy {
+    Lenient,     // a ping every 10 s or more, strikes never counted (the default)
+    Every30s,    // gRPC's strike rule, with pings allowed every 30 s
+    GrpcDefault, // gRPC's own server defaults: one ping per 5 minutes, the third early one drops
+};
+
 struct DevServerOptions {
     std::string host = "127.0.0.1";
     int port = 9600;     // 0: any free port (start() returns it)
@@ -76,6 +83,8 @@ struct DevServerOptions {
     std::string updateMinimum; // "x-corvane-app-minimum" on every reply when set
     std::string refuseBuild;   // when set, every call fails: 9 "app-update-required: " + text
     std::vector<Account> accounts = defaultAccounts();
+    PingPolicy pingPolicy = PingPolicy::Lenient;
+    std::string tokenPrefix = "idt."; // the start of every token the identity service issues
     // Figures the service says it does not know (names: unknownFigureNames() in sample_data.h).
     std::vector<std::string> unknownFigures;
     std::optional<bool> projection; // every period's projection forced on or off

@@ -29,6 +29,9 @@ Address and security:
   --tls-cert FILE           serve with TLS using this certificate (PEM); needs --tls-key
   --tls-key FILE            the certificate's private key (PEM)
   --identity-port PORT      also serve the identity service on PORT (TLS only; 0 picks a port)
+  --ping-policy POLICY      keep-alive pings the server accepts on a quiet call: lenient (every
+                            10 s, default), 30s (every 30 s, gRPC's strike rule) or grpc-default
+                            (gRPC's server defaults: every 5 minutes)
 
 Sample data:
   --seed N                  seed of the sample data (default 1)
@@ -119,6 +122,16 @@ DevServerOptions parse(int argc, char **argv)
             options.tlsKey = value();
         } else if (flag == "--identity-port") {
             options.identityPort = number(flag, value());
+        } else if (flag == "--ping-policy") {
+            const std::string policy = value();
+            if (policy == "lenient")
+                options.pingPolicy = corvane::devserver::PingPolicy::Lenient;
+            else if (policy == "30s")
+                options.pingPolicy = corvane::devserver::PingPolicy::Every30s;
+            else if (policy == "grpc-default")
+                options.pingPolicy = corvane::devserver::PingPolicy::GrpcDefault;
+            else
+                usageError("--ping-policy needs lenient, 30s or grpc-default");
         } else if (flag == "--seed") {
             options.seed = static_cast<std::uint64_t>(number(flag, value()));
         } else if (flag == "--channels") {

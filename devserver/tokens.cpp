@@ -100,7 +100,7 @@ std::string TokenBook::issue(const Caller &caller)
     if (RAND_bytes(bytes, sizeof bytes) != 1)
         throw std::runtime_error("no random bytes for a session token");
     static const char hex[] = "0123456789abcdef";
-    std::string token = "idt.";
+    std::string token = _prefix;
     for (unsigned char byte : bytes) {
         token += hex[byte >> 4];
         token += hex[byte & 0xf];

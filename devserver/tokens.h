@@ -22,6 +22,11 @@ struct Caller {
 // looked up among the ones the identity service issued and has not signed out.
 class TokenBook {
 public:
+    // Issued tokens are the prefix and 48 random hex digits.
+    explicit TokenBook(std::string prefix = "idt.")
+        : _prefix(std::move(prefix))
+    {}
+
     std::optional<Caller> resolve(const std::string &token) const;
     std::string issue(const Caller &caller);
     void revoke(const std::string &token);
@@ -30,6 +35,7 @@ public:
     static std::optional<std::string> bearer(const std::string &authorization);
 
 private:
+    const std::string _prefix;
     mutable std::mutex _mutex;
     std::map<std::string, Caller> _issued;
 };

@@ -3,6 +3,8 @@
 #include "api/channels.h"
 #include "api/gui_thread.h"
 
+#include "bearer_token.h"
+
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
@@ -41,6 +43,18 @@ ApiError undecodable(const char *method)
 {
     return ApiError(ApiError::Unknown,
                     QStringLiteral("The reply to %1 could not be read.").arg(QLatin1String(method)));
+}
+
+// A token no header can carry: gRPC would abort the process on it, so no call starts with it.
+ApiError unsendableToken()
+{
+    return ApiError(ApiError::Unauthenticated,
+                    QStringLiteral("The saved sign-in cannot be used. Sign in again."));
+}
+
+bool sendable(const std::optional<QString> &token)
+{
+    return !token || identity::isSendableToken(*token);
 }
 
 ApiError closedClient()
@@ -134,11 +148,14 @@ public:
         std::optional<ApiError> error;
         if (!status.ok())
             error = ApiError::from(status);
-        // The context may hold the last reference to the channel: release it on the stream's thread.
-        postTo(_home, [stream = _stream, error = std::move(error), context = std::move(_context)] {
-            stream->finish(error);
+        // gRPC touches the reactor no more. Everything it holds (the stream, whose cancel holds the
+        // context, and the context, which may hold the last reference to the channel) goes with
+        // it on the stream's own thread: a channel must never die on one of gRPC's threads, and
+        // a consumer may have dropped the stream already, leaving the reactor the last owner.
+        postTo(_home, [this, error = std::move(error)] {
+            _stream->finish(error);
+            delete this;
         });
-        delete this;
     }
 
 private:
@@ -197,6 +214,7 @@ void GrpcCareApi::close()
     // Dropping the stubs and the channel lets gRPC shut the connection down once the calls in
     // flight have finished; nothing new starts on this client.
     _session->closed = true;
+    _session->onExpired = nullptr; // a late 16 of a closed client must not end the next session
     _unary.reset();
     _stream.reset();
     _channel.reset();
@@ -209,6 +227,8 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
     const auto session = _session; // the client may be gone by the time the reply arrives
     if (session->closed)
         throw closedClient();
+    if (!sendable(session->token))
+        throw unsendableToken();
     auto call = std::make_shared<UnaryCall>();
     call->context.set_deadline(std::chrono::system_clock::now() + kCallDeadline);
     prepare(call->context, session->token);
@@ -220,7 +240,8 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
 
     if (!call->status.ok()) {
         ApiError error = ApiError::from(call->status);
-        if (error.code == ApiError::Unauthenticated && session->token && session->onExpired)
+        if (error.code == ApiError::Unauthenticated && session->token && !session->closed
+            && session->onExpired)
             session->onExpired();
         throw error;
     }
@@ -237,6 +258,10 @@ StreamPtr<Response> GrpcCareApi::_wrap(const char *method, std::unique_ptr<Messa
     auto stream = std::make_shared<ServerStream<Response>>([context] { context->TryCancel(); });
     if (_session->closed) {
         stream->finish(closedClient());
+        return stream;
+    }
+    if (!sendable(_session->token)) {
+        stream->finish(unsendableToken());
         return stream;
     }
     prepare(*context, _session->token);

@@ -3,6 +3,8 @@
 #include "api/api_error.h"
 #include "state/portal.h"
 
+#include "bearer_token.h"
+
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -14,22 +16,22 @@ using identity::IdentitySignIn;
 
 namespace {
 
-// Wakes the bounded wait below as soon as the sign-out is through.
-QCoro::Task<> logoutThenWake(IdentitySignIn identity, QString token, QPointer<QTimer> bound)
+// Wakes the bounded wait below as soon as `work` is through.
+QCoro::Task<> finishThenWake(QCoro::Task<> work, QPointer<QTimer> bound)
 {
-    co_await identity.logout(std::move(token));
+    co_await std::move(work);
     if (bound)
         bound->start(0);
 }
 
-// Signs the token out at the identity service, waiting no longer than `bound`. A sign-out still
-// running afterwards finishes on its own; its outcome is ignored either way.
-QCoro::Task<> logoutWithin(IdentitySignIn identity, QString token, std::chrono::milliseconds bound)
+// Waits for `work` no longer than `bound`. Work still running afterwards finishes on its own;
+// its outcome is ignored either way (neither the sign-out nor the store ever fails).
+QCoro::Task<> within(QCoro::Task<> work, std::chrono::milliseconds bound)
 {
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     timer->start(bound);
-    logoutThenWake(std::move(identity), std::move(token), timer); // not awaited: the timer is
+    finishThenWake(std::move(work), timer); // not awaited: the timer is
     co_await timer;
     timer->deleteLater();
 }
@@ -86,7 +88,13 @@ QString SessionController::noAccessText()
 
 QString SessionController::devSignInOnlyLocalText()
 {
-    return QStringLiteral("Dev sign-in is only available against a server on this Mac.");
+    return QStringLiteral("Dev sign-in is only available against a server on this computer.");
+}
+
+QString SessionController::devIdentityUnusableText()
+{
+    return QStringLiteral("A development identity can hold only letters without accents, digits, "
+                          "spaces and punctuation.");
 }
 
 QString SessionController::sessionEndedText()
@@ -132,6 +140,26 @@ void SessionController::_voidAttempt()
     _restoring = false;
 }
 
+SessionController::AttemptHold::AttemptHold(SessionController *controller)
+    : _controller(controller)
+    , _attempt(++controller->_attempt)
+{
+    controller->_attempting = true;
+}
+
+SessionController::AttemptHold::~AttemptHold()
+{
+    release();
+}
+
+void SessionController::AttemptHold::release()
+{
+    if (!_isCurrent(_controller, _attempt))
+        return; // made void: the flag is no longer this attempt's
+    _controller->_attempting = false;
+    _controller->_restoring = false;
+}
+
 bool SessionController::_isCurrent(const QPointer<SessionController> &self, int attempt)
 {
     return self && self->_attempt == attempt;
@@ -143,8 +171,8 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         throw ApiError(ApiError::Unavailable, signInNotAvailableText());
     if (_attempting)
         throw ApiError(ApiError::Aborted, signInBusyText());
-    _attempting = true;
-    const int attempt = ++_attempt;
+    AttemptHold held(this);
+    const int attempt = held.attempt();
     QPointer<SessionController> self(this);
     const IdentitySignIn identity = *_identity; // the frame keeps the client should we go
     const KeychainSessionStore store = _store;
@@ -169,7 +197,7 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
     if (refusal) {
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         throw *refusal;
     }
     const QString token = std::get<identity::IdentityOk>(result).token;
@@ -192,20 +220,18 @@ QCoro::Task<> SessionController::signIn(QString username, QString password, QStr
         co_await identity.logout(token);
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         if (failure->code == ApiError::PermissionDenied)
             throw ApiError(ApiError::PermissionDenied, noAccessText());
         throw *failure;
     }
 
+    // Not waited for: a keychain that cannot answer (locked, its prompt unable to show) must not
+    // hold the session. The write finishes or fails on its own; the store keeps later reads and
+    // clears behind it.
     SavedSession session{name, token, true};
-    co_await store.write(std::move(session));
-    if (!_isCurrent(self, attempt)) {
-        api->close();
-        co_await identity.logout(token);
-        throw ApiError(ApiError::Cancelled, signInCancelledText());
-    }
-    _attempting = false;
+    store.write(std::move(session));
+    held.release();
     _username = name;
     _identitySession = true;
     _notice.reset();
@@ -219,12 +245,14 @@ QCoro::Task<> SessionController::devSignIn(QString text)
         throw ApiError(ApiError::PermissionDenied, devSignInOnlyLocalText());
     if (_attempting)
         throw ApiError(ApiError::Aborted, signInBusyText());
-    _attempting = true;
-    const int attempt = ++_attempt;
-    QPointer<SessionController> self(this);
-
     // The development server reads the identity out of the text; the client does not.
     const QString token = QStringLiteral("dev:") + text.trimmed();
+    if (!identity::isSendableToken(token))
+        throw ApiError(ApiError::InvalidArgument, devIdentityUnusableText());
+    AttemptHold held(this);
+    const int attempt = held.attempt();
+    QPointer<SessionController> self(this);
+
     std::unique_ptr<api::CareApi> api = _newApi();
     api->setToken(token);
     std::optional<ApiError> failure;
@@ -237,10 +265,10 @@ QCoro::Task<> SessionController::devSignIn(QString text)
         api->close();
         if (!_isCurrent(self, attempt))
             throw ApiError(ApiError::Cancelled, signInCancelledText());
-        _attempting = false;
+        held.release();
         throw *failure;
     }
-    _attempting = false;
+    held.release();
     _notice.reset();
     _open(std::move(api), token);
     notify();
@@ -250,8 +278,8 @@ QCoro::Task<> SessionController::restore()
 {
     if (_devMode() || _attempting || _portal)
         co_return; // dev mode keeps nothing; a running attempt or an open session wins
-    _attempting = true;
-    const int attempt = ++_attempt;
+    AttemptHold held(this);
+    const int attempt = held.attempt();
     QPointer<SessionController> self(this);
     const KeychainSessionStore store = _store;
     _restoring = true;
@@ -262,7 +290,12 @@ QCoro::Task<> SessionController::restore()
         const std::optional<SavedSession> saved = co_await store.read();
         if (!_isCurrent(self, attempt))
             co_return;
-        if (saved) {
+        if (saved && !identity::isSendableToken(saved->token)) {
+            // Damaged: no call can carry this token. Cleared, so the sign-in screen shows.
+            co_await store.clear();
+            if (!_isCurrent(self, attempt))
+                co_return;
+        } else if (saved) {
             _username = saved->username;
             std::unique_ptr<api::CareApi> api = _newApi();
             api->setToken(saved->token);
@@ -295,8 +328,7 @@ QCoro::Task<> SessionController::restore()
         if (!_isCurrent(self, attempt))
             co_return;
     }
-    _attempting = false;
-    _restoring = false;
+    held.release();
     notify();
 }
 
@@ -306,7 +338,8 @@ QCoro::Task<> SessionController::signOut()
     const std::optional<QString> token = _portal ? _token : std::nullopt;
     QPointer<SessionController> self(this);
     if (_identitySession && token && _identity) {
-        co_await logoutWithin(*_identity, *token, _logoutTimeout);
+        QCoro::Task<> logout = _identity->logout(*token);
+        co_await within(std::move(logout), _logoutTimeout);
         if (!self)
             co_return;
     }
@@ -319,8 +352,8 @@ QCoro::Task<> SessionController::discardSaved()
     _voidAttempt();
     _unreachable.reset();
     QPointer<SessionController> self(this);
-    const KeychainSessionStore store = _store;
-    co_await store.clear();
+    QCoro::Task<> clear = _store.clear();
+    co_await within(std::move(clear), _keychainTimeout);
     if (self)
         notify();
 }
@@ -362,9 +395,9 @@ QCoro::Task<> SessionController::_close()
     _token.reset();
     _identitySession = false;
     QPointer<SessionController> self(this);
-    const KeychainSessionStore store = _store;
 
-    co_await store.clear();
+    QCoro::Task<> clear = _store.clear();
+    co_await within(std::move(clear), _keychainTimeout);
     if (self)
         notify();
     if (taken) {

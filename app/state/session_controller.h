@@ -37,6 +37,7 @@ class SessionController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kLogoutTimeout{3000};
+    static constexpr std::chrono::milliseconds kKeychainTimeout{3000};
 
     // `identity` is absent in dev mode.
     SessionController(CareApiFactory createApi, std::optional<identity::IdentitySignIn> identity,
@@ -63,6 +64,9 @@ public:
     // Bound on the identity sign-out during signOut(); tests shorten it.
     std::chrono::milliseconds logoutTimeout() const { return _logoutTimeout; }
     void setLogoutTimeout(std::chrono::milliseconds timeout) { _logoutTimeout = timeout; }
+    // Bound on clearing the saved session during sign-out, expiry and discard; tests shorten it.
+    std::chrono::milliseconds keychainTimeout() const { return _keychainTimeout; }
+    void setKeychainTimeout(std::chrono::milliseconds timeout) { _keychainTimeout = timeout; }
 
     static QString signInNotAvailableText();
     static QString identityUnavailableText();
@@ -70,6 +74,7 @@ public:
     static QString restrictedText();
     static QString noAccessText();
     static QString devSignInOnlyLocalText();
+    static QString devIdentityUnusableText();
     static QString sessionEndedText();
     static QString signInCancelledText();
     static QString signInBusyText();
@@ -78,6 +83,24 @@ signals:
     void changed(); // after every change the screens show
 
 private:
+    // Starts a sign-in or restore attempt and holds the "in progress" flag for it. The flag goes
+    // back however the attempt ends (a result, a refusal, an exception anywhere, the coroutine
+    // destroyed), unless the attempt was made void meanwhile: then it is no longer this one's.
+    class AttemptHold {
+    public:
+        explicit AttemptHold(SessionController *controller);
+        ~AttemptHold();
+        AttemptHold(const AttemptHold &) = delete;
+        AttemptHold &operator=(const AttemptHold &) = delete;
+
+        int attempt() const { return _attempt; }
+        void release(); // before the outcome is announced
+
+    private:
+        QPointer<SessionController> _controller;
+        int _attempt;
+    };
+
     std::unique_ptr<api::CareApi> _newApi();
     void _open(std::unique_ptr<api::CareApi> api, std::optional<QString> token);
     void _expired();
@@ -91,6 +114,7 @@ private:
     api::Endpoint _endpoint;
     KeychainSessionStore _store;
     std::chrono::milliseconds _logoutTimeout = kLogoutTimeout;
+    std::chrono::milliseconds _keychainTimeout = kKeychainTimeout;
     std::optional<identity::IdentitySignIn> _identity;
 
     QPointer<Portal> _portal;

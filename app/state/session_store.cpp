@@ -1,8 +1,72 @@
 #include "state/session_store.h"
 
+#include <QTimer>
+
 #include <nlohmann/json.hpp>
 
+#include <coroutine>
+#include <deque>
+
 namespace corvane::state {
+
+struct KeychainSessionStore::Line {
+    bool busy = false;
+    std::deque<std::coroutine_handle<>> waiting;
+};
+
+namespace {
+
+using Line = KeychainSessionStore::Line;
+
+// Awaited at the start of an operation: goes on once every earlier operation has finished.
+class Turn {
+public:
+    explicit Turn(std::shared_ptr<Line> line)
+        : _line(std::move(line))
+    {}
+    bool await_ready()
+    {
+        if (_line->busy)
+            return false;
+        _line->busy = true;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { _line->waiting.push_back(waiter); }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<Line> _line;
+};
+
+// Held for the length of an operation; hands the line to the next one when it goes, on a later
+// turn of the event loop (the finishing operation is still unwinding).
+class Holding {
+public:
+    explicit Holding(std::shared_ptr<Line> line)
+        : _line(std::move(line))
+    {}
+    Holding(const Holding &) = delete;
+    Holding &operator=(const Holding &) = delete;
+    ~Holding()
+    {
+        if (_line->waiting.empty()) {
+            _line->busy = false;
+            return;
+        }
+        const std::coroutine_handle<> next = _line->waiting.front();
+        _line->waiting.pop_front();
+        QTimer::singleShot(0, [next] { next.resume(); }); // the line stays busy: it is next's
+    }
+
+private:
+    std::shared_ptr<Line> _line;
+};
+
+} // namespace
+
+KeychainSessionStore::KeychainSessionStore()
+    : _line(std::make_shared<Line>())
+{}
 
 KeychainItem KeychainSessionStore::item()
 {
@@ -44,6 +108,10 @@ std::optional<SavedSession> KeychainSessionStore::decode(const QString &text)
 
 QCoro::Task<> KeychainSessionStore::write(SavedSession session) const
 {
+    const std::shared_ptr<Line> line = _line;
+    Turn turn(line);
+    co_await turn;
+    const Holding holding(line);
     // Arguments are named locals: temporaries inside a co_await expression are not safe with every
     // compiler we build with.
     try {
@@ -57,6 +125,10 @@ QCoro::Task<> KeychainSessionStore::write(SavedSession session) const
 
 QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read() const
 {
+    const std::shared_ptr<Line> line = _line;
+    Turn turn(line);
+    co_await turn;
+    const Holding holding(line);
     std::optional<QString> text;
     try {
         KeychainItem where = item();
@@ -71,6 +143,10 @@ QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read() const
 
 QCoro::Task<> KeychainSessionStore::clear() const
 {
+    const std::shared_ptr<Line> line = _line;
+    Turn turn(line);
+    co_await turn;
+    const Holding holding(line);
     try {
         KeychainItem where = item();
         co_await KeychainChannel::remove(std::move(where));

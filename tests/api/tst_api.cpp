@@ -16,6 +16,7 @@
 #include <grpcpp/support/status.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace api = corvane::api;
@@ -74,6 +75,11 @@ std::optional<ApiError> failureOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
+QCoro::Task<> drain(api::StreamPtr<care::PortalEvent> stream)
+{
+    co_await stream->next();
+}
+
 } // namespace
 
 class tst_Api : public QObject {
@@ -98,9 +104,12 @@ private slots:
     void unreachableServerReadsAsCannotReach();
 
     void tokenIsReadAtCallTime();
+    void unsendableTokenNeverLeaves();
     void sixExpiredCallsReportSixTimes();
+    void closedClientCallsNothingBack();
     void errorInsideWatchIsAnApiErrorAndNoExpiry();
     void watchDeliversEventsInOrder();
+    void streamsNobodyHoldsEndOnTheirOwnThread();
     void repliesResumeOnTheGuiThread();
     void clientsUseSeparateChannels();
     void everyOperationFillsItsRequest();
@@ -297,6 +306,33 @@ void tst_Api::tokenIsReadAtCallTime()
              QStringLiteral("Bearer ") + kDevToken);
 }
 
+void tst_Api::unsendableTokenNeverLeaves()
+{
+    Server server;
+    Client client(server.endpoint(), QStringLiteral("dev:Zoë:network-owner@demo-b"));
+    const auto refused = failureOf(client.api.getOverview());
+    QVERIFY(refused);
+    QCOMPARE(refused->code, int(ApiError::Unauthenticated));
+    auto stream = client.api.watch();
+    const auto ended = failureOf(drain(stream));
+    QVERIFY(ended && ended->code == ApiError::Unauthenticated);
+    QVERIFY(server.server.calls().empty());
+    QCOMPARE(client.expired, 0);
+}
+
+void tst_Api::closedClientCallsNothingBack()
+{
+    Server server;
+    server.server.setFault("GetOverview", {16, "Session over.", 200});
+    Client client(server.endpoint());
+    auto pending = client.api.getOverview();
+    QTRY_COMPARE(server.server.calls("GetOverview").size(), size_t(1));
+    client.api.close(); // the session is over; its late 16 must not end the next one
+    const auto error = failureOf(std::move(pending));
+    QVERIFY(error && error->code == ApiError::Unauthenticated);
+    QCOMPARE(client.expired, 0);
+}
+
 void tst_Api::sixExpiredCallsReportSixTimes()
 {
     Server server;
@@ -328,6 +364,26 @@ void tst_Api::errorInsideWatchIsAnApiErrorAndNoExpiry()
     QCOMPARE(error->code, int(ApiError::Unauthenticated));
     QCOMPARE(error->message, QStringLiteral("Session over."));
     QCOMPARE(client.expired, 0);
+}
+
+void tst_Api::streamsNobodyHoldsEndOnTheirOwnThread()
+{
+    // Each stream's reactor is its last owner, and through the context the last owner of its
+    // client's channel: all of it goes on this thread once gRPC is done with the call. A race,
+    // so many rounds; before, a round could release a channel on one of gRPC's threads.
+    Server server;
+    server.server.setFault("Ask", {14, "down", 0});
+    std::vector<std::weak_ptr<api::ServerStream<care::AskChunk>>> streams;
+    for (int i = 0; i < 40; ++i) {
+        auto client = std::make_unique<Client>(server.endpoint());
+        auto stream = client->api.ask(QStringLiteral("c"), QStringLiteral("q"));
+        streams.push_back(stream);
+        stream.reset();
+        client.reset(); // closes the client: its channel lives on only in the call
+    }
+    QTRY_COMPARE(server.server.calls("Ask").size(), size_t(40));
+    QTRY_VERIFY(std::all_of(streams.begin(), streams.end(),
+                            [](const auto &stream) { return stream.expired(); }));
 }
 
 void tst_Api::watchDeliversEventsInOrder()

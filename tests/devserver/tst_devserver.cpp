@@ -461,7 +461,8 @@ void tst_DevServer::programPrintsItsAddressAndTakesFlags()
                               QStringLiteral("--bundles"), QStringLiteral("5"),
                               QStringLiteral("--fail"),
                               QStringLiteral("GetConnection=UNAVAILABLE:Relay down"),
-                              QStringLiteral("--update-minimum"), QStringLiteral("11")});
+                              QStringLiteral("--update-minimum"), QStringLiteral("11"),
+                              QStringLiteral("--ping-policy"), QStringLiteral("grpc-default")});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY(program.canReadLine());
     const QString first = QString::fromUtf8(program.readLine()).trimmed();

@@ -3,18 +3,23 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace corvane::testing {
 
 namespace {
 
-QCoro::Task<> nextTurn()
+QCoro::Task<> nextTurn(QPointer<FakeKeychain> keychain)
 {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
     co_await timer;
+    while (keychain && keychain->holding) {
+        FakeKeychain *held = keychain.data();
+        co_await qCoro(held, &FakeKeychain::answered);
+    }
 }
 
 } // namespace
@@ -37,7 +42,7 @@ void FakeKeychain::install()
 QCoro::Task<std::optional<QString>> FakeKeychain::read(state::KeychainItem item)
 {
     QPointer<FakeKeychain> self(this);
-    co_await nextTurn();
+    co_await nextTurn(self);
     if (!self)
         throw state::KeychainError("keychain gone");
     ++reads;
@@ -50,7 +55,7 @@ QCoro::Task<std::optional<QString>> FakeKeychain::read(state::KeychainItem item)
 QCoro::Task<> FakeKeychain::write(state::KeychainItem item, QString value)
 {
     QPointer<FakeKeychain> self(this);
-    co_await nextTurn();
+    co_await nextTurn(self);
     if (!self)
         throw state::KeychainError("keychain gone");
     ++writes;
@@ -63,7 +68,7 @@ QCoro::Task<> FakeKeychain::write(state::KeychainItem item, QString value)
 QCoro::Task<> FakeKeychain::remove(state::KeychainItem item)
 {
     QPointer<FakeKeychain> self(this);
-    co_await nextTurn();
+    co_await nextTurn(self);
     if (!self)
         throw state::KeychainError("keychain gone");
     ++removes;
@@ -71,6 +76,12 @@ QCoro::Task<> FakeKeychain::remove(state::KeychainItem item)
     if (failing)
         throw state::KeychainError("keychain locked");
     _items.remove({item.account, item.key});
+}
+
+void FakeKeychain::answerHeld()
+{
+    holding = false;
+    emit answered();
 }
 
 std::optional<QString> FakeKeychain::value(const QString &account, const QString &key) const

@@ -32,10 +32,17 @@ public:
     void setValue(const QString &account, const QString &key, const QString &value);
 
     bool failing = false; // every operation throws KeychainError while set
+    // While set, every operation waits, as a locked keychain whose prompt cannot show;
+    // answerHeld() lets those waiting go on.
+    bool holding = false;
+    void answerHeld();
     int reads = 0;
     int writes = 0;
     int removes = 0;
     std::optional<state::KeychainItem> lastItem;
+
+signals:
+    void answered();
 
 private:
     QMap<QPair<QString, QString>, QString> _items;

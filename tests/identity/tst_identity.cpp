@@ -86,6 +86,8 @@ private slots:
     void login();
     void restrictedAccountIsSignedOutAtOnce_data();
     void restrictedAccountIsSignedOutAtOnce();
+    void unsendableTokenIsRefused_data();
+    void unsendableTokenIsRefused();
     void deadlineGivesUnavailable();
     void unreachableServiceGivesUnavailable_data();
     void unreachableServiceGivesUnavailable();
@@ -252,6 +254,48 @@ void tst_Identity::restrictedAccountIsSignedOutAtOnce()
     QVERIFY(bearer.rfind("Bearer ", 0) == 0 && bearer.size() > 7);
     // The header carried the issued token: refused sign-outs leave it working, others end it.
     QCOMPARE(overviewStatus(bearer.substr(7)), logoutFault ? 0 : 16);
+}
+
+void tst_Identity::unsendableTokenIsRefused_data()
+{
+    QTest::addColumn<QString>("tokenPrefix");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("accented letter") << "idté."
+                                     << "nell"
+                                     << "refused";
+    QTest::newRow("line break") << "idt\n."
+                                << "nell"
+                                << "refused";
+    QTest::newRow("restricted account") << "idté."
+                                        << "newbie"
+                                        << "restricted";
+}
+
+void tst_Identity::unsendableTokenIsRefused()
+{
+    QFETCH(QString, tokenPrefix);
+    QFETCH(QString, username);
+    QFETCH(QString, kind);
+    DevServerOptions options;
+    options.port = 0;
+    options.identityPort = 0;
+    options.tlsCert = _certs.path("server.crt").toStdString();
+    options.tlsKey = _certs.path("server.key").toStdString();
+    options.tokenPrefix = tokenPrefix.toStdString();
+    DevServer odd(options);
+    odd.start();
+
+    // gRPC aborts the process on such a header value: no call may carry the token, not even the
+    // sign-out of a restricted account.
+    const IdentityResult result = QCoro::waitFor(
+        client(GrpcIdentityTransport::kDeadline, {}, kServerName, odd.identityPort())
+            .login(username, kPassword, QString()));
+
+    QCOMPARE(kindOf(result), kind);
+    if (const auto *refused = std::get_if<IdentityRefused>(&result))
+        QCOMPARE(refused->message, IdentitySignIn::unusableTokenText());
+    QVERIFY(odd.calls("Logout").empty());
 }
 
 void tst_Identity::deadlineGivesUnavailable()

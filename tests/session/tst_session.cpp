@@ -20,6 +20,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <stdexcept>
+
 using namespace std::chrono_literals;
 namespace api = corvane::api;
 namespace state = corvane::state;
@@ -64,6 +66,18 @@ std::optional<api::ApiError> run(QCoro::Task<> task)
     return QCoro::waitFor(failureOf(std::move(task)));
 }
 
+// What a task that fails with any exception says (empty: it did not fail).
+QCoro::Task<QString> whatOf(QCoro::Task<> task)
+{
+    QString what;
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &failure) {
+        what = QString::fromUtf8(failure.what());
+    }
+    co_return what;
+}
+
 QCoro::Task<int> overviewCode(api::CareApi *api)
 {
     int code = 0;
@@ -97,12 +111,14 @@ private:
     QString savedToken() const;
 
     QString bearerOf(const char *method, size_t index = 0) const;
+    QCoro::Task<> attempt(const QString &kind);
 
     TestCertificates _certs;
     std::unique_ptr<DevServer> _server;
     FakeKeychain *_keychain = nullptr;
     std::unique_ptr<SessionController> _controller;
     std::vector<api::Endpoint> _endpoints;
+    int _factoryFailures = 0; // the care-client factory throws this many more times
 
 private slots:
     void initTestCase();
@@ -128,6 +144,8 @@ private slots:
     void signInNeedsTheIdentityService();
     void signInRunsOnceAndALateResultChangesNothing();
     void controllerGoneWhileSigningIn();
+    void anAttemptThatThrowsLetsTheNextOneRun_data();
+    void anAttemptThatThrowsLetsTheNextOneRun();
 
     // --- development sign-in -------------------------------------------------------------------
 
@@ -146,6 +164,7 @@ private slots:
 
     void signOut_data();
     void signOut();
+    void aKeychainThatCannotAnswerHoldsNoSession();
     void expiryFromSeveralCallsClosesTheSessionOnce();
 };
 
@@ -160,6 +179,10 @@ std::unique_ptr<SessionController> tst_Session::makeController(bool withIdentity
         identity = IdentitySignIn(std::make_shared<GrpcIdentityTransport>(identityChannel));
     auto factory = [this](const api::Endpoint &endpoint, std::function<void()> onExpired) {
         _endpoints.push_back(endpoint);
+        if (_factoryFailures > 0) {
+            --_factoryFailures;
+            throw std::runtime_error("no channel");
+        }
         // Every endpoint leads to the development server here; the controller cannot tell.
         auto channel = UpdateChannel::createSecure("127.0.0.1", _server->port(), "localhost",
                                                    _certs.caPem.toStdString());
@@ -193,6 +216,15 @@ QString tst_Session::bearerOf(const char *method, size_t index) const
                                 : QString();
 }
 
+QCoro::Task<> tst_Session::attempt(const QString &kind)
+{
+    if (kind == QLatin1String("restore"))
+        return _controller->restore();
+    if (kind == QLatin1String("dev sign-in"))
+        return _controller->devSignIn(QStringLiteral("Dana Dev:network-owner@demo-b"));
+    return _controller->signIn(QStringLiteral("nell"), kPassword, QString());
+}
+
 void tst_Session::initTestCase()
 {
     _certs = TestCertificates::make({QStringLiteral("identity.corvane.test")});
@@ -211,6 +243,7 @@ void tst_Session::init()
     _server->clearFaults();
     _server->clearCalls();
     _endpoints.clear();
+    _factoryFailures = 0;
     _keychain = new FakeKeychain(this);
     _keychain->install();
     _controller = makeController(true, kOperatorCare);
@@ -334,7 +367,9 @@ void tst_Session::signInOpensTheSessionAndSavesIt()
     QCOMPARE(request->username(), std::string("otto"));
     QCOMPARE(request->totp(), std::string("123456"));
     QCOMPARE(request->password(), kPassword.toStdString());
-    // Saved with the token that proved access; the access check used the endpoint given.
+    // Saved (on its own, right after) with the token that proved access; the access check used
+    // the endpoint given.
+    QTRY_VERIFY(saved());
     const auto session = KeychainSessionStore::decode(saved().value_or(QString()));
     QVERIFY(session && session->username == QLatin1String("otto") && session->identity);
     QVERIFY(bearerOf("GetOverview") == QStringLiteral("Bearer ") + session->token);
@@ -436,21 +471,56 @@ void tst_Session::controllerGoneWhileSigningIn()
     QCOMPARE(_server->calls("Logout").size(), size_t(1));
 }
 
+void tst_Session::anAttemptThatThrowsLetsTheNextOneRun_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sign-in") << "sign-in";
+    QTest::newRow("dev sign-in") << "dev sign-in";
+    QTest::newRow("restore") << "restore";
+}
+
+void tst_Session::anAttemptThatThrowsLetsTheNextOneRun()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("dev sign-in"))
+        _controller->setEndpoint({QStringLiteral("127.0.0.1"), _server->port(), QString()});
+    if (kind == QLatin1String("restore"))
+        save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
+              true});
+    _factoryFailures = 1;
+
+    const QString what = QCoro::waitFor(whatOf(attempt(kind)));
+    QVERIFY(kind == QLatin1String("restore") || what == QLatin1String("no channel"));
+    QCOMPARE(_controller->state(), SessionState::SignedOut);
+
+    // Not "A sign-in is already in progress.": the failed attempt gave the flag back.
+    QVERIFY(!run(attempt(kind)));
+    QCOMPARE(_controller->state(), SessionState::SignedIn);
+}
+
 void tst_Session::devSignIn_data()
 {
     QTest::addColumn<bool>("loopback");
+    QTest::addColumn<QString>("identity");
     QTest::addColumn<int>("faultCode");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("signs in") << true << 0 << 0 << "";
-    QTest::newRow("care refuses") << true << 7 << 7 << "down";
+    const QString dana = QStringLiteral("  Dana Dev:network-owner@demo-b \t");
+    QTest::newRow("signs in") << true << dana << 0 << 0 << "";
+    QTest::newRow("care refuses") << true << dana << 7 << 7 << "down";
     QTest::newRow("not a server on this machine")
-        << false << 0 << 7 << SessionController::devSignInOnlyLocalText();
+        << false << dana << 0 << 7 << SessionController::devSignInOnlyLocalText();
+    // No header can carry these: refused before any call, and the app keeps running.
+    QTest::newRow("accented letter") << true << QStringLiteral("Zoë Dev:network-owner@demo-b") << 0
+                                     << 3 << SessionController::devIdentityUnusableText();
+    QTest::newRow("line break") << true << QStringLiteral("Dana\nDev:network-owner@demo-b") << 0
+                                << 3 << SessionController::devIdentityUnusableText();
 }
 
 void tst_Session::devSignIn()
 {
     QFETCH(bool, loopback);
+    QFETCH(QString, identity);
     QFETCH(int, faultCode);
     QFETCH(int, code);
     QFETCH(QString, message);
@@ -459,13 +529,12 @@ void tst_Session::devSignIn()
     if (faultCode)
         _server->setFault("GetOverview", Fault{faultCode, "down", 0});
 
-    const auto failure = run(
-        _controller->devSignIn(QStringLiteral("  Dana Dev:network-owner@demo-b \t")));
+    const auto failure = run(_controller->devSignIn(identity));
 
     QCOMPARE(failure ? failure->code : 0, code);
     QCOMPARE(failure ? failure->message : QString(), message);
     QCOMPARE(_controller->state(), code ? SessionState::SignedOut : SessionState::SignedIn);
-    if (loopback)
+    if (loopback && code != api::ApiError::InvalidArgument)
         QCOMPARE(bearerOf("GetOverview"),
                  QStringLiteral("Bearer dev:Dana Dev:network-owner@demo-b"));
     else
@@ -495,6 +564,13 @@ void tst_Session::restore_data()
                                       << "Cannot reach the server (down)." << true << "nell";
     QTest::newRow("damaged entry")
         << "{\"username\":\"nell\"" << 0 << SessionState::SignedOut << "" << true << "";
+    // A token no header can carry counts as damaged: cleared, never sent.
+    QTest::newRow("token with an accented letter")
+        << "{\"username\":\"nell\",\"token\":\"idt.café\",\"identity\":true}" << 0
+        << SessionState::SignedOut << "" << false << "";
+    QTest::newRow("token with a control character")
+        << "{\"username\":\"nell\",\"token\":\"idt.\\u0001\",\"identity\":true}" << 0
+        << SessionState::SignedOut << "" << false << "";
 }
 
 void tst_Session::restore()
@@ -589,8 +665,10 @@ void tst_Session::signOut()
         QCoro::waitFor(_controller->restore());
     }
     QCOMPARE(_controller->state(), SessionState::SignedIn);
+    QTRY_VERIFY(saved());
     const QString token = savedToken();
     QCOMPARE(_controller->logoutTimeout(), 3000ms);
+    QCOMPARE(_controller->keychainTimeout(), 3000ms);
     if (!identityAnswers) {
         _server->setFault("Logout", Fault{0, "", 600000}); // answered only when the server stops
         _controller->setLogoutTimeout(50ms);
@@ -607,6 +685,28 @@ void tst_Session::signOut()
     QTRY_COMPARE(_server->calls("Logout").size(), size_t(logouts));
     if (logouts)
         QVERIFY(bearerOf("Logout") == QStringLiteral("Bearer ") + token);
+}
+
+void tst_Session::aKeychainThatCannotAnswerHoldsNoSession()
+{
+    // A locked keychain whose unlock prompt cannot show: nothing it is asked completes for now.
+    _keychain->holding = true;
+    _controller->setKeychainTimeout(50ms);
+
+    auto signingIn = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
+    QTRY_COMPARE(_controller->state(), SessionState::SignedIn);
+    QVERIFY(!QCoro::waitFor(std::move(signingIn)));
+    QVERIFY(!saved()); // still being written
+
+    QVERIFY(!run(_controller->signOut())); // waits no longer than its bound
+    QCOMPARE(_controller->state(), SessionState::SignedOut);
+
+    // The keychain answers at last: the write lands, and the sign-out's clear after it.
+    _keychain->answerHeld();
+    QTRY_COMPARE(_keychain->removes, 1);
+    QCOMPARE(_keychain->writes, 1);
+    QVERIFY(!saved());
+    QVERIFY(!QCoro::waitFor(KeychainSessionStore().read()));
 }
 
 void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
@@ -628,7 +728,7 @@ void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
     QTRY_COMPARE(_controller->state(), SessionState::SignedOut);
     QTRY_VERIFY(!saved());
     QCOMPARE(_keychain->removes - removesBefore, 1);
-    QCOMPARE(changed.count(), 1);
+    QTRY_COMPARE(changed.count(), 1);
     QCOMPARE(_controller->notice().value_or(QString()),
              QStringLiteral("Your session ended. Sign in again."));
     QCOMPARE(_controller->username(), QStringLiteral("nell"));

@@ -35,8 +35,11 @@
 #include "theme/corvane_app.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace api = corvane::api;
 namespace state = corvane::state;
@@ -213,7 +216,16 @@ void tst_Ui::typeInto(const char *key, const QString &text)
     field->editor()->setFocus();
     field->lineEdit()->selectAll();
     QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(field->lineEdit(), text);
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        QTest::keyClicks(field->lineEdit(), text);
+        return;
+    }
+    // Other letters arrive as an input method's commit, as from a compose key.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field->lineEdit(), &commit);
 }
 
 void tst_Ui::devSignIn()
@@ -318,13 +330,18 @@ void tst_Ui::devSignInLandsOnTheShellWithNineSections()
 void tst_Ui::devSignInFailureShowsTheError_data()
 {
     QTest::addColumn<QString>("identity");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("no roles or tenant") << QStringLiteral("Nell Ostrand");
+    QTest::addColumn<QString>("message"); // empty: the server's own
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no roles or tenant") << QStringLiteral("Nell Ostrand") << QString();
+    // No header can carry it: refused with a sentence, and the app keeps running.
+    QTest::newRow("accented letter") << QStringLiteral("Zoë Ostrand:network-owner@demo-b")
+                                     << state::SessionController::devIdentityUnusableText();
 }
 
 void tst_Ui::devSignInFailureShowsTheError()
 {
     QFETCH(QString, identity);
+    QFETCH(QString, message);
     start(Mode::Dev);
     QTRY_VERIFY(login());
     typeInto("login-dev", identity);
@@ -332,6 +349,8 @@ void tst_Ui::devSignInFailureShowsTheError()
     QTRY_VERIFY(!login()->busy());
     QVERIFY(loginError()->isVisible());
     QVERIFY(!loginError()->text().isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(loginError()->text(), message);
     QCOMPARE(loginError()->tone(), CorvaneTone::Danger);
     QVERIFY(onScreen<CorvaneTextField>(QStringLiteral("login-dev"))->isEnabled());
     QVERIFY(!_session->portal());

@@ -1,5 +1,6 @@
 #include "grpc_identity_transport.h"
 
+#include "bearer_token.h"
 #include "corvane/identity/v1/identity.grpc.pb.h"
 
 #include <QMetaObject>
@@ -104,6 +105,9 @@ QCoro::Task<v1::LoginResponse> GrpcIdentityTransport::login(v1::LoginRequest req
 QCoro::Task<> GrpcIdentityTransport::logout(QString token) const
 {
     using LogoutCall = Call<v1::LogoutRequest, v1::LogoutResponse>;
+    if (!isSendableToken(token))
+        throw IdentityCallFailed(int(grpc::StatusCode::UNAUTHENTICATED),
+                                 "the token cannot be sent"); // gRPC would abort on it
     auto call = std::make_shared<LogoutCall>();
     call->stub = v1::AuthService::NewStub(_channel);
     applyOptions(call->context, _deadline, std::move(token));

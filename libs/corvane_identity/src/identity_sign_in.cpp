@@ -1,5 +1,6 @@
 #include "identity_sign_in.h"
 
+#include "bearer_token.h"
 #include "grpc_identity_transport.h"
 #include "identity_channel.h"
 
@@ -48,6 +49,12 @@ IdentitySignIn IdentitySignIn::grpc(const QByteArray &caPem)
 IdentitySignIn::IdentitySignIn(std::shared_ptr<const GrpcIdentityTransport> transport)
     : _transport(std::move(transport))
 {}
+
+QString IdentitySignIn::unusableTokenText()
+{
+    return QStringLiteral("The sign-in service answered with a session this app cannot use. "
+                          "Try again later, or ask the person who looks after your account.");
+}
 
 QString IdentitySignIn::codeName(int code)
 {
@@ -105,8 +112,14 @@ QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString pass
             co_await signOut(transport, std::move(token));
         co_return IdentityRestricted{};
     }
-    co_return IdentityOk{QString::fromStdString(response->token()),
-                         std::chrono::seconds(response->idle_timeout_seconds())};
+    QString token = QString::fromStdString(response->token());
+    if (!isSendableToken(token)) {
+        // No call could carry it (not even the sign-out): refuse it rather than fail later.
+        IdentityRefused refused;
+        refused.message = unusableTokenText();
+        co_return refused;
+    }
+    co_return IdentityOk{std::move(token), std::chrono::seconds(response->idle_timeout_seconds())};
 }
 
 QCoro::Task<> IdentitySignIn::logout(QString token) const

@@ -28,6 +28,9 @@ public:
     // Never fails: a token the service no longer knows, or no service at all, is fine.
     QCoro::Task<> logout(QString token) const;
 
+    // The refusal of a token that holds anything but printable ASCII (no call could carry it).
+    static QString unusableTokenText();
+
     // "OK" ... "UNAUTHENTICATED" for 0..16, "UNKNOWN" for anything else.
     static QString codeName(int code);
 
