@@ -16,6 +16,20 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// Texts name the platform the app runs on: a Mac on macOS, a computer elsewhere.
+QString devServerSubtitle()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Development server on this Mac");
+#else
+    return QStringLiteral("Development server on this computer");
+#endif
+}
+
+} // namespace
+
 namespace corvane::ui {
 
 const QString LoginScreen::kDefaultDevIdentity = QStringLiteral(
@@ -64,7 +78,7 @@ LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
     layout->addWidget(title);
     layout->addSpacing(4);
 
-    _subtitle = new CorvaneLabel(_devMode ? QStringLiteral("Development server on this Mac")
+    _subtitle = new CorvaneLabel(_devMode ? devServerSubtitle()
                                           : QStringLiteral("Sign in with your account"),
                                  CorvaneTextStyle::Secondary, column);
     _subtitle->setObjectName(QStringLiteral("login-subtitle"));

@@ -295,8 +295,12 @@ void tst_Ui::devSignInLandsOnTheShellWithNineSections()
 {
     start(Mode::Dev);
     QTRY_VERIFY(login());
-    QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(),
-             QStringLiteral("Development server on this Mac"));
+#ifdef Q_OS_MACOS
+    const QString where = QStringLiteral("Development server on this Mac");
+#else
+    const QString where = QStringLiteral("Development server on this computer");
+#endif
+    QCOMPARE(onScreen<CorvaneLabel>(QStringLiteral("login-subtitle"))->text(), where);
     auto *dev = onScreen<CorvaneTextField>(QStringLiteral("login-dev"));
     QCOMPARE(dev->text(), QStringLiteral("Nell Ostrand:network-owner@demo-b"));
     QCOMPARE(focused(), dev->editor());
