@@ -18,7 +18,8 @@ cmake --build --preset release --target package
 id=com.corvane.corvane-network
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 upstream=$(sed -n 's/^set(CORVANE_VERSION \([0-9.]*\))/\1/p' cmake/CorvaneVersion.cmake)
-build=$(sed -n 's/^set(CORVANE_BUILD_NUMBER \([0-9]*\))/\1/p' cmake/CorvaneVersion.cmake)
+# The build number is a build setting: read what this build was configured with.
+build=$(sed -n 's/^CORVANE_BUILD_NUMBER:STRING=\([0-9]*\)$/\1/p' build-release/CMakeCache.txt)
 [ -n "$upstream" ] && [ -n "$build" ] || fail "cannot read the version from the build files"
 deb="build-release/corvane-network_${upstream}+${build}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no package at $deb"
