@@ -11,6 +11,8 @@
 #include "ui/window_memory.h"
 
 #include "identity_sign_in.h"
+
+#include <QPointer>
 #include "updater.h"
 
 #include "theme/corvane_app.h"
@@ -70,11 +72,20 @@ int runApp(QApplication &application, QWidget *window)
     state::Navigation *navigation = app ? app->navigation() : nullptr;
     new ui::WindowMemory(window, navigation);
 
-    // 10. Desktop notifications about the open session's portal.
-    auto *notices = new ui::DesktopNotices(window, navigation,
-                                           ui::createDesktopNoticeService(window));
-    QObject::connect(session, &state::SessionController::changed, notices,
-                     [notices, session] { notices->follow(session->portal()); });
+    // 10. Desktop notifications about the open session's portal. Finding the platform's
+    // notification service asks the session bus and waits for its answers, so it happens when the
+    // first session opens, never before the first frame.
+    QObject::connect(session, &state::SessionController::changed, window,
+                     [window, navigation, session,
+                      notices = QPointer<ui::DesktopNotices>()]() mutable {
+                         if (!notices && !session->portal())
+                             return;
+                         if (!notices)
+                             notices = new ui::DesktopNotices(window, navigation,
+                                                              ui::createDesktopNoticeService(
+                                                                  window));
+                         notices->follow(session->portal());
+                     });
     window->show();
     return application.exec();
 }
