@@ -12,6 +12,7 @@
 #include "state/timing.h"
 #include "ui/bundles_page.h"
 
+#include "common/bench_session.h"
 #include "dev_server.h"
 
 #include <QApplication>
@@ -27,22 +28,14 @@ namespace care = corvane::care::v1;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 
+using corvane::bench::spinUntil;
+
 namespace {
 
 const QSize kWindow(1300, 800);
 const QString kBundle = QStringLiteral("bundle-1");
 
-bool spinUntil(const std::function<bool()> &done, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-struct Fixture {
-    corvane::devserver::DevServer server{options()};
-    std::unique_ptr<state::Portal> portal;
+struct Fixture : corvane::bench::BenchSession {
     ui::BundlesPage *page = nullptr;
     int eventCounter = 0;
     int moveCounter = 0;
@@ -57,28 +50,15 @@ struct Fixture {
     }
 
     Fixture()
+        : BenchSession(options())
     {
-        state::Timing::setFactor(0.01);
-        const int port = server.start();
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port, QString()},
-                                                         [] {});
-        client->setToken(QStringLiteral("dev:Nell Ostrand:network-owner@demo-b"));
-        portal = std::make_unique<state::Portal>(std::move(client), [] {});
-        portal->start();
-        spinUntil([this] { return portal->loaded(); });
         page = new ui::BundlesPage(portal.get());
         page->resize(kWindow);
         page->show();
         spinUntil([this] { return page->controller()->valuesLoaded(); });
         QCoreApplication::processEvents();
     }
-    ~Fixture()
-    {
-        delete page;
-        portal->dispose();
-    }
+    ~Fixture() { delete page; }
 
     const state::BundleEditor &editor() const { return *page->controller()->editor(kBundle); }
 
@@ -101,7 +81,7 @@ struct Fixture {
         *event.mutable_channel() = *channel;
         event.mutable_channel()->set_health(
             channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
-        portal->_onEvent(event);
+        portal->applyEvent(event);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "ui/mosaic_page.h"
 #include "ui/still_view.h"
 
+#include "common/bench_session.h"
 #include "dev_server.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ namespace care = corvane::care::v1;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 
+using corvane::bench::spinUntil;
+
 namespace {
 
 const QSize kWindow(1100, 760);
@@ -38,17 +41,7 @@ constexpr int kChannels = 2000;
 constexpr int kEventsPerFrame = 2;
 constexpr int kScrollStep = 40;
 
-bool spinUntil(const std::function<bool()> &done, int ms = 60000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-struct Fixture {
-    corvane::devserver::DevServer server{options()};
-    std::unique_ptr<state::Portal> portal;
+struct Fixture : corvane::bench::BenchSession {
     state::Navigation navigation;
     ui::MosaicPage *page = nullptr;
     QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
@@ -65,17 +58,8 @@ struct Fixture {
     }
 
     Fixture()
+        : BenchSession(options())
     {
-        state::Timing::setFactor(0.01);
-        const int port = server.start();
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port, QString()},
-                                                         [] {});
-        client->setToken(QStringLiteral("dev:Nell Ostrand:network-owner@demo-b"));
-        portal = std::make_unique<state::Portal>(std::move(client), [] {});
-        portal->start();
-        spinUntil([this] { return portal->loaded(); });
         // Every still in the cache first, as after a while on the page.
         for (const auto &channel : portal->channels())
             portal->stills()->ensure(QString::fromStdString(channel->id()),
@@ -99,11 +83,7 @@ struct Fixture {
                 cachedTiles.append({box, tile->grab().toImage()});
         }
     }
-    ~Fixture()
-    {
-        delete page;
-        portal->dispose();
-    }
+    ~Fixture() { delete page; }
 
     void waitForPictures()
     {

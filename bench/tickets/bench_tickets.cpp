@@ -15,6 +15,7 @@
 #include "ui/ticket_text.h"
 #include "ui/tickets_page.h"
 
+#include "common/bench_session.h"
 #include "dev_server.h"
 
 #include <QApplication>
@@ -31,20 +32,14 @@ namespace care = corvane::care::v1;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 
+using corvane::bench::spinUntil;
+
 namespace {
 
 constexpr int kTickets = 20000;
 const QSize kWindow(1200, 800);
 const QStringList kColumns{QStringLiteral("id"), QStringLiteral("subject"),
                            QStringLiteral("source"), QStringLiteral("opened")};
-
-bool spinUntil(const std::function<bool()> &done, int ms = 120000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // One sort key as the floor holds it: a number, or the lower-cased text.
 struct Key {
@@ -76,9 +71,7 @@ Key keyFor(const QString &column, const care::Ticket &t)
     return k;
 }
 
-struct Fixture {
-    corvane::devserver::DevServer server{options()};
-    std::unique_ptr<state::Portal> portal;
+struct Fixture : corvane::bench::BenchSession {
     state::Navigation navigation;
     ui::TicketsPage *page = nullptr;
     int eventCounter = 0;
@@ -92,24 +85,11 @@ struct Fixture {
     }
 
     Fixture()
+        : BenchSession(options())
     {
-        state::Timing::setFactor(0.01);
-        const int port = server.start();
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port, QString()},
-                                                         [] {});
-        client->setToken(QStringLiteral("dev:Nell Ostrand:network-owner@demo-b"));
-        portal = std::make_unique<state::Portal>(std::move(client), [] {});
-        portal->start();
-        spinUntil([this] { return portal->loaded(); });
         page = show();
     }
-    ~Fixture()
-    {
-        delete page;
-        portal->dispose();
-    }
+    ~Fixture() { delete page; }
 
     // A new page showing all tickets, laid out and painted once.
     ui::TicketsPage *show()
