@@ -112,6 +112,8 @@ public:
     qsizetype heldPictures() const;
     qsizetype heldBytes() const;
     qsizetype spareBytes() const { return _spareBytes; }
+    qsizetype sparePictures() const { return _spare.size(); }
+    qsizetype decodesPending() const { return qsizetype(_decodeQueue.size()) + _decoding.size(); }
     qsizetype decodedPictures() const { return _decoded.size(); }
     qsizetype retained() const { return _pins.size(); }
 
