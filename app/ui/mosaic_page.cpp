@@ -180,13 +180,32 @@ void MosaicGrid::hideEvent(QHideEvent *event)
         _portal->stills()->prepare({});
 }
 
+int MosaicGrid::contentHeightFor(int width) const
+{
+    const int columns = columnsFor(width);
+    const qsizetype rows = (_channels.size() + columns - 1) / columns;
+    const qreal stride = tileWidthFor(width) * 9.0 / 16.0 + kSpacing;
+    return rows == 0 ? 0 : int(std::ceil(rows * stride - kSpacing));
+}
+
 void MosaicGrid::relayout()
 {
+    // The content's height follows the width. Where the tiles need the scroll bar at the full
+    // width but fit in the width the bar leaves, the bar would come and go for ever: it stays.
+    const int bar = verticalScrollBar()->sizeHint().width(); // what the scroll area leaves it
+    QSize full = maximumViewportSize(); // without the bar, unless it is always on
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        full.rwidth() += bar;
+    const bool flips = contentHeightFor(full.width()) > full.height()
+                       && contentHeightFor(full.width() - bar) <= full.height();
+    const Qt::ScrollBarPolicy policy = flips ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy); // lays the viewport out again
+
     const int width = viewport()->width();
     _columns = columnsFor(width);
     _tileWidth = tileWidthFor(width);
-    const qsizetype rows = (_channels.size() + _columns - 1) / _columns;
-    const int height = rows == 0 ? 0 : int(std::ceil(rows * rowStride() - kSpacing));
+    const int height = contentHeightFor(width);
     _content->resize(width, height);
     updateVisible();
 }

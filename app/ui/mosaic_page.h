@@ -79,6 +79,7 @@ protected:
 
 private:
     void relayout();
+    int contentHeightFor(int width) const;
     void updateVisible();
     // Hands the still cache the channels of the rows about to come into view.
     void prepareAhead(qsizetype firstRow, qsizetype lastRow);

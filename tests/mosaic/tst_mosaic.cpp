@@ -183,6 +183,7 @@ private slots:
     void failedReportKeepsTheDetails();
     void reportChoicesAreOneGroupForEveryInput();
     void reusedTileKeepsItsKey();
+    void scrollBarSettlesWhereTheWidthDecidesTheHeight();
     void scrolledInTilesShowTheirPictureInTheirFirstFrame();
     void stillsHeldStayBoundedScrollingThroughTwoThousand();
     void releasedStillIsFetchedAgainButNeverOlder();
@@ -968,6 +969,40 @@ void tst_Mosaic::reusedTileKeepsItsKey()
     grid.setChannels(one); // and comes back for the same channel
     QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
     QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+}
+
+void tst_Mosaic::scrollBarSettlesWhereTheWidthDecidesTheHeight()
+{
+    // Counts the scroll bar's comings and goings.
+    struct Toggles : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Show || event->type() == QEvent::Hide;
+            return false;
+        }
+    } toggles;
+    ui::MosaicGrid grid(_shared->portal.get());
+    grid.setChannels(_shared->portal->channelsOf({}));
+    grid.verticalScrollBar()->installEventFilter(&toggles);
+    grid.show();
+    // Around sizes where the tiles need the bar at the full width and fit without it in the
+    // width the bar leaves (761 x 665 under the offscreen platform).
+    for (int width = 740; width <= 780; width += 4) {
+        for (int height = 640; height <= 690; height += 2) {
+            grid.resize(width, height);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            toggles.count = 0;
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QVERIFY2(toggles.count == 0,
+                     qPrintable(QStringLiteral("%1 x %2").arg(width).arg(height)));
+            // Whatever the bar does, every tile fits beside it.
+            for (ui::ChannelTile *tile : grid.liveTiles())
+                QVERIFY(tile->geometry().right() < grid.viewport()->width());
+        }
+    }
 }
 
 void tst_Mosaic::scrolledInTilesShowTheirPictureInTheirFirstFrame()
