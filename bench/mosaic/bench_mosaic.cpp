@@ -238,10 +238,32 @@ void BM_ScrollFrameWithEvents(benchmark::State &state)
     report(state, total, cpu, frames);
 }
 
+// The frame as the program makes it on screen: the scroll and the event-loop turn that paints the
+// window (the tiles that came into view; the rest of the grid is moved, not painted again). The
+// two benchmarks above also render the whole page on top of that.
+void BM_ScrollFrameOnScreen(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    QElapsedTimer timer;
+    qint64 total = 0, cpu = 0, frames = 0;
+    for (auto _ : state) {
+        timer.start();
+        const qint64 cpuStart = threadCpuNs();
+        for (int i = 0; i < state.range(0); ++i)
+            f->applyEvent();
+        f->scroll();
+        total += timer.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
+        ++frames;
+    }
+    report(state, total, cpu, frames);
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameWithEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollFrameOnScreen)->Arg(0)->Arg(kEventsPerFrame)->Unit(benchmark::kMillisecond);
 
 // A line of /proc/self/status ("VmHWM", "VmRSS").
 QString memory(const char *field)
