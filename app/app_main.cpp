@@ -37,8 +37,11 @@ int runApp(QApplication &application, QWidget *window)
     // 1. The toolkit is up (the host made the application object); the kit configures it.
     CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));
 
-    // 2. The updater comes first, so that it observes every call on every channel.
-    update::Updater::install();
+    // 2. The updater comes first, so that it observes every call on every channel. Its check at
+    // launch waits for the window's first frame (below).
+    update::Updater::Options updaterOptions;
+    updaterOptions.checkAtLaunch = false;
+    QPointer<update::Updater> updater = update::Updater::install(std::move(updaterOptions));
 
     // 3. The operator's certificate authority; without it no channel may be made.
     QByteArray caPem;
@@ -71,6 +74,15 @@ int runApp(QApplication &application, QWidget *window)
     auto *app = root->findChild<ui::NetworkApp *>();
     state::Navigation *navigation = app ? app->navigation() : nullptr;
     new ui::WindowMemory(window, navigation);
+
+    // The updater's check at launch sets up HTTPS (the TLS plug-in, the system's certificates,
+    // name resolution): it starts once the first frame is on screen.
+    if (app) {
+        QObject::connect(app, &ui::NetworkApp::firstFrameShown, app, [updater] {
+            if (updater)
+                updater->checkAtLaunch();
+        });
+    }
 
     // 10. Desktop notifications about the open session's portal. Finding the platform's
     // notification service asks the session bus and waits for its answers, so it happens when the
