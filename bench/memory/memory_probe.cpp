@@ -5,7 +5,8 @@
 // The window, its plug-ins and runApp are the program's (host/main.cpp); the only difference is
 // the care endpoint's port, so that several runs can each have their own server. Prints the
 // resident set at milestones ("shown_kb", "settled_kb"); the script takes the peak from
-// /usr/bin/time. Ends with _Exit: tear-down is not part of what is measured.
+// /usr/bin/time. Ends with _Exit: tear-down is not part of what is measured. With
+// MEMORY_PROBE_SMAPS=FILE it also copies /proc/self/smaps to FILE when it has settled.
 #include "file_dialog_plugin.h"
 #include "keychain_plugin.h"
 #include "main_window.h"
@@ -52,6 +53,14 @@ long residentKb()
 
 [[noreturn]] void finish()
 {
+    // Where the resident pages are, mapping by mapping, for a closer look.
+    const QString smaps = qEnvironmentVariable("MEMORY_PROBE_SMAPS");
+    if (!smaps.isEmpty()) {
+        QFile in(QStringLiteral("/proc/self/smaps"));
+        QFile out(smaps);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll()); // a file of /proc has no size: QFile::copy would copy nothing
+    }
     std::printf("settled_kb %ld\n", residentKb());
     std::fflush(stdout);
     std::_Exit(0);
@@ -77,12 +86,17 @@ private:
     static constexpr int kSettleMs = 2000;
     static constexpr int kShownMs = 1500; // the first page's stills arrive
     static constexpr int kPageMs = 120;   // per page while scrolling: its stills are asked for
-    static constexpr int kTimeoutMs = 180000;
+    static constexpr int kTimeoutMs = 120000;
 
     void step()
     {
-        if (_deadline.elapsed() > kTimeoutMs)
+        if (_deadline.elapsed() > kTimeoutMs) {
+            static const char *const names[] = {"signing in", "loading", "showing the mosaic",
+                                                "scrolling", "settling"};
+            std::fprintf(stderr, "memory_probe: timed out while %s (page %d)\n", names[int(_stage)],
+                         _pages);
             fail("timed out");
+        }
         auto *root = _window->findChild<corvane::ui::NetworkApp *>();
         if (!root)
             return;

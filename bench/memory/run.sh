@@ -96,15 +96,13 @@ stop_server() {
   wait "$server" 2>/dev/null || true
 }
 
-run_once() {   # accessibility command... -> "peak_kb settled_kb"
-  local a11y=$1 out="$work/out" peak="$work/peak"
+run_once() {   # accessibility command... -> "peak_kb settled_kb", or nothing when the run failed
+  local a11y=$1 out="$work/out" peak="$work/peak" switch=(-u QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
   shift
-  if [ "$a11y" = on ]; then
-    /usr/bin/time -o "$peak" -f "%M" env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@" >"$out" 2>"$work/err" \
-      || { echo "failed: $*" >&2; cat "$work/err" >&2; exit 1; }
-  else
-    /usr/bin/time -o "$peak" -f "%M" env -u QT_LINUX_ACCESSIBILITY_ALWAYS_ON "$@" >"$out" 2>"$work/err" \
-      || { echo "failed: $*" >&2; cat "$work/err" >&2; exit 1; }
+  [ "$a11y" = on ] && switch=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+  if ! /usr/bin/time -o "$peak" -f "%M" env "${switch[@]}" "$@" >"$out" 2>"$work/err"; then
+    grep "memory_probe" "$work/err" | head -n 1 >"$work/failure"
+    return
   fi
   printf '%s %s\n' "$(tail -n 1 "$peak")" "$(awk '$1 == "settled_kb" {print $2}' "$out")"
 }
@@ -120,8 +118,12 @@ measure() {   # label a11y command...
   local label=$1 a11y=$2 peaks=() settled=() p s
   shift 2
   for _ in $(seq "$runs"); do
-    read -r p s < <(run_once "$a11y" "$@")
-    [ -n "${s:-}" ] || exit 1
+    p= s=
+    read -r p s < <(run_once "$a11y" "$@") || true
+    if [ -z "$s" ]; then
+      printf '%-26s %-4s  failed: %s\n' "$label" "$a11y" "$(cat "$work/failure" 2>/dev/null)"
+      return
+    fi
     peaks+=("$p"); settled+=("$s")
   done
   local mp
