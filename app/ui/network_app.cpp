@@ -99,12 +99,9 @@ NetworkApp::NetworkApp(state::SessionController *session, QWidget *parent)
     _busy = new CorvaneScaffold(busy);
     _busy->setObjectName(QStringLiteral("restoring-view"));
     _stack->addWidget(_busy);
-
-    _unreachable = new UnreachableView(session);
-    _unreachableScreen = new CorvaneScaffold(_unreachable);
-    _unreachableScreen->setObjectName(QStringLiteral("unreachable-view"));
-    _stack->addWidget(_unreachableScreen);
-    // Until the root is shown and the restore has started, the busy view stands.
+    // Until the root is shown and the restore has started, the busy view stands. The unreachable
+    // view is made when first needed: most runs never show it, and its labels' sizes cost the
+    // first frame.
 }
 
 NetworkApp::~NetworkApp()
@@ -203,6 +200,11 @@ void NetworkApp::choose()
             _login = new LoginScreen(_session);
         show(_login);
     } else {
+        if (!_unreachable) {
+            _unreachable = new UnreachableView(_session);
+            _unreachableScreen = new CorvaneScaffold(_unreachable);
+            _unreachableScreen->setObjectName(QStringLiteral("unreachable-view"));
+        }
         _unreachable->rebuild();
         show(_unreachableScreen);
     }

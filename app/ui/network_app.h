@@ -76,8 +76,8 @@ private:
 
     QStackedLayout *_stack;
     QWidget *_busy;
-    UnreachableView *_unreachable;
-    QWidget *_unreachableScreen;
+    UnreachableView *_unreachable = nullptr; // made when first shown
+    QWidget *_unreachableScreen = nullptr;
     QPointer<LoginScreen> _login;
     QPointer<Shell> _shell;
 };
