@@ -75,6 +75,9 @@ public:
         , _port(port)
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
+        // Counts the mosaic's scroll bar coming and going, for the report of a run that never
+        // settles (only Show and Hide events are looked at).
+        qApp->installEventFilter(this);
         _tick.start(20);
         _clock.start();
         _deadline.start();
@@ -93,8 +96,10 @@ private:
         if (_deadline.elapsed() > kTimeoutMs) {
             static const char *const names[] = {"signing in", "loading", "showing the mosaic",
                                                 "scrolling", "settling"};
-            std::fprintf(stderr, "memory_probe: timed out while %s (page %d)\n", names[int(_stage)],
-                         _pages);
+            std::fprintf(stderr,
+                         "memory_probe: timed out while %s (page %d; the grid's scroll bar was "
+                         "shown or hidden %d times)\n",
+                         names[int(_stage)], _pages, _scrollBarToggles);
             fail("timed out");
         }
         auto *root = _window->findChild<corvane::ui::NetworkApp *>();
@@ -160,6 +165,27 @@ private:
         }
     }
 
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            && watched->inherits("QScrollBar") && insideGrid(watched)) {
+            // A relayout that never ends keeps the event loop from the timer: say so from here.
+            if (++_scrollBarToggles == 10000)
+                std::fprintf(stderr, "memory_probe: the grid's scroll bar was shown or hidden "
+                                     "10000 times\n");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    static bool insideGrid(const QObject *object)
+    {
+        for (; object; object = object->parent()) {
+            if (object->objectName() == QLatin1String("mosaic-grid"))
+                return true;
+        }
+        return false;
+    }
+
     void enter(Stage stage)
     {
         _stage = stage;
@@ -175,6 +201,7 @@ private:
     QElapsedTimer _deadline;
     QPointer<QScrollArea> _grid;
     int _pages = 0;
+    int _scrollBarToggles = 0;
 };
 
 } // namespace

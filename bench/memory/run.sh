@@ -100,8 +100,9 @@ run_once() {   # accessibility command... -> "peak_kb settled_kb", or nothing wh
   local a11y=$1 out="$work/out" peak="$work/peak" switch=(-u QT_LINUX_ACCESSIBILITY_ALWAYS_ON)
   shift
   [ "$a11y" = on ] && switch=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
-  if ! /usr/bin/time -o "$peak" -f "%M" env "${switch[@]}" "$@" >"$out" 2>"$work/err"; then
-    grep "memory_probe" "$work/err" | head -n 1 >"$work/failure"
+  # The probe times itself out, unless its event loop never comes back to its timer.
+  if ! /usr/bin/time -o "$peak" -f "%M" timeout 150 env "${switch[@]}" "$@" >"$out" 2>"$work/err"; then
+    { grep "memory_probe" "$work/err" || echo "no answer within 150 s"; } | head -n 1 >"$work/failure"
     return
   fi
   printf '%s %s\n' "$(tail -n 1 "$peak")" "$(awk '$1 == "settled_kb" {print $2}' "$out")"
