@@ -64,7 +64,7 @@ if command -v Xvfb >/dev/null; then
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   platform=xcb
   if command -v dbus-daemon >/dev/null; then
-    dbus-daemon --session --nofork --print-address=3 3>"$work/bus.address" 2>"$work/bus.log" &
+    dbus-daemon --session --nofork --print-address=3 3>"$work/bus.address" >"$work/bus.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 50); do [ -s "$work/bus.address" ] && break; sleep 0.1; done
     DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus.address")"
