@@ -21,6 +21,10 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 namespace corvane {
 
 state::CareApiFactory careApiFactory(QByteArray caPem)
@@ -34,11 +38,20 @@ state::CareApiFactory careApiFactory(QByteArray caPem)
 
 int runApp(QApplication &application, QWidget *window)
 {
+#ifdef M_ARENA_MAX
+    // gRPC's threads would each get a malloc arena of their own (measured: 1-2 MiB more at 2,000
+    // channels for no gain; their allocations are few and small). Set before any channel exists.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+
     // 1. The toolkit is up (the host made the application object); the kit configures it.
     CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));
 
-    // 2. The updater comes first, so that it observes every call on every channel.
-    update::Updater::install();
+    // 2. The updater comes first, so that it observes every call on every channel. Its check at
+    // launch waits for the window's first frame (below).
+    update::Updater::Options updaterOptions;
+    updaterOptions.checkAtLaunch = false;
+    QPointer<update::Updater> updater = update::Updater::install(std::move(updaterOptions));
 
     // 3. The operator's certificate authority; without it no channel may be made.
     QByteArray caPem;
@@ -71,6 +84,15 @@ int runApp(QApplication &application, QWidget *window)
     auto *app = root->findChild<ui::NetworkApp *>();
     state::Navigation *navigation = app ? app->navigation() : nullptr;
     new ui::WindowMemory(window, navigation);
+
+    // The updater's check at launch sets up HTTPS (the TLS plug-in, the system's certificates,
+    // name resolution): it starts once the first frame is on screen.
+    if (app) {
+        QObject::connect(app, &ui::NetworkApp::firstFrameShown, app, [updater] {
+            if (updater)
+                updater->checkAtLaunch();
+        });
+    }
 
     // 10. Desktop notifications about the open session's portal. Finding the platform's
     // notification service asks the session bus and waits for its answers, so it happens when the

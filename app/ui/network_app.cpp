@@ -16,8 +16,10 @@
 #include "overlays/corvane_route.h"
 #include "theme/corvane_app.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -97,12 +99,9 @@ NetworkApp::NetworkApp(state::SessionController *session, QWidget *parent)
     _busy = new CorvaneScaffold(busy);
     _busy->setObjectName(QStringLiteral("restoring-view"));
     _stack->addWidget(_busy);
-
-    _unreachable = new UnreachableView(session);
-    _unreachableScreen = new CorvaneScaffold(_unreachable);
-    _unreachableScreen->setObjectName(QStringLiteral("unreachable-view"));
-    _stack->addWidget(_unreachableScreen);
-    // Until the root is shown and the restore has started, the busy view stands.
+    // Until the root is shown and the restore has started, the busy view stands. The unreachable
+    // view is made when first needed: most runs never show it, and its labels' sizes cost the
+    // first frame.
 }
 
 NetworkApp::~NetworkApp()
@@ -116,7 +115,7 @@ CorvaneApp *NetworkApp::createRoot(state::SessionController *session, QWidget *p
     auto *root = new NetworkApp(session);
     // From the outside in: the update layer, then the menu bar around the screen.
     state::Navigation *navigation = root->navigation();
-    auto wrap = [session, navigation](QWidget *route) -> QWidget * {
+    auto wrap = [root, session, navigation](QWidget *route) -> QWidget * {
         auto *framed = new QWidget;
         framed->setObjectName(QStringLiteral("menu-frame"));
         // Sheets, dialogs and menus open inside the frame, so the update layer covers them too.
@@ -124,8 +123,12 @@ CorvaneApp *NetworkApp::createRoot(state::SessionController *session, QWidget *p
         auto *layout = new QVBoxLayout(framed);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->setMenuBar(new NetworkMenuBar(session, navigation, framed));
         layout->addWidget(route ? route : new QWidget);
+        // The first frame has no use for the menu bar, and making one loads the style's standard
+        // icons and with them every image-format plug-in: it follows right after that frame.
+        connect(root, &NetworkApp::firstFrameShown, framed, [framed, layout, session, navigation] {
+            layout->setMenuBar(new NetworkMenuBar(session, navigation, framed));
+        });
         return new update::UpdateHost(framed);
     };
     return new CorvaneApp(root, QStringLiteral("Corvane Network"),
@@ -140,11 +143,26 @@ QWidget *NetworkApp::screen() const
 void NetworkApp::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (std::exchange(_started, true) || !_session)
+    if (std::exchange(_started, true))
+        return;
+    // The first paint of any widget of this window starts its first frame; what is posted then
+    // runs once that frame is painted and flushed.
+    qApp->installEventFilter(this);
+    if (!_session)
         return;
     connect(_session, &state::SessionController::changed, this, &NetworkApp::onSessionChanged);
     restore();
     choose(); // in dev mode nothing is restored and no one notifies
+}
+
+bool NetworkApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == window()) {
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &NetworkApp::firstFrameShown);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> NetworkApp::restore()
@@ -182,6 +200,11 @@ void NetworkApp::choose()
             _login = new LoginScreen(_session);
         show(_login);
     } else {
+        if (!_unreachable) {
+            _unreachable = new UnreachableView(_session);
+            _unreachableScreen = new CorvaneScaffold(_unreachable);
+            _unreachableScreen->setObjectName(QStringLiteral("unreachable-view"));
+        }
         _unreachable->rebuild();
         show(_unreachableScreen);
     }

@@ -54,9 +54,13 @@ public:
 
 signals:
     void screenChanged(QWidget *screen); // another screen is shown
+    // Once, when the window's first frame is on screen: what that frame does not show (the menu
+    // bar, the updater's check at launch) starts now, not before it.
+    void firstFrameShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onSessionChanged();
@@ -72,8 +76,8 @@ private:
 
     QStackedLayout *_stack;
     QWidget *_busy;
-    UnreachableView *_unreachable;
-    QWidget *_unreachableScreen;
+    UnreachableView *_unreachable = nullptr; // made when first shown
+    QWidget *_unreachableScreen = nullptr;
     QPointer<LoginScreen> _login;
     QPointer<Shell> _shell;
 };

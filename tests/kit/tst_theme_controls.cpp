@@ -18,6 +18,7 @@
 #include "overlays/corvane_route.h"
 #include "overlays/corvane_sheet.h"
 #include "table/corvane_table.h"
+#include "theme/corvane_style.h"
 #include "theme/corvane_text.h"
 #include "theme/metrics.h"
 
@@ -34,6 +35,7 @@ private slots:
     void applicationPaletteChangeSwitchesAndRepaints();
     void textStylesHaveTheirSizesAndWeights();
     void captionKeepsAnExplicitColour();
+    void extensionArrowsAreReadOnlyWhenDrawn();
 
     void primaryButtonDarkensOnHoverThenPress();
     void busyButtonIgnoresClicksAndKeys();
@@ -181,6 +183,25 @@ void TestThemeControls::captionKeepsAnExplicitColour()
     coloured.setColor(Qt::magenta);
     QCOMPARE(coloured.color(), QColor(Qt::magenta));
     QCOMPARE(coloured.font().pixelSize(), 11);
+}
+
+void TestThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
+{
+    // A menu bar asks for its arrow when it is made; the picture comes when it is drawn.
+    const QIcon icon = CorvaneStyle::shared()->standardIcon(
+        QStyle::SP_ToolBarHorizontalExtensionButton);
+    QVERIFY(!icon.isNull());
+    const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+    QVERIFY(!drawn.isNull());
+    bool painted = false;
+    for (int y = 0; y < drawn.height() && !painted; ++y) {
+        for (int x = 0; x < drawn.width() && !painted; ++x)
+            painted = drawn.pixelColor(x, y).alpha() > 0;
+    }
+    QVERIFY(painted);
+    const QIcon base = CorvaneStyle::shared()->baseStyle()->standardIcon(
+        QStyle::SP_ToolBarHorizontalExtensionButton);
+    QCOMPARE(icon.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
 }
 
 void TestThemeControls::primaryButtonDarkensOnHoverThenPress()

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -114,6 +115,7 @@ private slots:
     void ticketsBadgeShowsOpenTickets();
     void pausedBannerComesAndGoesWithoutRebuildingThePage();
     void signOutIsInTheMenuOnlyWhileSignedIn();
+    void menuBarFollowsTheFirstFrame();
     void goMenuListsTheShortcutsWhileSignedIn();
     void goShortcutOpensItsSection_data();
     void goShortcutOpensItsSection();
@@ -167,6 +169,7 @@ void tst_Ui::start(Mode mode)
     _window->show();
     QApplication::setActiveWindow(_window);
     QVERIFY(QTest::qWaitForWindowActive(_window));
+    QTRY_VERIFY(menuBar()); // it follows the first frame
 }
 
 QWidget *tst_Ui::screen() const
@@ -488,6 +491,25 @@ void tst_Ui::signOutIsInTheMenuOnlyWhileSignedIn()
     QTRY_VERIFY(login());
     QVERIFY(!menuBar()->applicationEntries().contains(QStringLiteral("Sign Out")));
     QVERIFY(!menuBar()->applicationEntries().startsWith(QString())); // no leading divider
+}
+
+void tst_Ui::menuBarFollowsTheFirstFrame()
+{
+    start(Mode::Dev);
+    // Another root over the same session: the first frame comes without the menu bar (making one
+    // loads every image-format plug-in), the menu bar right after it.
+    std::unique_ptr<CorvaneApp> window(ui::NetworkApp::createRoot(_session.get()));
+    auto *root = window->findChild<ui::NetworkApp *>();
+    QSignalSpy firstFrame(root, &ui::NetworkApp::firstFrameShown);
+    window->resize(1320, 820);
+    window->show();
+    QVERIFY(!window->findChild<ui::NetworkMenuBar *>());
+    QVERIFY(firstFrame.wait());
+    auto *menu = window->findChild<ui::NetworkMenuBar *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->windowMenu()->title(), QStringLiteral("Window"));
+    QCOMPARE(firstFrame.size(), 1);
 }
 
 void tst_Ui::goMenuListsTheShortcutsWhileSignedIn()

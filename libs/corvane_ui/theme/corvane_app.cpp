@@ -15,6 +15,9 @@ CorvaneApp::CorvaneApp(QWidget *home, const QString &title, const CorvaneThemeDa
 {
     setObjectName(QStringLiteral("corvane-app"));
     setWindowTitle(title);
+    // paintEvent fills every pixel with an opaque colour: the window under it need not be painted
+    // first (a whole-window fill saved on every full repaint, the first frame's among them).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     CorvaneTheme::install(this, data);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

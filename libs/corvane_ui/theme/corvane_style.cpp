@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -12,6 +13,50 @@
 #include <QStyleOption>
 
 namespace {
+
+// An icon of the base style, made on first use.
+class DeferredIconEngine : public QIconEngine {
+public:
+    DeferredIconEngine(QStyle *style, QStyle::StandardPixmap pixmap)
+        : _style(style)
+        , _pixmap(pixmap)
+    {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new DeferredIconEngine(_style, _pixmap); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon &icon()
+    {
+        if (!_made && _style) {
+            _icon = _style->standardIcon(_pixmap);
+            _made = true;
+        }
+        return _icon;
+    }
+
+    QPointer<QStyle> _style;
+    QStyle::StandardPixmap _pixmap;
+    QIcon _icon;
+    bool _made = false;
+};
+
 constexpr int kScrollBarExtent = 11;
 constexpr int kScrollThumbMin = 24;
 constexpr int kScrollThumbInset = 2;
@@ -142,4 +187,14 @@ void CorvaneStyle::drawComplexControl(ComplexControl control, const QStyleOption
         }
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QIcon CorvaneStyle::standardIcon(StandardPixmap pixmap, const QStyleOption *option,
+                                 const QWidget *widget) const
+{
+    if (!option
+        && (pixmap == SP_ToolBarHorizontalExtensionButton
+            || pixmap == SP_ToolBarVerticalExtensionButton))
+        return QIcon(new DeferredIconEngine(baseStyle(), pixmap));
+    return QProxyStyle::standardIcon(pixmap, option, widget);
 }

@@ -25,6 +25,11 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
                   const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+    // The toolbar and menu bar extension arrows are read from their PNG files when first drawn,
+    // not when asked for: reading a PNG makes Qt load every image-format plug-in, and every menu
+    // bar asks for its arrow when it is made (it shows only when the menus do not fit).
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
 
 private:
     CorvaneStyle();

@@ -415,10 +415,8 @@ UpdateHost::UpdateHost(QWidget *child, QWidget *parent, Updater *updater)
     if (_child)
         _child->setParent(this);
     if (_updater) {
-        _card = new UpdateCard(this);
-        _screen = new UpdateRequiredScreen(this);
-        _card->hide();
-        _screen->hide();
+        // The card and the blocking screen are made when first shown: most runs show neither, and
+        // making them costs the window's first frame.
         connect(_updater, &Updater::changed, this, &UpdateHost::rebuild);
         rebuild();
     }
@@ -440,7 +438,10 @@ void UpdateHost::rebuild()
     // While blocked, the app below takes neither pointer nor keyboard.
     if (_child)
         _child->setEnabled(!mandatory);
-    _screen->setVisible(mandatory);
+    if (mandatory && !_screen)
+        _screen = new UpdateRequiredScreen(this);
+    if (_screen)
+        _screen->setVisible(mandatory);
     if (mandatory) {
         _screen->refresh(u, palette);
         _screen->raise();
@@ -450,9 +451,12 @@ void UpdateHost::rebuild()
     const bool cardShown = !mandatory
                            && (offerDue(u) || u->info().has_value()
                                || (u->error().has_value() && u->phase() == UpdatePhase::Idle));
+    if (cardShown && !_card)
+        _card = new UpdateCard(this);
     if (cardShown)
         _card->refresh(u, palette);
-    _card->setVisible(cardShown);
+    if (_card)
+        _card->setVisible(cardShown);
     if (cardShown)
         _card->raise();
     place();

@@ -56,8 +56,9 @@ Updater *Updater::install(Options options)
     installedUpdater = updater;
     UpdateChannel::setReceiver(updater);
     // Not awaited: it catches its own failures. Started from the event loop, so that setting up
-    // HTTPS (tens of milliseconds) does not hold back the first frame of the window.
-    QTimer::singleShot(0, updater, [updater] { updater->checkAtLaunch(); });
+    // HTTPS (tens of milliseconds) does not hold back the caller.
+    if (updater->_options.checkAtLaunch)
+        QTimer::singleShot(0, updater, [updater] { updater->checkAtLaunch(); });
     return updater;
 }
 

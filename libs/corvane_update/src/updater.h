@@ -39,6 +39,9 @@ public:
         Installer::Pace pace;                 // the download's overall deadline
         bool canInstall = canReplaceItself(); // false: tell about new versions, never install
         std::function<void()> quit;           // default: end the application with exit code 0
+        // false: install() leaves checkAtLaunch() to the caller (start-up runs it once the
+        // window's first frame is shown, so that setting up HTTPS does not hold that frame back)
+        bool checkAtLaunch = true;
     };
 
     explicit Updater(Options options, QObject *parent = nullptr);
