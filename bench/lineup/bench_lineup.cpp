@@ -82,6 +82,8 @@ struct Fixture : corvane::bench::BenchSession {
         event.mutable_channel()->set_health(
             channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
         portal->applyEvent(event);
+        // The page's reaction: the portal may notify at the end of the turn.
+        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
     }
 };
 

@@ -116,6 +116,8 @@ struct Fixture : corvane::bench::BenchSession {
         event.mutable_ticket()->set_version(ticket->version() + 1);
         ++eventCounter;
         portal->applyEvent(event);
+        // The page's reaction: the portal may notify at the end of the turn.
+        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
     }
 };
 
