@@ -87,10 +87,16 @@ void Portal::dispose()
 void Portal::notify()
 {
     _untold = false;
-    const QStringList channels = std::exchange(_untoldChannels, {});
-    const QStringList tickets = std::exchange(_untoldTickets, {});
+    QStringList channels = std::exchange(_untoldChannels, {});
+    QStringList tickets = std::exchange(_untoldTickets, {});
     _untoldChannelSet.clear();
     _untoldTicketSet.clear();
+    // A list that changed as a whole meanwhile is re-read whole: its single records are not told
+    // (a view that took the list for one of them would miss the rest).
+    if (std::exchange(_toldChannelRevision, _channelListRevision) != _channelListRevision)
+        channels.clear();
+    if (std::exchange(_toldTicketRevision, _ticketListRevision) != _ticketListRevision)
+        tickets.clear();
     if (_disposed)
         return;
     QPointer<Portal> self(this); // a listener may end the session

@@ -41,7 +41,8 @@ class WatchController;
 // A view that shows single records follows channelChanged / ticketChanged and, on changed(),
 // re-reads its lists only when what it shows can have moved: loaded(), error(), the list objects
 // it depends on (bundles()), or channelListRevision() / ticketListRevision(), raised by every
-// change of a list that the finer signals do not report.
+// change of a list that the finer signals do not report. A notification whose list changed that
+// way tells none of its single records: the whole list is to be read again.
 class Portal : public QObject {
     Q_OBJECT
 public:
@@ -158,6 +159,8 @@ private:
     int _openTickets = 0;
     quint64 _channelListRevision = 0;
     quint64 _ticketListRevision = 0;
+    quint64 _toldChannelRevision = 0; // the revisions as of the last notification
+    quint64 _toldTicketRevision = 0;
     // What live events and changes have not told yet.
     QStringList _untoldChannels;
     QSet<QString> _untoldChannelSet;

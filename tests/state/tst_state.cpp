@@ -80,6 +80,7 @@ private slots:
     // --- portal
     void channelEventReplacesOrAppends();
     void eventsOfOneTurnAreToldOnce();
+    void wholeListChangeTellsNoSingleRecord();
     void ticketsAreFoundByIdAfterManyCreated();
     void ticketEventKeepsKnownHistory();
     void createdTicketComesFirstAndCountsAsOpen();
@@ -253,7 +254,8 @@ void tst_State::disposedCacheIgnoresLateReplies()
 void tst_State::channelEventReplacesOrAppends()
 {
     PortalFixture f;
-    f.portal.applyChannelQuiet(channel("a"));
+    *f.api->channels.add_channels() = *channel("a");
+    corvane::testing::wait(f.portal.reload());
     QSignalSpy changed(&f.portal, &Portal::changed);
     QSignalSpy one(&f.portal, &Portal::channelChanged);
     care::PortalEvent event;
@@ -315,6 +317,30 @@ void tst_State::eventsOfOneTurnAreToldOnce()
     QCOMPARE(snapshot.at(0)->name(), "");
     QCOMPARE(f.portal.channels().at(0)->name(), "name 1000");
     QCOMPARE(f.portal.channels().size(), 3);
+}
+
+void tst_State::wholeListChangeTellsNoSingleRecord()
+{
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a");
+    corvane::testing::wait(f.portal.reload());
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    QSignalSpy one(&f.portal, &Portal::channelChanged);
+    care::PortalEvent event;
+    *event.mutable_channel() = *channel("a");
+    event.mutable_channel()->set_name("Event");
+    f.portal.applyEvent(event);
+    const quint64 revision = f.portal.channelListRevision();
+    auto bundle = std::make_shared<care::Bundle>();
+    bundle->set_id("b1");
+    *bundle->add_channels() = *channel("a", "b1", 7);
+    f.portal.applyBundle(bundle); // in the same turn: the whole list is to be read again
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(one.size(), 0);
+    QVERIFY(f.portal.channelListRevision() > revision);
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->number(), 7);
+    letAppTimePass(WatchController::kLiveAfter);
+    QCOMPARE(changed.size(), 1); // what the event left untold went with it
 }
 
 void tst_State::ticketsAreFoundByIdAfterManyCreated()
