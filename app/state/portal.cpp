@@ -55,7 +55,7 @@ Portal::Portal(std::unique_ptr<CareApi> api, std::function<void()> onExpired, QO
 {
     _stills = new StillCache(_api.get(), this);
     _watcher = new WatchController(
-        _api.get(), [this](const care::PortalEvent &event) { applyEvent(event); },
+        _api.get(), [this](Shared<care::PortalEvent> event) { applyEvent(std::move(event)); },
         [this] { reload(); },
         [this] {
             if (_onExpired)
@@ -321,23 +321,38 @@ QCoro::Task<> Portal::reload()
 
 void Portal::applyEvent(const care::PortalEvent &event)
 {
+    apply(event, nullptr);
+}
+
+void Portal::applyEvent(Shared<care::PortalEvent> event)
+{
+    if (event)
+        apply(*event, event);
+}
+
+void Portal::apply(const care::PortalEvent &event, const Shared<care::PortalEvent> &owner)
+{
     switch (event.event_case()) {
     case care::PortalEvent::kChannel:
-        putChannel(std::make_shared<const care::Channel>(event.channel()));
+        putChannel(owner ? Shared<care::Channel>(owner, &event.channel())
+                         : std::make_shared<const care::Channel>(event.channel()));
         markChannel(event.channel().id());
         notifyLater();
         break;
     case care::PortalEvent::kTicket:
-        putTicket(std::make_shared<const care::Ticket>(event.ticket()));
+        putTicket(owner ? Shared<care::Ticket>(owner, &event.ticket())
+                        : std::make_shared<const care::Ticket>(event.ticket()));
         markTicket(event.ticket().id());
         notifyLater();
         break;
     case care::PortalEvent::kConnection:
-        _connection = std::make_shared<const care::Connection>(event.connection());
+        _connection = owner ? Shared<care::Connection>(owner, &event.connection())
+                            : std::make_shared<const care::Connection>(event.connection());
         notifyLater();
         break;
     case care::PortalEvent::kConfiguration: {
-        _configuration = std::make_shared<const care::Configuration>(event.configuration());
+        _configuration = owner ? Shared<care::Configuration>(owner, &event.configuration())
+                               : std::make_shared<const care::Configuration>(event.configuration());
         _syncActive();
         if (!_configuration->service_name().empty()) {
             auto overview = std::make_shared<care::Overview>(*_overview);

@@ -110,6 +110,8 @@ public:
     // Every live event except resync (the watch hands them over; tests and benchmarks too). The
     // state changes now; listeners hear of it at the end of this turn of the event loop.
     void applyEvent(const care::PortalEvent &event);
+    // The same for an event that the records it carries may share (no copy).
+    void applyEvent(Shared<care::PortalEvent> event);
 
 signals:
     // Something changed: once per turn for live events, at once for everything else, always
@@ -128,6 +130,8 @@ private:
     void notify();
     // Tells it at the end of this turn (live events).
     void notifyLater();
+    // `owner`, when given, owns `event`: the records share it instead of copying.
+    void apply(const care::PortalEvent &event, const Shared<care::PortalEvent> &owner);
     void putChannel(Shared<care::Channel> channel);
     void putTicket(Shared<care::Ticket> ticket);
     qsizetype ticketIndex(const std::string &id) const;

@@ -19,6 +19,9 @@ WatchController::WatchController(api::CareApi *api, EventHandler onEvent,
     connect(&_liveTimer, &QTimer::timeout, this, &WatchController::_goLive);
     _backoffTimer.setSingleShot(true);
     connect(&_backoffTimer, &QTimer::timeout, this, [this] { _backoffWait.complete(); });
+    _sliceTimer.setSingleShot(true);
+    _sliceTimer.setInterval(0);
+    connect(&_sliceTimer, &QTimer::timeout, this, [this] { _sliceWait.complete(); });
 }
 
 WatchController::~WatchController()
@@ -50,7 +53,9 @@ void WatchController::dispose()
         stream->cancel();
         stream->finish(); // wakes the loop at once, whatever the wire does
     }
+    _sliceTimer.stop();
     _backoffWait.complete();
+    _sliceWait.complete();
 }
 
 QCoro::Task<> WatchController::_loop()
@@ -65,12 +70,30 @@ QCoro::Task<> WatchController::_loop()
 
         std::optional<api::ApiError> failure;
         try {
-            while (auto event = co_await stream->next()) {
+            while (true) {
+                auto next = stream->next();
+                if (!next.await_ready())
+                    _slice.invalidate(); // waiting on the wire: the next event starts a slice
+                auto event = co_await next;
+                if (!event)
+                    break;
                 if (!alive(self))
                     break;
-                _handle(**event);
+                if (!_slice.isValid())
+                    _slice.start();
+                _handle(std::move(*event));
                 if (!alive(self))
                     break;
+                if (_slice.elapsed() >= kSlice.count()) {
+                    // A burst: the window paints and hears what came so far before the rest
+                    // (which waits in the stream).
+                    _sliceWait.reset();
+                    _sliceTimer.start();
+                    co_await _sliceWait.wait();
+                    if (!alive(self))
+                        break;
+                    _slice.start();
+                }
             }
         } catch (const api::ApiError &error) {
             failure = error;
@@ -106,12 +129,12 @@ QCoro::Task<> WatchController::_loop()
     }
 }
 
-void WatchController::_handle(const care::PortalEvent &event)
+void WatchController::_handle(api::Shared<care::PortalEvent> event)
 {
     const bool wasLive = _live;
     _goLive();
-    if (event.event_case() != care::PortalEvent::kResync)
-        _onEvent(event);
+    if (event->event_case() != care::PortalEvent::kResync)
+        _onEvent(std::move(event));
     else if (wasLive)
         _onResync();
 }

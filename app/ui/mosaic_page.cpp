@@ -134,16 +134,15 @@ void MosaicGrid::setChannels(api::SharedList<care::Channel> channels)
     relayout();
 }
 
-void MosaicGrid::updateChannel(const api::Shared<care::Channel> &channel)
+void MosaicGrid::updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel)
 {
     if (!channel)
         return;
-    const QString id = idOf(*channel);
-    const qsizetype index = _indexOf.value(id, -1);
+    const qsizetype index = _indexOf.value(channelId, -1);
     if (index < 0)
         return; // not shown here (the page's rebuild decides whether it should be)
     _channels[index] = channel;
-    if (ChannelTile *tile = _live.value(id))
+    if (ChannelTile *tile = _live.value(channelId))
         tile->setChannel(channel);
 }
 
@@ -474,7 +473,7 @@ void MosaicPage::onChannelChanged(const QString &channelId)
         _regroup = true;
         return;
     }
-    _grid->updateChannel(channel);
+    _grid->updateChannel(channelId, channel);
 }
 
 void MosaicPage::onPortalChanged()

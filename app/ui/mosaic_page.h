@@ -43,7 +43,7 @@ public:
     // layout; tiles whose record did not change are left alone.
     void setChannels(api::SharedList<care::Channel> channels);
     // A newer record of one channel: only its tile (when in view) changes.
-    void updateChannel(const api::Shared<care::Channel> &channel);
+    void updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel);
     // The record that the grid holds for a channel it shows, or null.
     api::Shared<care::Channel> shownChannel(const QString &channelId) const;
 

@@ -196,6 +196,24 @@ void BM_BurstThroughWatch(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         probe.start();
+        // How long the longest notification took, and how many records it told.
+        qint64 toldStart = -1, longestTold = 0;
+        int toldNow = 0, mostTold = 0, notifications = 0;
+        QElapsedTimer toldClock;
+        toldClock.start();
+        const auto first = QObject::connect(f->portal.get(), &state::Portal::channelChanged, [&] {
+            if (toldStart < 0)
+                toldStart = toldClock.nsecsElapsed();
+            ++toldNow;
+        });
+        const auto last = QObject::connect(f->portal.get(), &state::Portal::changed, [&] {
+            if (toldStart >= 0)
+                longestTold = std::max(longestTold, toldClock.nsecsElapsed() - toldStart);
+            mostTold = std::max(mostTold, toldNow);
+            toldStart = -1;
+            toldNow = 0;
+            ++notifications;
+        });
         std::atomic<bool> pushed = false;
         std::thread pusher([&] {
             for (const auto &event : events)
@@ -211,6 +229,11 @@ void BM_BurstThroughWatch(benchmark::State &state)
             state.SkipWithError("the burst did not arrive");
         longest = probe.longest;
         rssAfter = memoryMiB("VmRSS:");
+        QObject::disconnect(first);
+        QObject::disconnect(last);
+        state.counters["longest_told_ms"] = double(longestTold) / 1e6;
+        state.counters["most_told"] = mostTold;
+        state.counters["notifications"] = notifications;
     }
     report(state, longest, total);
     state.counters["turns"] = probe.turns;
@@ -222,7 +245,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
 void BM_BurstInOneTurn(benchmark::State &state)
 {
     Fixture *f = fixture();
-    qint64 longest = 0;
+    qint64 longest = 0, applied = 0, told = 0;
     double rssBefore = 0, rssAfter = 0;
     for (auto _ : state) {
         ++f->round;
@@ -236,12 +259,17 @@ void BM_BurstInOneTurn(benchmark::State &state)
         timer.start();
         for (const auto &event : events)
             f->portal->applyEvent(event);
-        QCoreApplication::sendPostedEvents(); // the page's reaction, and its frame
+        applied = timer.nsecsElapsed();
+        QCoreApplication::sendPostedEvents(f->portal.get(), QEvent::MetaCall); // the notification
+        told = timer.nsecsElapsed() - applied;
+        QCoreApplication::sendPostedEvents(); // whatever else the turn holds
         f->window.repaint();
         longest = timer.nsecsElapsed();
         rssAfter = memoryMiB("VmRSS:");
     }
     report(state, longest, double(longest));
+    state.counters["apply_ms"] = double(applied) / 1e6;
+    state.counters["told_ms"] = double(told) / 1e6;
     state.counters["rss_before_MiB"] = rssBefore;
     state.counters["rss_after_MiB"] = rssAfter;
     state.counters["peak_MiB"] = memoryMiB("VmHWM:");

@@ -65,7 +65,9 @@ void ApplyOneChannelEvent(benchmark::State &state)
         channel->set_id("ch-" + std::to_string(i++ % kChannels)); // spread over the whole list
         channel->set_health(care::HEALTH_DEGRADED);
         portal.applyEvent(event);
-        QCoreApplication::sendPostedEvents(&portal, QEvent::MetaCall); // notifications, if queued
+        // The portal's notifications, if queued. (Only this unfiltered form clears the queue of
+        // what it delivered; a filtered one leaves it growing.)
+        QCoreApplication::sendPostedEvents();
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -87,7 +89,7 @@ void ApplyBurstOfEvents(benchmark::State &state)
     for (auto _ : state) {
         for (const auto &event : events)
             portal.applyEvent(event);
-        QCoreApplication::sendPostedEvents(&portal, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents();
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
 }

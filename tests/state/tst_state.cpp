@@ -8,6 +8,7 @@
 #include "state/timing.h"
 #include "state/watch_controller.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -104,6 +105,8 @@ private slots:
     void longLiveStreamResetsTheBackoff();
     void expiryOnTheStreamEndsTheSessionOnce();
     void disposeDuringBackoffOpensNoFurtherStream();
+    void burstGivesTheLoopTurnsInBetween_data();
+    void burstGivesTheLoopTurnsInBetween();
 };
 
 void tst_State::init()
@@ -594,8 +597,13 @@ struct WatchFixture {
     QList<int> events;
     int loads = 0;
     int expired = 0;
+    std::function<void()> onEach; // work that one event takes, if any
     WatchController watch{&api,
-                          [this](const care::PortalEvent &e) { events << int(e.event_case()); },
+                          [this](api::Shared<care::PortalEvent> e) {
+                              events << int(e->event_case());
+                              if (onEach)
+                                  onEach();
+                          },
                           [this] { ++loads; }, [this] { ++expired; }};
 
     api::StreamPtr<care::PortalEvent> stream() const { return api.watchStreams.last(); }
@@ -715,6 +723,42 @@ void tst_State::disposeDuringBackoffOpensNoFurtherStream()
     letAppTimePass(2 * WatchController::kBackoff.front());
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(status.size(), 0);
+}
+
+void tst_State::burstGivesTheLoopTurnsInBetween_data()
+{
+    QTest::addColumn<bool>("dispose");
+    QTest::newRow("burst handled") << false;
+    QTest::newRow("disposed meanwhile") << true;
+}
+
+void tst_State::burstGivesTheLoopTurnsInBetween()
+{
+    QFETCH(bool, dispose);
+    WatchFixture f;
+    f.watch.start();
+    f.stream()->push(resync());
+    QCOMPARE(f.watch.status(), WatchStatus::Live);
+    // Each event takes longer than a slice: after one, the rest wait for the loop's next turn.
+    f.onEach = [] {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() <= WatchController::kSlice.count())
+            ;
+    };
+    auto event = std::make_shared<care::PortalEvent>();
+    event->mutable_connection()->set_summary("busy");
+    for (int i = 0; i < 3; ++i)
+        f.stream()->push(event);
+    QCOMPARE(f.events.size(), 1);
+    if (dispose) {
+        f.watch.dispose();
+        letAppTimePass(WatchController::kLiveAfter);
+        QCOMPARE(f.events.size(), 1);
+    } else {
+        QTRY_COMPARE(f.events.size(), 3);
+        QCOMPARE(f.watch.status(), WatchStatus::Live);
+    }
 }
 
 QTEST_MAIN(tst_State)
