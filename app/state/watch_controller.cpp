@@ -84,7 +84,7 @@ QCoro::Task<> WatchController::_loop()
                 _handle(std::move(*event));
                 if (!alive(self))
                     break;
-                if (_slice.elapsed() >= kSlice.count()) {
+                if (_slice.nsecsElapsed() >= std::chrono::nanoseconds(kSlice).count()) {
                     // A burst: the window paints and hears what came so far before the rest
                     // (which waits in the stream).
                     _sliceWait.reset();

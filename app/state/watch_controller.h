@@ -35,9 +35,10 @@ public:
     static constexpr std::chrono::milliseconds kStableAfter = std::chrono::seconds(30);
     static constexpr std::chrono::milliseconds kLiveAfter = std::chrono::seconds(2);
     // A burst of events is handled in slices this long; between them the window gets a turn of
-    // the event loop, to hear the events of the slice (which costs a few times their handling)
-    // and to paint. Not scaled: it is the window's time, not the app's.
-    static constexpr std::chrono::milliseconds kSlice{2};
+    // the event loop, to hear the events of the slice and to paint. Hearing them costs several
+    // times their handling (pages look up and repaint what the records show), so a slice is a
+    // small part of a frame. Not scaled: it is the window's time, not the app's.
+    static constexpr std::chrono::microseconds kSlice{500};
 
     void start();
     void dispose();

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 namespace api = corvane::api;
@@ -52,13 +53,25 @@ double memoryMiB(const char *field)
     return 0;
 }
 
+// This thread's processor time, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The longest stretch between two turns of the event loop while it runs: a zero-interval timer
-// fires once per turn.
+// fires once per turn. Also the most processor time the window's thread spent in one turn: on a
+// busy machine (the development server's threads share it) a turn can be long on the clock only
+// because the thread had to wait for a processor.
 struct TurnProbe {
     QTimer timer;
     QElapsedTimer clock;
     qint64 last = 0;
+    qint64 lastCpu = 0;
     qint64 longest = 0;
+    qint64 longestCpu = 0;
     int turns = 0;
 
     TurnProbe()
@@ -66,17 +79,22 @@ struct TurnProbe {
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             longest = std::max(longest, now - last);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
             last = now;
+            lastCpu = cpu;
             ++turns;
         });
     }
     void start()
     {
         longest = 0;
+        longestCpu = 0;
         turns = 0;
         clock.start();
         last = 0;
+        lastCpu = threadCpuNs();
         timer.start();
     }
     void stop() { timer.stop(); }
@@ -175,6 +193,7 @@ void BM_IdleTurns(benchmark::State &state)
     }
     report(state, probe.longest, 5e8);
     state.counters["turns"] = probe.turns;
+    state.counters["longest_turn_cpu_ms"] = double(probe.longestCpu) / 1e6;
     benchmark::DoNotOptimize(f);
 }
 
@@ -237,6 +256,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
     }
     report(state, longest, total);
     state.counters["turns"] = probe.turns;
+    state.counters["longest_turn_cpu_ms"] = double(probe.longestCpu) / 1e6;
     state.counters["rss_before_MiB"] = rssBefore;
     state.counters["rss_after_MiB"] = rssAfter;
     state.counters["peak_MiB"] = memoryMiB("VmHWM:");

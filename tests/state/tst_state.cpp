@@ -743,7 +743,7 @@ void tst_State::burstGivesTheLoopTurnsInBetween()
     f.onEach = [] {
         QElapsedTimer busy;
         busy.start();
-        while (busy.elapsed() <= WatchController::kSlice.count())
+        while (busy.nsecsElapsed() <= std::chrono::nanoseconds(WatchController::kSlice).count())
             ;
     };
     auto event = std::make_shared<care::PortalEvent>();
