@@ -19,9 +19,6 @@ WatchController::WatchController(api::CareApi *api, EventHandler onEvent,
     connect(&_liveTimer, &QTimer::timeout, this, &WatchController::_goLive);
     _backoffTimer.setSingleShot(true);
     connect(&_backoffTimer, &QTimer::timeout, this, [this] { _backoffWait.complete(); });
-    _sliceTimer.setSingleShot(true);
-    _sliceTimer.setInterval(0);
-    connect(&_sliceTimer, &QTimer::timeout, this, [this] { _sliceWait.complete(); });
 }
 
 WatchController::~WatchController()
@@ -53,7 +50,6 @@ void WatchController::dispose()
         stream->cancel();
         stream->finish(); // wakes the loop at once, whatever the wire does
     }
-    _sliceTimer.stop();
     _backoffWait.complete();
     _sliceWait.complete();
 }
@@ -70,29 +66,29 @@ QCoro::Task<> WatchController::_loop()
 
         std::optional<api::ApiError> failure;
         try {
-            while (true) {
-                auto next = stream->next();
-                if (!next.await_ready())
-                    _slice.invalidate(); // waiting on the wire: the next event starts a slice
-                auto event = co_await next;
-                if (!event)
-                    break;
+            while (auto event = co_await stream->next()) {
                 if (!alive(self))
                     break;
-                if (!_slice.isValid())
+                if (!_slice.isValid()) {
+                    // The first event of this turn of the loop; the next turn starts afresh.
                     _slice.start();
+                    _sliceEvents = 0;
+                    QMetaObject::invokeMethod(
+                        this, [this] { _slice.invalidate(); }, Qt::QueuedConnection);
+                }
                 _handle(std::move(*event));
                 if (!alive(self))
                     break;
-                if (_slice.nsecsElapsed() >= std::chrono::nanoseconds(kSlice).count()) {
+                if (++_sliceEvents >= kSliceEvents
+                    || _slice.nsecsElapsed() >= std::chrono::nanoseconds(kSlice).count()) {
                     // A burst: the window paints and hears what came so far before the rest
                     // (which waits in the stream).
                     _sliceWait.reset();
-                    _sliceTimer.start();
+                    QMetaObject::invokeMethod(
+                        this, [this] { _sliceWait.complete(); }, Qt::QueuedConnection);
                     co_await _sliceWait.wait();
                     if (!alive(self))
                         break;
-                    _slice.start();
                 }
             }
         } catch (const api::ApiError &error) {

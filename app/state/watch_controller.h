@@ -37,8 +37,10 @@ public:
     // A burst of events is handled in slices this long; between them the window gets a turn of
     // the event loop, to hear the events of the slice and to paint. Hearing them costs several
     // times their handling (pages look up and repaint what the records show), so a slice is a
-    // small part of a frame. Not scaled: it is the window's time, not the app's.
+    // small part of a frame. Not scaled: it is the window's time, not the app's. The next slice
+    // is posted behind the portal's notification of this one, so each slice is told apart.
     static constexpr std::chrono::microseconds kSlice{500};
+    static constexpr int kSliceEvents = 256; // and at most this many events
 
     void start();
     void dispose();
@@ -84,8 +86,8 @@ private:
     QTimer _liveTimer;
     QTimer _backoffTimer;
     OneShot _backoffWait;
-    QElapsedTimer _slice; // since the window last had a turn in a burst
-    QTimer _sliceTimer;
+    QElapsedTimer _slice; // since the first event of this turn of the loop
+    int _sliceEvents = 0; // handled in this turn
     OneShot _sliceWait;
 };
 
