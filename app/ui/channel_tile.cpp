@@ -9,6 +9,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -168,8 +169,6 @@ void TileChip::paint(QPainter &painter) const
 
 // ---- TileFramePainter
 
-namespace {
-
 // How each frame is drawn: palette role, stroke width, dashed or solid. One row per TileFrame,
 // in its order.
 struct TileFrameLook {
@@ -177,6 +176,8 @@ struct TileFrameLook {
     qreal width;
     bool dashed;
 };
+
+namespace {
 
 constexpr TileFrameLook kFrameLooks[] = {
     {&CorvanePalette::separator, kOutlineWidth, false},   // Plain
@@ -201,6 +202,45 @@ void strokeFrame(QPainter &painter, const QSizeF &size, const QColor &color, qre
 void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame frame,
                              const QColor &backdrop, const CorvanePalette &palette)
 {
+    const TileFrameLook &look = kFrameLooks[std::size_t(frame)];
+    const QColor colour = palette.*look.colour;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    // Every tile of a size shares one drawing of its frame: stroking a rounded outline costs
+    // far more than copying it.
+    const QString key = QStringLiteral("corvane-tile-frame:%1:%2x%3@%4:%5:%6")
+                            .arg(int(frame))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(backdrop.rgba())
+                            .arg(colour.rgba());
+    QPixmap overlay;
+    if (!QPixmapCache::find(key, &overlay)) {
+        overlay = QPixmap((size * dpr).toSize());
+        overlay.setDevicePixelRatio(dpr);
+        overlay.fill(Qt::transparent);
+        QPainter p(&overlay);
+        draw(p, size, look, colour, backdrop);
+        p.end();
+        QPixmapCache::insert(key, overlay);
+    }
+    // Only the band along the edges has anything in it (the corners and the outline); the middle
+    // is transparent and is not drawn.
+    const qreal band = TileFrameBox::kRadius + 1;
+    const qreal w = size.width(), h = size.height();
+    if (w <= 2 * band || h <= 2 * band) {
+        painter.drawPixmap(QPointF(0, 0), overlay);
+        return;
+    }
+    for (const QRectF &strip :
+         {QRectF(0, 0, w, band), QRectF(0, h - band, w, band), QRectF(0, band, band, h - 2 * band),
+          QRectF(w - band, band, band, h - 2 * band)})
+        painter.drawPixmap(strip, overlay, QRectF(strip.topLeft() * dpr, strip.size() * dpr));
+}
+
+void TileFramePainter::draw(QPainter &painter, const QSizeF &size, const TileFrameLook &look,
+                            const QColor &colour, const QColor &backdrop)
+{
     const QRectF box(QPointF(0, 0), size);
     if (size != _size || _corners.isEmpty()) {
         _size = size;
@@ -214,9 +254,8 @@ void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame fr
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(_corners, backdrop);
-    const TileFrameLook &look = kFrameLooks[std::size_t(frame)];
     if (look.dashed) {
-        const DashedBorderPainter dashed{palette.*look.colour, TileFrameBox::kRadius, look.width};
+        const DashedBorderPainter dashed{colour, TileFrameBox::kRadius, look.width};
         if (_dashes.isEmpty())
             _dashes = DashedBorderPainter::dashes(dashed.outline(size));
         QPen pen(dashed.color, dashed.width);
@@ -225,7 +264,7 @@ void TileFramePainter::paint(QPainter &painter, const QSizeF &size, TileFrame fr
         painter.setPen(pen);
         painter.drawPath(_dashes);
     } else {
-        strokeFrame(painter, size, palette.*look.colour, look.width);
+        strokeFrame(painter, size, colour, look.width);
     }
     painter.restore();
 }
@@ -323,7 +362,9 @@ ChannelTile::ChannelTile(state::Portal *portal, api::Shared<care::Channel> chann
     , _ticket(new TileChip(this))
 {
     // Tab walks the tiles (the base's StrongFocus); Space, Return or Enter opens one.
-    // Every pixel is drawn from the cache; the corners carry the backdrop colour.
+    // Every pixel is drawn from the cache, opaque (the corners and a dimmed tile are composed
+    // over the backdrop colour): nothing behind a tile is painted, and scrolling moves pixels.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(_still, &StillPicture::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (_channel)
@@ -349,7 +390,8 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
     _channel = std::move(channel);
     const care::Channel &c = *_channel;
     const QString id = idOf(c);
-    _still->setChannel(_channel);
+    if (isVisible()) // a hidden tile holds no picture; it takes it up when shown
+        _still->setChannel(_channel);
     _frame = tileFrameFor(c);
 
     _captionText = QString::number(c.number()) + QStringLiteral("  ")
@@ -420,13 +462,14 @@ void ChannelTile::draw(const Look &look)
 {
     const QSize pixels(int(std::ceil(look.size.width() * look.dpr)),
                        int(std::ceil(look.size.height() * look.dpr)));
+    const CorvanePalette &palette = CorvaneTheme::of(this);
     QPixmap layer(pixels);
     layer.setDevicePixelRatio(look.dpr);
-    layer.fill(Qt::transparent);
+    // Opaque: where an undecodable picture draws nothing, the backdrop shows as it would.
+    layer.fill(palette.contentBackground);
     {
         QPainter painter(&layer);
         const QRect area(QPoint(0, 0), look.size);
-        const CorvanePalette &palette = CorvaneTheme::of(this);
         _still->paint(painter, QRectF(area), palette);
         const int shade = captionHeight();
         paintCaption(painter, QRect(0, area.height() - shade, area.width(), shade), _captionText);
@@ -439,10 +482,10 @@ void ChannelTile::draw(const Look &look)
         _cache = std::move(layer);
         return;
     }
-    // The whole tile, frame included, fades.
+    // The whole tile, frame included, fades into the backdrop.
     QPixmap faded(pixels);
     faded.setDevicePixelRatio(look.dpr);
-    faded.fill(Qt::transparent);
+    faded.fill(palette.contentBackground);
     QPainter painter(&faded);
     painter.setOpacity(kOffOpacity);
     painter.drawPixmap(0, 0, layer);
@@ -458,8 +501,17 @@ void ChannelTile::resizeEvent(QResizeEvent *)
 
 void ChannelTile::hideEvent(QHideEvent *)
 {
-    // Only what is on screen keeps a drawn copy.
+    // Only what is on screen keeps a drawn copy and a decoded picture.
     _cache = QPixmap();
+    _still->release();
+}
+
+void ChannelTile::showEvent(QShowEvent *)
+{
+    // The picture comes from the cache when it was decoded ahead (or is decoded before the
+    // first paint when its bytes are held).
+    if (_channel)
+        _still->setChannel(_channel);
 }
 
 void ChannelTile::placeChips()
@@ -482,6 +534,7 @@ void ChannelTile::placeChips()
 
 void ChannelTile::paintEvent(QPaintEvent *)
 {
+    _still->prepareToPaint(); // a picture already fetched is never drawn as the placeholder
     const Look now = look();
     if (_cache.isNull() || now != _cached) {
         draw(now);

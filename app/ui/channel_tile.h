@@ -79,15 +79,20 @@ private:
     QRect _geometry;
 };
 
+struct TileFrameLook;
+
 // Draws a tile frame over content that fills `size`: the corners outside the rounded rectangle
-// in the backdrop colour, then the outline. Keeps the paths while the size stays, as path
-// subtraction is costly.
+// in the backdrop colour, then the outline. The drawing is kept in the application's pixmap
+// cache, shared by every frame of the same look and size, and only its edges are copied.
 class TileFramePainter {
 public:
     void paint(QPainter &painter, const QSizeF &size, TileFrame frame, const QColor &backdrop,
                const CorvanePalette &palette);
 
 private:
+    void draw(QPainter &painter, const QSizeF &size, const TileFrameLook &look,
+              const QColor &colour, const QColor &backdrop);
+
     QSizeF _size;
     QPainterPath _corners;
     QPainterPath _dashes;
@@ -150,6 +155,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Everything the cached pixmap shows; a different look means drawing it again.

@@ -10,6 +10,7 @@
 #include "controls/corvane_text_field.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/still_cache.h"
 #include "theme/corvane_style.h"
 #include "theme/corvane_theme.h"
 #include "ui/channel_sheet.h"
@@ -78,6 +79,19 @@ private:
     CorvaneTone _tone = CorvaneTone::Neutral;
 };
 
+// What the tiles sit on. Opaque, so that a scroll moves the pixels already drawn and paints only
+// the rows that came into view.
+class GridContent : public QWidget {
+public:
+    GridContent() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter(this).fillRect(event->rect(), CorvaneTheme::of(this).contentBackground);
+    }
+};
+
 } // namespace
 
 // ---- MosaicGrid
@@ -85,7 +99,7 @@ private:
 MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
     : QScrollArea(parent)
     , _portal(portal)
-    , _content(new QWidget)
+    , _content(new GridContent)
 {
     setObjectName(QStringLiteral("mosaic-grid"));
     setFrameShape(QFrame::NoFrame);
@@ -94,12 +108,17 @@ MosaicGrid::MosaicGrid(state::Portal *portal, QWidget *parent)
     setWidgetResizable(false);
     setWidget(_content);
     viewport()->setAutoFillBackground(false);
-    _content->setAutoFillBackground(false);
     CorvaneStyle::polishScrollBars(this);
     // The grid is a Tab stop only to hand the focus to a tile; the tiles follow it in the focus
     // chain, in grid order, however they were recycled.
     setFocusPolicy(Qt::TabFocus);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MosaicGrid::updateVisible);
+}
+
+MosaicGrid::~MosaicGrid()
+{
+    if (_portal)
+        _portal->stills()->prepare({});
 }
 
 int MosaicGrid::columnsFor(int width)
@@ -158,13 +177,40 @@ void MosaicGrid::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+void MosaicGrid::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    // Nothing is about to be shown: the pictures prepared ahead go (the tiles let go of theirs).
+    if (_portal)
+        _portal->stills()->prepare({});
+}
+
+int MosaicGrid::contentHeightFor(int width) const
+{
+    const int columns = columnsFor(width);
+    const qsizetype rows = (_channels.size() + columns - 1) / columns;
+    const qreal stride = tileWidthFor(width) * 9.0 / 16.0 + kSpacing;
+    return rows == 0 ? 0 : int(std::ceil(rows * stride - kSpacing));
+}
+
 void MosaicGrid::relayout()
 {
+    // The content's height follows the width. Where the tiles need the scroll bar at the full
+    // width but fit in the width the bar leaves, the bar would come and go for ever: it stays.
+    const int bar = verticalScrollBar()->sizeHint().width(); // what the scroll area leaves it
+    QSize full = maximumViewportSize(); // without the bar, unless it is always on
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        full.rwidth() += bar;
+    const bool flips = contentHeightFor(full.width()) > full.height()
+                       && contentHeightFor(full.width() - bar) <= full.height();
+    const Qt::ScrollBarPolicy policy = flips ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy); // lays the viewport out again
+
     const int width = viewport()->width();
     _columns = columnsFor(width);
     _tileWidth = tileWidthFor(width);
-    const qsizetype rows = (_channels.size() + _columns - 1) / _columns;
-    const int height = rows == 0 ? 0 : int(std::ceil(rows * rowStride() - kSpacing));
+    const int height = contentHeightFor(width);
     _content->resize(width, height);
     updateVisible();
 }
@@ -190,6 +236,9 @@ void MosaicGrid::updateVisible()
     // One row either side, so a small scroll finds its tiles ready.
     const qsizetype firstRow = std::max<qsizetype>(0, qsizetype(top / rowStride()) - 1);
     const qsizetype lastRow = qsizetype(bottom / rowStride()) + 1;
+    if (top != _lastTop)
+        _direction = top > _lastTop ? 1 : -1;
+    _lastTop = top;
     const qsizetype first = std::min(_channels.size(), firstRow * _columns);
     const qsizetype last = std::min(_channels.size(), (lastRow + 1) * _columns); // exclusive
 
@@ -227,6 +276,29 @@ void MosaicGrid::updateVisible()
         tile->show();
     }
     orderFocusChain(first, last);
+    prepareAhead(firstRow, lastRow);
+}
+
+void MosaicGrid::prepareAhead(qsizetype firstRow, qsizetype lastRow)
+{
+    if (!_portal || !isVisible())
+        return;
+    QList<state::StillCache::Want> wants;
+    const qreal dpr = devicePixelRatioF();
+    // Nearest row first; the first kAheadRows rows decoded, the rest only fetched.
+    for (int k = 1; k <= kAheadRows + kFetchAheadRows; ++k) {
+        const qsizetype row = _direction > 0 ? lastRow + k : firstRow - k;
+        const qsizetype begin = std::max<qsizetype>(0, row * _columns);
+        const qsizetype end = std::min(_channels.size(), (row + 1) * _columns);
+        for (qsizetype i = begin; i < end; ++i) {
+            const care::Channel &channel = *_channels[i];
+            const QSize pixels = k <= kAheadRows
+                                     ? state::StillCache::pixelsFor(geometryOf(i).size(), dpr)
+                                     : QSize();
+            wants.append({idOf(channel), channel.still_version(), pixels});
+        }
+    }
+    _portal->stills()->prepare(wants);
 }
 
 void MosaicGrid::orderFocusChain(qsizetype first, qsizetype last)

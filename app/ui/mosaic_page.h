@@ -31,13 +31,19 @@ class ChannelTile;
 
 // The scrolling grid of tiles in reading order. Only the tiles in view (and one row either side)
 // exist; they are reused as the grid scrolls, so thousands of channels cost no more than a screen.
+// The pictures of the next kAheadRows rows in the scrolling direction are fetched and decoded
+// ahead by the still cache, so a tile shows its picture in its first frame; those of the
+// kFetchAheadRows rows after them are only fetched (their bytes are small).
 class MosaicGrid : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int kMaxTileWidth = 240;
     static constexpr int kSpacing = 12;
+    static constexpr int kAheadRows = 2; // beyond the row of built tiles
+    static constexpr int kFetchAheadRows = 4;
 
     explicit MosaicGrid(state::Portal *portal, QWidget *parent = nullptr);
+    ~MosaicGrid() override;
 
     // The channels to show, in order. The same channels again (even as newer records) keep the
     // layout; tiles whose record did not change are left alone.
@@ -68,13 +74,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void relayout();
+    int contentHeightFor(int width) const;
     void updateVisible();
+    // Hands the still cache the channels of the rows about to come into view.
+    void prepareAhead(qsizetype firstRow, qsizetype lastRow);
     void orderFocusChain(qsizetype first, qsizetype last);
     // Tab past the first or the last tile: the focus leaves the grid.
     bool leave(bool next);
@@ -91,6 +101,8 @@ private:
     int _columns = 1;
     qreal _tileWidth = kMaxTileWidth;
     bool _recycling = false; // tiles are being hidden: the focus they lose goes nowhere
+    int _lastTop = 0;        // the scroll position at the last update
+    int _direction = 1;      // down (1) or up (-1): where the next rows come from
 };
 
 class MosaicPage : public QWidget {

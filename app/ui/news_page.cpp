@@ -408,6 +408,10 @@ void NewsPage::rebuildList()
         const QString id = text(item.id());
         NewsCard *card = _cards.take(id);
         if (!card) {
+            // Showing a widget lays out every visible ancestor at once, so new cards shown one
+            // by one into a visible list would lay the whole list out once per card. The list
+            // hides while they come and is laid out once when it shows again below.
+            _items->hide();
             card = new NewsCard(_items);
             connect(card, &NewsCard::openRequested, this,
                     [this](const api::Shared<care::NewsItem> &shown) {

@@ -4,31 +4,9 @@
 #include "state/still_cache.h"
 #include "theme/corvane_theme.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
-#include <QThreadPool>
-
-#include <cmath>
 
 namespace corvane::ui {
-namespace {
-
-// Reads the JPEG at the smallest size that still covers `target`; JPEG decoders scale while
-// decoding, so a thumbnail never costs a full-size image.
-QImage decodeCovering(const QByteArray &jpeg, const QSize &target)
-{
-    QBuffer buffer;
-    buffer.setData(jpeg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize full = reader.size();
-    if (full.isValid() && !target.isEmpty())
-        reader.setScaledSize(full.scaled(target, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
-
-} // namespace
 
 // ---- StillPicture
 
@@ -37,76 +15,108 @@ StillPicture::StillPicture(state::Portal *portal, QObject *parent)
     , _portal(portal)
 {}
 
+StillPicture::~StillPicture()
+{
+    release();
+}
+
 void StillPicture::setChannel(api::Shared<care::Channel> channel)
 {
-    const bool sameChannel = _channel && channel && _channel->id() == channel->id();
     _channel = std::move(channel);
     if (!_portal || !_channel)
         return;
     const QString id = QString::fromStdString(_channel->id());
-    if (!sameChannel)
+    if (id != _channelId)
         listenTo(id);
     _portal->stills()->ensure(id, _channel->still_version());
 }
 
 void StillPicture::setPlace(const QSize &size, qreal devicePixelRatio)
 {
-    const bool outgrown = size.width() > _decodedFor.width()
-                          || size.height() > _decodedFor.height();
-    const bool sharper = devicePixelRatio > _dpr;
+    if (size == _size && devicePixelRatio == _dpr)
+        return;
     _size = size;
     _dpr = devicePixelRatio;
-    // Shrinking just crops more.
-    if (outgrown || sharper)
-        decode();
+    refresh(); // until then the picture is scaled to the new place
+}
+
+QSize StillPicture::target() const
+{
+    return state::StillCache::pixelsFor(_size, _dpr);
 }
 
 void StillPicture::listenTo(const QString &channelId)
 {
+    release();
+    _channelId = channelId;
+    state::StillCache *stills = _portal->stills();
+    stills->retain(channelId);
+    _slot = stills->listenable(channelId);
+    connect(_slot, &state::StillSlot::changed, this, &StillPicture::refresh);
+    connect(_slot, &state::StillSlot::pictureDecoded, this, [this] { take(); });
+    refresh();
+    emit changed(); // another channel: its picture, or none yet
+}
+
+void StillPicture::release()
+{
+    if (_channelId.isEmpty())
+        return;
     if (_slot)
         disconnect(_slot, nullptr, this, nullptr);
-    _slot = _portal->stills()->listenable(channelId);
-    connect(_slot, &state::StillSlot::changed, this, &StillPicture::decode);
-    if (!_image.isNull() || _undecodable) {
-        _image = QImage();
-        _undecodable = false;
-        ++_version;
-        emit changed();
-    }
-    decode();
-}
-
-void StillPicture::decode()
-{
-    if (!_slot || _slot->jpeg().isEmpty() || _size.isEmpty())
-        return;
-    const int generation = ++_generation;
-    const QSize target = _size * _dpr;
-    _decodedFor = _size;
-    QPointer<StillPicture> self(this);
-    QThreadPool::globalInstance()->start([self, generation, target, jpeg = _slot->jpeg()] {
-        QImage image = decodeCovering(jpeg, target);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, generation, image = std::move(image)]() mutable {
-                if (self)
-                    self->showDecoded(generation, std::move(image));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void StillPicture::showDecoded(int generation, QImage image)
-{
-    if (generation != _generation)
-        return;
-    _undecodable = image.isNull();
-    if (!image.isNull()) {
-        image.setDevicePixelRatio(_dpr);
-        _image = std::move(image);
-    }
+    if (_portal)
+        _portal->stills()->release(_channelId);
+    _channelId.clear();
+    _slot = nullptr;
+    _image = QImage();
+    _serial = 0;
+    _pixels = QSize();
+    _undecodable = false;
     ++_version;
-    emit changed();
+}
+
+void StillPicture::refresh()
+{
+    // New bytes or a new place: the cache's picture when it has it, else one is decoded off the
+    // GUI thread while the old one stays.
+    if (_channelId.isEmpty() || !_portal || _size.isEmpty() || take())
+        return;
+    _portal->stills()->decode(_channelId, target());
+}
+
+bool StillPicture::take(bool notify)
+{
+    if (_channelId.isEmpty() || !_portal || !_slot)
+        return false;
+    const QSize pixels = target();
+    const std::optional<QImage> ready = _portal->stills()->picture(_channelId, pixels);
+    if (!ready)
+        return false;
+    if (_slot->serial() != _serial || pixels != _pixels)
+        show(*ready, _slot->serial(), pixels, notify);
+    return true;
+}
+
+void StillPicture::show(const QImage &image, quint64 serial, const QSize &pixels, bool notify)
+{
+    _serial = serial;
+    _pixels = pixels;
+    _undecodable = image.isNull();
+    if (!image.isNull())
+        _image = image; // shared with the cache, not copied
+    ++_version;
+    if (notify)
+        emit changed();
+}
+
+void StillPicture::prepareToPaint()
+{
+    if (!_image.isNull() || _undecodable || _channelId.isEmpty() || !_portal || !_slot
+        || _slot->jpeg().isEmpty() || _size.isEmpty() || take(false))
+        return;
+    const QSize pixels = target();
+    if (const auto image = _portal->stills()->decodeNow(_channelId, pixels))
+        show(*image, _slot->serial(), pixels, false); // being painted: no repaint asked for
 }
 
 void StillPicture::paint(QPainter &painter, const QRectF &box, const CorvanePalette &palette) const
@@ -116,8 +126,13 @@ void StillPicture::paint(QPainter &painter, const QRectF &box, const CorvanePale
             painter.fillRect(box, palette.stillPlaceholder);
         return;
     }
+    const QSizeF source = _image.size(); // device pixels
+    if (_image.size() == state::StillCache::pixelsFor(box.size().toSize(), _dpr)) {
+        // Decoded for this place: drawn as it is.
+        painter.drawImage(box, _image, QRectF(QPointF(0, 0), source));
+        return;
+    }
     // Cover: scale to fill, crop what does not fit, centred.
-    const QSizeF source = _image.deviceIndependentSize();
     const QSizeF covering = source.scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const qreal scale = covering.width() / source.width();
     const QSizeF shown(box.width() / scale, box.height() / scale);
@@ -126,8 +141,7 @@ void StillPicture::paint(QPainter &painter, const QRectF &box, const CorvanePale
                             shown);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal dpr = _image.devicePixelRatio();
-    painter.drawImage(box, _image, QRectF(sourceRect.topLeft() * dpr, sourceRect.size() * dpr));
+    painter.drawImage(box, _image, sourceRect);
     painter.restore();
 }
 
@@ -138,7 +152,13 @@ StillView::StillView(state::Portal *portal, api::Shared<care::Channel> channel, 
     , _picture(new StillPicture(portal, this))
 {
     connect(_picture, &StillPicture::changed, this, qOverload<>(&QWidget::update));
-    _picture->setChannel(std::move(channel));
+    setChannel(std::move(channel));
+}
+
+void StillView::setChannel(api::Shared<care::Channel> channel)
+{
+    _channel = std::move(channel);
+    _picture->setChannel(_channel);
 }
 
 void StillView::resizeEvent(QResizeEvent *)
@@ -146,8 +166,19 @@ void StillView::resizeEvent(QResizeEvent *)
     _picture->setPlace(size(), devicePixelRatio());
 }
 
+void StillView::hideEvent(QHideEvent *)
+{
+    _picture->release();
+}
+
+void StillView::showEvent(QShowEvent *)
+{
+    _picture->setChannel(_channel);
+}
+
 void StillView::paintEvent(QPaintEvent *)
 {
+    _picture->prepareToPaint();
     QPainter painter(this);
     _picture->paint(painter, QRectF(rect()), CorvaneTheme::of(this));
 }

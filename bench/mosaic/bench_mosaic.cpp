@@ -1,8 +1,8 @@
 // Frame cost of the mosaic with 2,000 channels and their pictures loaded, against the floor of
 // painting the same number of cached tile images with a bare QPainter in the same run:
 // the first frame, a scroll frame, and a scroll frame that also applies live channel events at
-// 100 per second (two per frame at 60 frames per second). Prints the stills' compressed bytes
-// and the process's peak memory at the end.
+// 100 per second (two per frame at 60 frames per second). Prints what the still cache holds (its
+// compressed bytes and decoded pictures), the tiles' decoded pictures and the process's memory.
 //   bench_mosaic -platform offscreen
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace api = corvane::api;
@@ -60,18 +61,13 @@ struct Fixture : corvane::bench::BenchSession {
     Fixture()
         : BenchSession(options())
     {
-        // Every still in the cache first, as after a while on the page.
+        // Every still fetched once first, as after a while on the page (the cache keeps only
+        // what is shown and a bounded margin of them; the server has made every picture).
         for (const auto &channel : portal->channels())
             portal->stills()->ensure(QString::fromStdString(channel->id()),
                                      channel->still_version());
         spinUntil([this] {
-            for (const auto &channel : portal->channels())
-                if (portal->stills()
-                        ->listenable(QString::fromStdString(channel->id()))
-                        ->jpeg()
-                        .isEmpty())
-                    return false;
-            return true;
+            return portal->stills()->inFlight() == 0 && portal->stills()->queued() == 0;
         });
         page = new ui::MosaicPage(portal.get(), &navigation);
         page->resize(kWindow);
@@ -133,33 +129,51 @@ struct Fixture : corvane::bench::BenchSession {
     }
 };
 
+// CPU time of this thread (the GUI thread), in nanoseconds: on a machine shared with other work
+// it moves less than the wall clock. Work handed to other threads is not in it.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 Fixture *fixture()
 {
     static Fixture *f = new Fixture;
     return f;
 }
 
-double floorNs()
+struct Floor {
+    double wallNs = 0;
+    double cpuNs = 0;
+};
+
+const Floor &floorNs()
 {
-    static const double ns = [] {
+    static const Floor floor = [] {
         Fixture *f = fixture();
         f->paintFloor();
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpu = threadCpuNs();
         constexpr int frames = 300;
         for (int i = 0; i < frames; ++i)
             f->paintFloor();
-        return double(timer.nsecsElapsed()) / frames;
+        return Floor{double(timer.nsecsElapsed()) / frames, double(threadCpuNs() - cpu) / frames};
     }();
-    return ns;
+    return floor;
 }
 
-void report(benchmark::State &state, qint64 totalNs, qint64 frames)
+void report(benchmark::State &state, qint64 totalNs, qint64 cpuNs, qint64 frames)
 {
     const double perFrame = frames ? double(totalNs) / double(frames) : 0;
+    const double cpuPerFrame = frames ? double(cpuNs) / double(frames) : 0;
     state.counters["frame_ms"] = perFrame / 1e6;
-    state.counters["floor_ms"] = floorNs() / 1e6;
-    state.counters["x_floor"] = perFrame / floorNs();
+    state.counters["floor_ms"] = floorNs().wallNs / 1e6;
+    state.counters["x_floor"] = perFrame / floorNs().wallNs;
+    state.counters["cpu_ms"] = cpuPerFrame / 1e6;
+    state.counters["x_floor_cpu"] = cpuPerFrame / floorNs().cpuNs;
     state.counters["tiles"] = double(fixture()->cachedTiles.size());
 }
 
@@ -176,61 +190,91 @@ void BM_FirstFrame(benchmark::State &state)
     Fixture *f = fixture();
     f->page->grid()->verticalScrollBar()->setValue(0);
     QElapsedTimer timer;
-    qint64 total = 0, frames = 0;
+    qint64 total = 0, cpu = 0, frames = 0;
     for (auto _ : state) {
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         f->render();
         total += timer.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
         ++frames;
     }
-    report(state, total, frames);
+    report(state, total, cpu, frames);
 }
 
 void BM_ScrollFrame(benchmark::State &state)
 {
     Fixture *f = fixture();
     QElapsedTimer timer;
-    qint64 total = 0, frames = 0;
+    qint64 total = 0, cpu = 0, frames = 0;
     for (auto _ : state) {
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         f->scroll();
         f->render();
         total += timer.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
         ++frames;
     }
-    report(state, total, frames);
+    report(state, total, cpu, frames);
 }
 
 void BM_ScrollFrameWithEvents(benchmark::State &state)
 {
     Fixture *f = fixture();
     QElapsedTimer timer;
-    qint64 total = 0, frames = 0;
+    qint64 total = 0, cpu = 0, frames = 0;
     for (auto _ : state) {
         timer.start();
+        const qint64 cpuStart = threadCpuNs();
         for (int i = 0; i < kEventsPerFrame; ++i)
             f->applyEvent();
         f->scroll();
         f->render();
         total += timer.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
         ++frames;
     }
-    report(state, total, frames);
+    report(state, total, cpu, frames);
+}
+
+// The frame as the program makes it on screen: the scroll and the event-loop turn that paints the
+// window (the tiles that came into view; the rest of the grid is moved, not painted again). The
+// two benchmarks above also render the whole page on top of that.
+void BM_ScrollFrameOnScreen(benchmark::State &state)
+{
+    Fixture *f = fixture();
+    QElapsedTimer timer;
+    qint64 total = 0, cpu = 0, frames = 0;
+    for (auto _ : state) {
+        timer.start();
+        const qint64 cpuStart = threadCpuNs();
+        for (int i = 0; i < state.range(0); ++i)
+            f->applyEvent();
+        f->scroll();
+        total += timer.nsecsElapsed();
+        cpu += threadCpuNs() - cpuStart;
+        ++frames;
+    }
+    report(state, total, cpu, frames);
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameWithEvents)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollFrameOnScreen)->Arg(0)->Arg(kEventsPerFrame)->Unit(benchmark::kMillisecond);
 
-QString peakMemory()
+// A line of /proc/self/status ("VmHWM", "VmRSS").
+QString memory(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return QStringLiteral("unknown");
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return QString::fromLatin1(line.mid(6).trimmed());
+        if (line.startsWith(key))
+            return QString::fromLatin1(line.mid(key.size()).trimmed());
     return QStringLiteral("unknown");
 }
 
@@ -242,16 +286,24 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Fixture *f = fixture();
-    qint64 stillBytes = 0;
-    int withPicture = 0;
-    for (const auto &channel : f->portal->channels()) {
-        const qsizetype size
-            = f->portal->stills()->listenable(QString::fromStdString(channel->id()))->jpeg().size();
-        stillBytes += size;
-        withPicture += size > 0;
+    const state::StillCache *stills = f->portal->stills();
+    // Decoded pictures: the tiles' (shared with the cache while they show them) and the cache's
+    // own for the rows ahead.
+    qint64 decodedBytes = 0;
+    int tilesWithPicture = 0;
+    for (ui::ChannelTile *tile : f->page->grid()->liveTiles()) {
+        decodedBytes += tile->stillView()->image().sizeInBytes();
+        tilesWithPicture += tile->stillView()->hasPicture();
     }
-    std::printf("stills held: %d pictures, %lld compressed bytes; peak memory (VmHWM): %s\n",
-                withPicture, static_cast<long long>(stillBytes), qPrintable(peakMemory()));
+    std::printf("stills held: %lld pictures, %lld compressed bytes (%lld of them spare), %lld "
+                "decoded in the cache; %d tiles with a decoded picture, %lld bytes; "
+                "memory: peak (VmHWM) %s, now (VmRSS) %s\n",
+                static_cast<long long>(stills->heldPictures()),
+                static_cast<long long>(stills->heldBytes()),
+                static_cast<long long>(stills->spareBytes()),
+                static_cast<long long>(stills->decodedPictures()), tilesWithPicture,
+                static_cast<long long>(decodedBytes), qPrintable(memory("VmHWM")),
+                qPrintable(memory("VmRSS")));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The mosaic, the channel sheet and the report form, through the widget tree against the
 // development server's real care service on 127.0.0.1.
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "api/endpoint.h"
@@ -15,6 +16,7 @@
 #include "overlays/corvane_route.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/still_cache.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
 #include "ui/channel_sheet.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +49,7 @@ namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 using state::Section;
+using state::StillSlot;
 using ui::TileFrame;
 
 Q_DECLARE_METATYPE(care::Health)
@@ -106,6 +110,37 @@ QStringList words(const char *text)
     return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+api::Shared<care::Still> still(qint64 version, const QByteArray &jpeg)
+{
+    auto s = std::make_shared<care::Still>();
+    s->set_still_version(version);
+    s->set_jpeg(jpeg.toStdString());
+    return s;
+}
+
+// Nothing being fetched or decoded: what a few quiet frames leave behind.
+bool settled(const state::StillCache *stills)
+{
+    return stills->inFlight() == 0 && stills->queued() == 0 && stills->decodesPending() == 0;
+}
+
+// The tiles lying wholly inside the grid's viewport.
+QList<ui::ChannelTile *> tilesInView(ui::MosaicGrid *grid)
+{
+    QList<ui::ChannelTile *> shown;
+    const QRect view = grid->viewport()->rect();
+    for (ui::ChannelTile *tile : grid->liveTiles())
+        if (view.contains(QRect(tile->mapTo(grid->viewport(), QPoint(0, 0)), tile->size())))
+            shown.append(tile);
+    return shown;
+}
+
+// What the window last put on its (offscreen) screen, without painting anything again.
+QImage onScreen(QWidget *window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
 } // namespace
 
 class tst_Mosaic : public QObject {
@@ -148,6 +183,10 @@ private slots:
     void failedReportKeepsTheDetails();
     void reportChoicesAreOneGroupForEveryInput();
     void reusedTileKeepsItsKey();
+    void scrollBarSettlesWhereTheWidthDecidesTheHeight();
+    void scrolledInTilesShowTheirPictureInTheirFirstFrame();
+    void stillsHeldStayBoundedScrollingThroughTwoThousand();
+    void releasedStillIsFetchedAgainButNeverOlder();
 
     void screenshots();
 
@@ -930,6 +969,173 @@ void tst_Mosaic::reusedTileKeepsItsKey()
     grid.setChannels(one); // and comes back for the same channel
     QCOMPARE(grid.findChildren<ui::ChannelTile *>().size(), 1);
     QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
+}
+
+void tst_Mosaic::scrollBarSettlesWhereTheWidthDecidesTheHeight()
+{
+    // Counts the scroll bar's comings and goings.
+    struct Toggles : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Show || event->type() == QEvent::Hide;
+            return false;
+        }
+    } toggles;
+    ui::MosaicGrid grid(_shared->portal.get());
+    grid.setChannels(_shared->portal->channelsOf({}));
+    grid.verticalScrollBar()->installEventFilter(&toggles);
+    grid.show();
+    // Around sizes where the tiles need the bar at the full width and fit without it in the
+    // width the bar leaves (761 x 665 under the offscreen platform).
+    for (int width = 740; width <= 780; width += 4) {
+        for (int height = 640; height <= 690; height += 2) {
+            grid.resize(width, height);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            toggles.count = 0;
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QVERIFY2(toggles.count == 0,
+                     qPrintable(QStringLiteral("%1 x %2").arg(width).arg(height)));
+            // Whatever the bar does, every tile fits beside it.
+            for (ui::ChannelTile *tile : grid.liveTiles())
+                QVERIFY(tile->geometry().right() < grid.viewport()->width());
+        }
+    }
+}
+
+void tst_Mosaic::scrolledInTilesShowTheirPictureInTheirFirstFrame()
+{
+    Session s(300, 4);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page, {1000, 720});
+    ui::MosaicGrid *grid = page->grid();
+    const state::StillCache *stills = s.portal->stills();
+    const QColor placeholder = CorvanePalette::light().stillPlaceholder;
+    // A step of three rows: beyond the row built on either side of the view, rows come wholly
+    // into view whose tiles did not exist before the step.
+    const int step = int((grid->tileSize().height() + ui::MosaicGrid::kSpacing) * 3);
+    int fresh = 0;
+    for (int i = 0; i < 8; ++i) {
+        QTRY_VERIFY(settled(stills)); // the rows ahead fetched and decoded, as between frames
+        QSet<QString> built;          // channels with a tile (tiles are reused for other channels)
+        for (ui::ChannelTile *tile : grid->liveTiles())
+            built.insert(tile->channelId());
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + step);
+        const auto shown = tilesInView(grid);
+        // Built for this scroll, before any event is handled: the picture is already there.
+        for (ui::ChannelTile *tile : shown) {
+            if (built.contains(tile->channelId()))
+                continue;
+            ++fresh;
+            QVERIFY2(tile->stillView()->hasPicture(), qPrintable(tile->objectName()));
+        }
+        w.window.repaint(); // the frame, with nothing delivered before it
+        const QImage frame = onScreen(&w.window);
+        for (ui::ChannelTile *tile : shown) {
+            // Left of the picture's lettering, above the caption: the still's own colour.
+            const QPoint probe = tile->mapTo(&w.window,
+                                             QPoint(tile->width() / 10, tile->height() * 2 / 5));
+            QVERIFY2(frame.pixelColor(probe) != placeholder, qPrintable(tile->objectName()));
+        }
+    }
+    QVERIFY(fresh >= 2 * grid->columns()); // whole rows came into view built by a scroll
+}
+
+void tst_Mosaic::stillsHeldStayBoundedScrollingThroughTwoThousand()
+{
+    using state::StillCache;
+    Session s(2000, 8);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page, {1000, 720});
+    ui::MosaicGrid *grid = page->grid();
+    QScrollBar *bar = grid->verticalScrollBar();
+    const StillCache *stills = s.portal->stills();
+    const auto allShowPictures = [&] {
+        const auto shown = tilesInView(grid);
+        return std::all_of(shown.begin(), shown.end(),
+                           [](auto *t) { return t->stillView()->hasPicture(); });
+    };
+    const auto checkBounds = [&] {
+        const qsizetype live = grid->liveTiles().size();
+        QVERIFY2(stills->retained() <= live + StillCache::kMaxAhead,
+                 qPrintable(QString::number(stills->retained())));
+        QVERIFY(stills->decodedPictures() <= stills->retained());
+        QVERIFY(stills->spareBytes() <= StillCache::kSpareBytes);
+        QVERIFY(stills->heldPictures() <= stills->retained() + stills->sparePictures());
+        // A tile that left holds no picture.
+        for (auto *tile : w.window.findChildren<ui::ChannelTile *>())
+            if (!tile->isVisible())
+                QVERIFY(!tile->stillView()->hasPicture());
+    };
+    for (int top = 0; top < bar->maximum(); top += grid->viewport()->height()) {
+        bar->setValue(top);
+        QTRY_VERIFY(allShowPictures());
+        checkBounds();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY2(stills->heldPictures() < 600, qPrintable(QString::number(stills->heldPictures())));
+
+    // Back up one screen: the bytes are still held, so no tile shows the placeholder.
+    QTRY_VERIFY(settled(stills));
+    bar->setValue(bar->value() - grid->viewport()->height());
+    w.window.repaint();
+    const QImage frame = onScreen(&w.window);
+    for (ui::ChannelTile *tile : tilesInView(grid)) {
+        const QPoint probe = tile->mapTo(&w.window,
+                                         QPoint(tile->width() / 10, tile->height() * 2 / 5));
+        QVERIFY2(frame.pixelColor(probe) != CorvanePalette::light().stillPlaceholder,
+                 qPrintable(tile->objectName()));
+    }
+    // All the way back: those pictures were released long ago and are fetched again.
+    bar->setValue(0);
+    QTRY_VERIFY(allShowPictures());
+    checkBounds();
+}
+
+void tst_Mosaic::releasedStillIsFetchedAgainButNeverOlder()
+{
+    using state::StillCache;
+    corvane::testing::FakeCareApi api;
+    StillCache cache(&api);
+    const QString a = QStringLiteral("a");
+    cache.retain(a);
+    cache.ensure(a, 5);
+    api.stillCalls.at(0)->resolve(still(5, "five"));
+    cache.release(a); // among the spare bytes: still held
+    QCOMPARE(cache.listenable(a)->jpeg(), QByteArray("five"));
+    cache.retain(a);
+    cache.ensure(a, 5);
+    QCOMPARE(api.stillCalls.size(), 1);
+    cache.release(a);
+
+    // Newer released pictures push it out of the spare bytes.
+    const QByteArray big(StillCache::kSpareBytes / 3, 'x');
+    for (int i = 0; i < 4; ++i) {
+        const QString other = QStringLiteral("o%1").arg(i);
+        cache.retain(other);
+        cache.ensure(other, 1);
+        api.stillCalls.last()->resolve(still(1, big));
+        cache.release(other);
+    }
+    QVERIFY(cache.spareBytes() <= StillCache::kSpareBytes);
+    QVERIFY(cache.listenable(a)->jpeg().isEmpty());
+
+    // Shown again: fetched again; an older answer is not taken, a newer one is.
+    cache.retain(a);
+    StillSlot *slot = cache.listenable(a);
+    cache.ensure(a, 5);
+    QCOMPARE(api.stillCalls.size(), 6);
+    QCOMPARE(api.stillCalls.last()->argument, a);
+    api.stillCalls.last()->resolve(still(4, "four"));
+    QVERIFY(slot->jpeg().isEmpty());
+    cache.ensure(a, 6);
+    api.stillCalls.last()->resolve(still(6, "six"));
+    QCOMPARE(slot->jpeg(), QByteArray("six"));
 }
 
 // Writes the page, each kind of tile, the sheet and the form in both appearances to
