@@ -9,6 +9,9 @@
 #include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
 
+#include <mutex>
+#include <vector>
+
 namespace corvane::api {
 
 struct GrpcCareApi::Session {
@@ -137,9 +140,25 @@ public:
             _context->TryCancel();
             return;
         }
-        postTo(_home, [stream = _stream, message = Shared<Response>(std::move(message))]() mutable {
-            stream->push(std::move(message));
-        });
+        // A burst of messages crosses to the stream's thread in one go: the first one that finds
+        // the inbox empty posts its delivery, and the ones that follow before it runs ride along.
+        bool first = false;
+        {
+            const std::lock_guard lock(_inbox->mutex);
+            first = _inbox->messages.empty();
+            _inbox->messages.push_back(Shared<Response>(std::move(message)));
+        }
+        if (first) {
+            postTo(_home, [stream = _stream, inbox = _inbox] {
+                std::vector<Shared<Response>> messages;
+                {
+                    const std::lock_guard lock(inbox->mutex);
+                    messages.swap(inbox->messages);
+                }
+                for (auto &delivered : messages)
+                    stream->push(std::move(delivered));
+            });
+        }
         StartRead(&_buffer);
     }
 
@@ -159,7 +178,15 @@ public:
     }
 
 private:
+    // Messages read and not yet handed to the stream's thread. Delivered in order, and before the
+    // end of the stream, which is posted after them.
+    struct Inbox {
+        std::mutex mutex;
+        std::vector<Shared<Response>> messages;
+    };
+
     std::shared_ptr<grpc::ClientContext> _context;
+    std::shared_ptr<Inbox> _inbox = std::make_shared<Inbox>();
     StreamPtr<Response> _stream;
     grpc::ByteBuffer _request;
     grpc::ByteBuffer _buffer;

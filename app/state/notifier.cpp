@@ -62,23 +62,68 @@ Notifier::Notifier(Portal *portal, NoticeService *service, std::function<bool()>
 {
     _burst.setSingleShot(true);
     connect(&_burst, &QTimer::timeout, this, &Notifier::flush);
-    if (portal)
+    if (portal) {
+        connect(portal, &Portal::channelChanged, this, &Notifier::onChannelChanged);
+        connect(portal, &Portal::ticketChanged, this, &Notifier::onTicketChanged);
         connect(portal, &Portal::changed, this, &Notifier::onChanged);
+    }
     onChanged();
+}
+
+void Notifier::seeChannel(const QString &id, const care::Channel &channel)
+{
+    const bool seenBefore = _channels.contains(id);
+    _channels.insert(id);
+    if (!offAir(channel)) {
+        _offAir.remove(id);
+        return;
+    }
+    // Only a channel known before can go off air; a new one arrives as it is.
+    if (seenBefore && !_offAir.contains(id) && !_newlyOffAir.contains(id))
+        _newlyOffAir.append(id);
+    _offAir.insert(id);
+}
+
+void Notifier::seeTicket(const QString &id, const care::Ticket &ticket)
+{
+    if (!waiting(ticket)) {
+        _waiting.remove(id);
+        return;
+    }
+    if (!_waiting.contains(id) && !_newlyWaiting.contains(id))
+        _newlyWaiting.append(id);
+    _waiting.insert(id);
+}
+
+// Between changes of a whole list, records are compared one by one as they change.
+void Notifier::onChannelChanged(const QString &channelId)
+{
+    // Before the first load, or when the list changed as a whole, onChanged() compares it all.
+    if (!_known || !_portal || _portal->channelListRevision() != _seenChannelRevision)
+        return;
+    if (const Shared<care::Channel> channel = _portal->channelById(channelId))
+        seeChannel(channelId, *channel);
+}
+
+void Notifier::onTicketChanged(const QString &ticketId)
+{
+    if (!_known || !_portal || _portal->ticketListRevision() != _seenTicketRevision)
+        return;
+    if (const Shared<care::Ticket> ticket = _portal->ticketById(ticketId))
+        seeTicket(ticketId, *ticket);
 }
 
 void Notifier::onChanged()
 {
     if (!_portal || !_portal->loaded())
         return;
-    const bool known = std::exchange(_known, true);
+    const bool known = _known;
 
-    // Lists are replaced on change, never edited: one still shared was not touched.
-    if (!known || !_seenChannels.isSharedWith(_portal->channels())) {
-        _seenChannels = _portal->channels();
+    if (!known || _portal->channelListRevision() != _seenChannelRevision) {
+        _seenChannelRevision = _portal->channelListRevision();
         QSet<QString> channels;
         QSet<QString> nowOffAir;
-        for (const Shared<care::Channel> &channel : _seenChannels) {
+        for (const Shared<care::Channel> &channel : _portal->channels()) {
             const QString id = QString::fromStdString(channel->id());
             channels.insert(id);
             if (!offAir(*channel))
@@ -92,10 +137,10 @@ void Notifier::onChanged()
         _channels = std::move(channels);
         _offAir = std::move(nowOffAir);
     }
-    if (!known || !_seenTickets.isSharedWith(_portal->tickets())) {
-        _seenTickets = _portal->tickets();
+    if (!known || _portal->ticketListRevision() != _seenTicketRevision) {
+        _seenTicketRevision = _portal->ticketListRevision();
         QSet<QString> nowWaiting;
-        for (const Shared<care::Ticket> &ticket : _seenTickets) {
+        for (const Shared<care::Ticket> &ticket : _portal->tickets()) {
             if (!waiting(*ticket))
                 continue;
             const QString id = QString::fromStdString(ticket->id());
@@ -105,7 +150,12 @@ void Notifier::onChanged()
         }
         _waiting = std::move(nowWaiting);
     }
+    _known = true;
+    startBurst();
+}
 
+void Notifier::startBurst()
+{
     if ((!_newlyOffAir.isEmpty() || !_newlyWaiting.isEmpty()) && !_burst.isActive())
         _burst.start(Timing::scaled(kBurst));
 }

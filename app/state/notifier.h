@@ -59,6 +59,11 @@ public:
 
 private:
     void onChanged();
+    void onChannelChanged(const QString &channelId);
+    void onTicketChanged(const QString &ticketId);
+    void seeChannel(const QString &id, const care::Channel &channel);
+    void seeTicket(const QString &id, const care::Ticket &ticket);
+    void startBurst();
     void flush();
     Notice summary(const QList<api::Shared<care::Channel>> &channels,
                    const QList<api::Shared<care::Ticket>> &tickets) const;
@@ -66,8 +71,10 @@ private:
     QPointer<Portal> _portal;
     QPointer<NoticeService> _service;
     std::function<bool()> _windowActive;
-    api::SharedList<care::Channel> _seenChannels; // the lists as last compared
-    api::SharedList<care::Ticket> _seenTickets;
+    // The portal's lists as last compared whole; between such changes records are followed one
+    // by one.
+    quint64 _seenChannelRevision = 0;
+    quint64 _seenTicketRevision = 0;
     bool _known = false;      // the first full load has been seen
     QSet<QString> _channels;  // every channel id seen
     QSet<QString> _offAir;    // channels active and off air, as last seen

@@ -39,17 +39,6 @@ qsizetype indexById(const SharedList<T> &list, const std::string &id)
     return it == list.cend() ? -1 : qsizetype(it - list.cbegin());
 }
 
-template<typename T>
-SharedList<T> replacedOrAppended(SharedList<T> list, Shared<T> item)
-{
-    const qsizetype index = indexById(list, item->id());
-    if (index < 0)
-        list.append(std::move(item));
-    else
-        list[index] = std::move(item);
-    return list;
-}
-
 bool isOpen(const care::Ticket &ticket)
 {
     return ticket.state() != care::TICKET_STATE_RESOLVED
@@ -66,7 +55,7 @@ Portal::Portal(std::unique_ptr<CareApi> api, std::function<void()> onExpired, QO
 {
     _stills = new StillCache(_api.get(), this);
     _watcher = new WatchController(
-        _api.get(), [this](const care::PortalEvent &event) { applyEvent(event); },
+        _api.get(), [this](Shared<care::PortalEvent> event) { applyEvent(std::move(event)); },
         [this] { reload(); },
         [this] {
             if (_onExpired)
@@ -97,8 +86,123 @@ void Portal::dispose()
 
 void Portal::notify()
 {
-    if (!_disposed)
-        emit changed();
+    _untold = false;
+    QStringList channels = std::exchange(_untoldChannels, {});
+    QStringList tickets = std::exchange(_untoldTickets, {});
+    _untoldChannelSet.clear();
+    _untoldTicketSet.clear();
+    // A list that changed as a whole meanwhile is re-read whole: its single records are not told
+    // (a view that took the list for one of them would miss the rest).
+    if (std::exchange(_toldChannelRevision, _channelListRevision) != _channelListRevision)
+        channels.clear();
+    if (std::exchange(_toldTicketRevision, _ticketListRevision) != _ticketListRevision)
+        tickets.clear();
+    if (_disposed)
+        return;
+    QPointer<Portal> self(this); // a listener may end the session
+    for (const QString &id : channels) {
+        emit channelChanged(id);
+        if (!alive(self))
+            return;
+    }
+    for (const QString &id : tickets) {
+        emit ticketChanged(id);
+        if (!alive(self))
+            return;
+    }
+    emit changed();
+}
+
+void Portal::notifyLater()
+{
+    _untold = true;
+    if (_notifyQueued)
+        return;
+    _notifyQueued = true;
+    // Posted now, so it runs after the events already waiting in this turn: a burst that
+    // arrives together is told together.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _notifyQueued = false;
+            if (_untold)
+                notify();
+        },
+        Qt::QueuedConnection);
+}
+
+void Portal::markChannel(const std::string &id)
+{
+    QString key = QString::fromStdString(id);
+    if (!_untoldChannelSet.contains(key)) {
+        _untoldChannelSet.insert(key);
+        _untoldChannels.append(std::move(key));
+    }
+}
+
+void Portal::markTicket(const std::string &id)
+{
+    QString key = QString::fromStdString(id);
+    if (!_untoldTicketSet.contains(key)) {
+        _untoldTicketSet.insert(key);
+        _untoldTickets.append(std::move(key));
+    }
+}
+
+void Portal::indexChannels()
+{
+    _channelIndex.clear();
+    _channelIndex.reserve(size_t(_channels.size()));
+    for (qsizetype i = 0; i < _channels.size(); ++i)
+        _channelIndex.try_emplace(_channels[i]->id(), i); // the first of a repeated id
+}
+
+void Portal::indexTickets()
+{
+    _ticketKeys.clear();
+    _ticketKeys.reserve(size_t(_tickets.size()));
+    _ticketShift = 0;
+    _openTickets = 0;
+    for (qsizetype i = 0; i < _tickets.size(); ++i) {
+        _ticketKeys.try_emplace(_tickets[i]->id(), i);
+        _openTickets += isOpen(*_tickets[i]);
+    }
+}
+
+qsizetype Portal::ticketIndex(const std::string &id) const
+{
+    const auto it = _ticketKeys.find(id);
+    return it == _ticketKeys.end() ? -1 : it->second + _ticketShift;
+}
+
+void Portal::putChannel(Shared<care::Channel> channel)
+{
+    const auto [place, added] = _channelIndex.try_emplace(channel->id(), _channels.size());
+    if (added)
+        _channels.append(std::move(channel));
+    else
+        _channels[place->second] = std::move(channel); // copies the list first if it is shared
+}
+
+void Portal::putTicket(Shared<care::Ticket> ticket)
+{
+    const qsizetype index = ticketIndex(ticket->id());
+    if (index < 0) {
+        _openTickets += isOpen(*ticket);
+        ++_ticketShift; // every ticket moves one place down
+        _ticketKeys.emplace(ticket->id(), -_ticketShift);
+        _tickets.prepend(std::move(ticket));
+        return;
+    }
+    const Shared<care::Ticket> &known = _tickets.at(index);
+    if (ticket->events().empty() && !known->events().empty()) {
+        // Events streamed without their history keep the history already known.
+        auto copy = std::make_shared<care::Ticket>(*ticket);
+        *copy->mutable_events() = known->events();
+        ticket = std::move(copy);
+    }
+    _openTickets += int(isOpen(*ticket)) - int(isOpen(*known));
+    _tickets[index] = std::move(ticket);
 }
 
 bool Portal::canChange() const
@@ -112,12 +216,6 @@ QString Portal::serviceName() const
                                                                     : _overview->service_name());
 }
 
-int Portal::openTicketCount() const
-{
-    return int(std::count_if(_tickets.cbegin(), _tickets.cend(),
-                             [](const auto &t) { return isOpen(*t); }));
-}
-
 bool Portal::waitingForPublish() const
 {
     return _configuration && _configuration->published_version() < _configuration->version();
@@ -125,8 +223,14 @@ bool Portal::waitingForPublish() const
 
 Shared<care::Channel> Portal::channelById(const QString &id) const
 {
-    const qsizetype index = indexById(_channels, id.toStdString());
-    return index < 0 ? nullptr : _channels[index];
+    const auto it = _channelIndex.find(id.toStdString());
+    return it == _channelIndex.end() ? nullptr : _channels.at(it->second);
+}
+
+Shared<care::Ticket> Portal::ticketById(const QString &id) const
+{
+    const qsizetype index = ticketIndex(id.toStdString());
+    return index < 0 ? nullptr : _tickets.at(index);
 }
 
 SharedList<care::Channel> Portal::channelsOf(const QString &bundleId) const
@@ -201,10 +305,14 @@ QCoro::Task<> Portal::reload()
     for (const care::Channel &channel : channelList->channels())
         list.append(Shared<care::Channel>(channelList, &channel));
     _channels = std::move(list);
+    indexChannels();
+    ++_channelListRevision;
     _bundles = *bundlesReply;
     _configuration = *configurationReply;
     _connection = *connectionReply;
     _tickets = *ticketsReply;
+    indexTickets();
+    ++_ticketListRevision;
     _error.reset();
     _loaded = true;
     _stills->invalidate();
@@ -213,26 +321,45 @@ QCoro::Task<> Portal::reload()
 
 void Portal::applyEvent(const care::PortalEvent &event)
 {
+    apply(event, nullptr);
+}
+
+void Portal::applyEvent(Shared<care::PortalEvent> event)
+{
+    if (event)
+        apply(*event, event);
+}
+
+void Portal::apply(const care::PortalEvent &event, const Shared<care::PortalEvent> &owner)
+{
     switch (event.event_case()) {
     case care::PortalEvent::kChannel:
-        applyChannel(std::make_shared<const care::Channel>(event.channel()));
+        putChannel(owner ? Shared<care::Channel>(owner, &event.channel())
+                         : std::make_shared<const care::Channel>(event.channel()));
+        markChannel(event.channel().id());
+        notifyLater();
         break;
     case care::PortalEvent::kTicket:
-        applyTicket(std::make_shared<const care::Ticket>(event.ticket()));
+        putTicket(owner ? Shared<care::Ticket>(owner, &event.ticket())
+                        : std::make_shared<const care::Ticket>(event.ticket()));
+        markTicket(event.ticket().id());
+        notifyLater();
         break;
     case care::PortalEvent::kConnection:
-        _connection = std::make_shared<const care::Connection>(event.connection());
-        notify();
+        _connection = owner ? Shared<care::Connection>(owner, &event.connection())
+                            : std::make_shared<const care::Connection>(event.connection());
+        notifyLater();
         break;
     case care::PortalEvent::kConfiguration: {
-        _configuration = std::make_shared<const care::Configuration>(event.configuration());
+        _configuration = owner ? Shared<care::Configuration>(owner, &event.configuration())
+                               : std::make_shared<const care::Configuration>(event.configuration());
         _syncActive();
         if (!_configuration->service_name().empty()) {
             auto overview = std::make_shared<care::Overview>(*_overview);
             overview->set_service_name(_configuration->service_name());
             _overview = std::move(overview);
         }
-        notify();
+        notifyLater();
         break;
     }
     case care::PortalEvent::kResync:
@@ -245,56 +372,53 @@ void Portal::_syncActive()
 {
     const auto &ids = _configuration->inactive_channel_ids();
     const std::unordered_set<std::string> inactive(ids.begin(), ids.end());
-    SharedList<care::Channel> list = _channels;
-    for (auto &channel : list) {
-        const bool expected = !inactive.contains(channel->id());
-        if (channel->active() != expected) {
-            auto copy = std::make_shared<care::Channel>(*channel);
+    bool any = false;
+    for (qsizetype i = 0; i < _channels.size(); ++i) {
+        const care::Channel &channel = *_channels.at(i);
+        const bool expected = !inactive.contains(channel.id());
+        if (channel.active() != expected) {
+            auto copy = std::make_shared<care::Channel>(channel);
             copy->set_active(expected);
-            channel = std::move(copy);
+            _channels[i] = std::move(copy); // copies the list first if it is shared
+            any = true;
         }
     }
-    _channels = std::move(list);
+    if (any)
+        ++_channelListRevision;
 }
 
 void Portal::applyChannelQuiet(Shared<care::Channel> channel)
 {
-    _channels = replacedOrAppended(_channels, std::move(channel));
+    putChannel(std::move(channel));
+    ++_channelListRevision;
 }
 
 void Portal::applyChannel(Shared<care::Channel> channel)
 {
-    const QString id = QString::fromStdString(channel->id());
-    applyChannelQuiet(std::move(channel));
-    if (!_disposed)
-        emit channelChanged(id);
+    markChannel(channel->id());
+    putChannel(std::move(channel));
     notify();
 }
 
 void Portal::applyBundle(Shared<care::Bundle> bundle)
 {
-    _bundles = replacedOrAppended(_bundles, bundle);
+    SharedList<care::Bundle> bundles = _bundles;
+    const qsizetype index = indexById(bundles, bundle->id());
+    if (index < 0)
+        bundles.append(bundle);
+    else
+        bundles[index] = bundle;
+    _bundles = std::move(bundles);
     for (const care::Channel &channel : bundle->channels())
-        applyChannelQuiet(Shared<care::Channel>(bundle, &channel));
+        putChannel(Shared<care::Channel>(bundle, &channel));
+    ++_channelListRevision;
     notify();
 }
 
 void Portal::applyTicket(Shared<care::Ticket> ticket)
 {
-    SharedList<care::Ticket> list = _tickets;
-    const qsizetype index = indexById(list, ticket->id());
-    if (index < 0) {
-        list.prepend(std::move(ticket));
-    } else {
-        const auto &known = list[index];
-        if (ticket->events().empty() && !known->events().empty()) {
-            auto copy = std::make_shared<care::Ticket>(*ticket);
-            *copy->mutable_events() = known->events();
-            ticket = std::move(copy);
-        }
-        list[index] = std::move(ticket);
-    }
-    _tickets = std::move(list);
+    markTicket(ticket->id());
+    putTicket(std::move(ticket));
     notify();
 }
 

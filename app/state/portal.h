@@ -4,10 +4,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace corvane::state {
 
@@ -20,8 +24,25 @@ class StillCache;
 class WatchController;
 
 // The state of one open session, as the care service last sent it. Every page reads it and
-// changes line-up, configuration and tickets only through it. Lists are replaced, never edited,
-// so a page holding an old list keeps a consistent snapshot.
+// changes line-up, configuration and tickets only through it.
+//
+// Records are never edited: a changed record is a new one. A list is never edited while anyone
+// else holds it: a page that keeps a copy of channels() or tickets() keeps a consistent snapshot
+// (the portal's next change copies the list first, QList's copy on write; it copies at most once
+// per turn of the event loop, since nobody takes a copy between the events of one turn). Channels
+// and tickets are found by id through an index kept with each list.
+//
+// Notifications. State changes at once; what listeners hear depends on the source:
+// - live events (applyEvent) are told at the end of the turn of the event loop, all the events of
+//   that turn together: first channelChanged / ticketChanged once for each record they touched
+//   (however many events touched it; the portal holds the last record), then changed() once;
+// - everything else (full loads, changes made through the portal, apply*) notifies at once, with
+//   the same order of signals, and takes along what live events had left untold.
+// A view that shows single records follows channelChanged / ticketChanged and, on changed(),
+// re-reads its lists only when what it shows can have moved: loaded(), error(), the list objects
+// it depends on (bundles()), or channelListRevision() / ticketListRevision(), raised by every
+// change of a list that the finer signals do not report. A notification whose list changed that
+// way tells none of its single records: the whole list is to be read again.
 class Portal : public QObject {
     Q_OBJECT
 public:
@@ -47,12 +68,20 @@ public:
     const std::optional<QString> &error() const { return _error; }
     bool disposed() const { return _disposed; }
 
+    // Raised whenever the channel list changes in a way that channelChanged does not report: a
+    // full load, a bundle's channels (applyBundle, applyChannelQuiet), active flags set by a
+    // configuration.
+    quint64 channelListRevision() const { return _channelListRevision; }
+    // Raised by every full load (ticketChanged reports every other change of the ticket list).
+    quint64 ticketListRevision() const { return _ticketListRevision; }
+
     bool canChange() const;
     QString serviceName() const;
-    int openTicketCount() const;
+    int openTicketCount() const { return _openTickets; }
     bool waitingForPublish() const;
 
     Shared<care::Channel> channelById(const QString &id) const;
+    Shared<care::Ticket> ticketById(const QString &id) const;
     // One bundle's channels by number; for an empty id all channels grouped by bundle order, then
     // the channels of no known bundle in their received order.
     SharedList<care::Channel> channelsOf(const QString &bundleId) const;
@@ -70,23 +99,46 @@ public:
     QCoro::Task<Shared<care::Ticket>> confirm(Shared<care::Ticket> ticket, bool confirmed,
                                               QString text);
 
+    // Replace the record with the same id, or add it (a channel at the end, a ticket at the
+    // front), and notify at once. applyChannelQuiet neither notifies nor reports the channel:
+    // it raises channelListRevision(); applyBundle reports its channels the same way.
     void applyChannel(Shared<care::Channel> channel);
     void applyChannelQuiet(Shared<care::Channel> channel);
     void applyBundle(Shared<care::Bundle> bundle);
     void applyTicket(Shared<care::Ticket> ticket);
 
-    // Every live event except resync (the watch hands them over; tests and benchmarks too).
+    // Every live event except resync (the watch hands them over; tests and benchmarks too). The
+    // state changes now; listeners hear of it at the end of this turn of the event loop.
     void applyEvent(const care::PortalEvent &event);
+    // The same for an event that the records it carries may share (no copy).
+    void applyEvent(Shared<care::PortalEvent> event);
 
 signals:
-    void changed(); // after every change; views re-read what they show
-    // Finer: one channel changed in place (tiles repaint without rebuilding the page).
+    // Something changed: once per turn for live events, at once for everything else, always
+    // after the finer signals below. Views that show more than single records re-read.
+    void changed();
+    // Finer, just before the changed() that covers it: this channel's record was replaced or
+    // added by a live event or applyChannel. Once per channel and turn.
     void channelChanged(const QString &channelId);
+    // The same for one ticket: a live event, applyTicket or a change of a ticket.
+    void ticketChanged(const QString &ticketId);
 
 private:
     // Still here and not disposed: checked after every await.
     bool alive(const QPointer<Portal> &self) const { return self && !_disposed; }
+    // Tells everything untold now: the finer signals, then changed().
     void notify();
+    // Tells it at the end of this turn (live events).
+    void notifyLater();
+    // `owner`, when given, owns `event`: the records share it instead of copying.
+    void apply(const care::PortalEvent &event, const Shared<care::PortalEvent> &owner);
+    void putChannel(Shared<care::Channel> channel);
+    void putTicket(Shared<care::Ticket> ticket);
+    qsizetype ticketIndex(const std::string &id) const;
+    void markChannel(const std::string &id);
+    void markTicket(const std::string &id);
+    void indexChannels();
+    void indexTickets();
     void _syncActive();
     QCoro::Task<qint64> _confVersion();
     QCoro::Task<> _refreshConfig();
@@ -102,6 +154,24 @@ private:
     Shared<care::Configuration> _configuration;
     Shared<care::Connection> _connection;
     SharedList<care::Ticket> _tickets;
+    // Where each id stands in _channels (its first place).
+    std::unordered_map<std::string, qsizetype> _channelIndex;
+    // Where each id stands in _tickets: its key plus _ticketShift, so that a ticket put in front
+    // moves every other one by raising the shift.
+    std::unordered_map<std::string, qsizetype> _ticketKeys;
+    qsizetype _ticketShift = 0;
+    int _openTickets = 0;
+    quint64 _channelListRevision = 0;
+    quint64 _ticketListRevision = 0;
+    quint64 _toldChannelRevision = 0; // the revisions as of the last notification
+    quint64 _toldTicketRevision = 0;
+    // What live events and changes have not told yet.
+    QStringList _untoldChannels;
+    QSet<QString> _untoldChannelSet;
+    QStringList _untoldTickets;
+    QSet<QString> _untoldTicketSet;
+    bool _untold = false;
+    bool _notifyQueued = false;
     bool _loaded = false;
     std::optional<QString> _error;
     bool _disposed = false;

@@ -66,15 +66,7 @@ void TicketDetailController::checkList()
     // brings the version it caused).
     if (_disposed || !_portal || !_ticket || _busy || _reloadPending)
         return;
-    const std::string id = _ticketId.toStdString();
-    const auto &tickets = _portal->tickets();
-    // Where it was last time, as a rule; the whole list only when it moved.
-    if (_listIndex < 0 || _listIndex >= tickets.size() || tickets[_listIndex]->id() != id) {
-        const auto it = std::find_if(tickets.cbegin(), tickets.cend(),
-                                     [&id](const auto &ticket) { return ticket->id() == id; });
-        _listIndex = it == tickets.cend() ? -1 : qsizetype(it - tickets.cbegin());
-    }
-    const api::Shared<care::Ticket> listed = _listIndex < 0 ? nullptr : tickets[_listIndex];
+    const api::Shared<care::Ticket> listed = _portal->ticketById(_ticketId);
     // A list that shows an older version (a full load that started before the user's own
     // change) does not reload: only a newer one than any seen does.
     if (!listed || listed->version() <= _seenVersion)

@@ -58,7 +58,6 @@ private:
     std::optional<QString> _error;
     QString _note;
     qint64 _seenVersion = -1;
-    qsizetype _listIndex = -1; // where the ticket was in the portal's list last time
     bool _loading = false;
     bool _busy = false;
     bool _reloadPending = false;

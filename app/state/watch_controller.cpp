@@ -51,6 +51,7 @@ void WatchController::dispose()
         stream->finish(); // wakes the loop at once, whatever the wire does
     }
     _backoffWait.complete();
+    _sliceWait.complete();
 }
 
 QCoro::Task<> WatchController::_loop()
@@ -68,9 +69,27 @@ QCoro::Task<> WatchController::_loop()
             while (auto event = co_await stream->next()) {
                 if (!alive(self))
                     break;
-                _handle(**event);
+                if (!_slice.isValid()) {
+                    // The first event of this turn of the loop; the next turn starts afresh.
+                    _slice.start();
+                    _sliceEvents = 0;
+                    QMetaObject::invokeMethod(
+                        this, [this] { _slice.invalidate(); }, Qt::QueuedConnection);
+                }
+                _handle(std::move(*event));
                 if (!alive(self))
                     break;
+                if (++_sliceEvents >= kSliceEvents
+                    || _slice.nsecsElapsed() >= std::chrono::nanoseconds(kSlice).count()) {
+                    // A burst: the window paints and hears what came so far before the rest
+                    // (which waits in the stream).
+                    _sliceWait.reset();
+                    QMetaObject::invokeMethod(
+                        this, [this] { _sliceWait.complete(); }, Qt::QueuedConnection);
+                    co_await _sliceWait.wait();
+                    if (!alive(self))
+                        break;
+                }
             }
         } catch (const api::ApiError &error) {
             failure = error;
@@ -106,12 +125,12 @@ QCoro::Task<> WatchController::_loop()
     }
 }
 
-void WatchController::_handle(const care::PortalEvent &event)
+void WatchController::_handle(api::Shared<care::PortalEvent> event)
 {
     const bool wasLive = _live;
     _goLive();
-    if (event.event_case() != care::PortalEvent::kResync)
-        _onEvent(event);
+    if (event->event_case() != care::PortalEvent::kResync)
+        _onEvent(std::move(event));
     else if (wasLive)
         _onResync();
 }

@@ -23,7 +23,7 @@ enum class WatchStatus { Stopped, Connecting, Live, Reconnecting };
 class WatchController : public QObject {
     Q_OBJECT
 public:
-    using EventHandler = std::function<void(const care::PortalEvent &)>;
+    using EventHandler = std::function<void(api::Shared<care::PortalEvent>)>;
 
     WatchController(api::CareApi *api, EventHandler onEvent, std::function<void()> onResync,
                     std::function<void()> onExpired, QObject *parent = nullptr);
@@ -34,6 +34,13 @@ public:
            std::chrono::seconds(8), std::chrono::seconds(15), std::chrono::seconds(30)};
     static constexpr std::chrono::milliseconds kStableAfter = std::chrono::seconds(30);
     static constexpr std::chrono::milliseconds kLiveAfter = std::chrono::seconds(2);
+    // A burst of events is handled in slices this long; between them the window gets a turn of
+    // the event loop, to hear the events of the slice and to paint. Hearing them costs several
+    // times their handling (pages look up and repaint what the records show), so a slice is a
+    // small part of a frame. Not scaled: it is the window's time, not the app's. The next slice
+    // is posted behind the portal's notification of this one, so each slice is told apart.
+    static constexpr std::chrono::microseconds kSlice{500};
+    static constexpr int kSliceEvents = 256; // and at most this many events
 
     void start();
     void dispose();
@@ -58,7 +65,7 @@ private:
     // Still here and not stopped: checked after every await of the loop.
     bool alive(const QPointer<WatchController> &self) const { return self && !_stopped; }
     QCoro::Task<> _loop();
-    void _handle(const care::PortalEvent &event);
+    void _handle(api::Shared<care::PortalEvent> event);
     void _goLive();
     void _setStatus(WatchStatus status);
     void _setPaused(bool paused);
@@ -79,6 +86,9 @@ private:
     QTimer _liveTimer;
     QTimer _backoffTimer;
     OneShot _backoffWait;
+    QElapsedTimer _slice; // since the first event of this turn of the loop
+    int _sliceEvents = 0; // handled in this turn
+    OneShot _sliceWait;
 };
 
 } // namespace corvane::state

@@ -121,15 +121,26 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     connect(follow, &QAbstractButton::clicked, this, &ChannelSheet::followTicket);
     connect(_report, &QAbstractButton::clicked, this, &ChannelSheet::startReport);
     if (_portal)
-        connect(_portal, &state::Portal::changed, this, &ChannelSheet::rebuild);
+        connect(_portal, &state::Portal::changed, this, &ChannelSheet::onPortalChanged);
     // The route sizes the sheet once; when the content grows or shrinks, place it again.
     this->body()->installEventFilter(this);
+    rebuild();
+}
+
+void ChannelSheet::onPortalChanged()
+{
+    // Records are replaced, never edited: the same record and bundle list show the same sheet.
+    if (_portal && _portal->channelById(_channelId) == _shownChannel
+        && _portal->bundles().isSharedWith(_shownBundles))
+        return;
     rebuild();
 }
 
 void ChannelSheet::rebuild()
 {
     const api::Shared<care::Channel> channel = _portal ? _portal->channelById(_channelId) : nullptr;
+    _shownChannel = channel;
+    _shownBundles = _portal ? _portal->bundles() : api::SharedList<care::Bundle>();
     const bool wasGone = _gone;
     _gone = !channel;
     _goneView->setVisible(_gone);

@@ -44,6 +44,8 @@ protected:
 
 private:
     void rebuild();
+    // Rebuilds only when this channel's record or the bundles (its subtitle) changed.
+    void onPortalChanged();
     void close();
     void followTicket();
     void startReport();
@@ -55,6 +57,8 @@ private:
     bool _reporting = false;
     bool _gone = false;
     bool _refitPending = false;
+    api::Shared<care::Channel> _shownChannel; // what the sheet shows, to skip other changes
+    api::SharedList<care::Bundle> _shownBundles;
 
     QWidget *_goneView;
     QWidget *_present;

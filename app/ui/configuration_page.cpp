@@ -388,7 +388,9 @@ void ConfigurationPage::rebuildChannels(bool force)
     const bool locked = readOnly() || _busy;
     const auto &bundles = _portal->bundles();
     const auto &channels = _portal->channels();
-    const bool sameLists = bundles.isSharedWith(_bundles) && channels.isSharedWith(_channels);
+    const bool regroup = std::exchange(_regroup, false);
+    const bool sameLists = !regroup && bundles.isSharedWith(_bundles)
+                           && channels.isSharedWith(_channels);
     if (!force && sameLists && locked == _rowsLocked)
         return;
     _rowsLocked = locked;
@@ -493,11 +495,17 @@ void ConfigurationPage::onChannelChanged(const QString &channelId)
 {
     if (!_portal)
         return;
+    if (_regroup)
+        return; // the rebuild that follows regroups anyway
     const auto channel = _portal->channelById(channelId);
     ConfigChannelRow *row = _rows.value(channelId);
     if (!channel || !row || channel->bundle_id() != row->channel()->bundle_id()
-        || channel->number() != row->channel()->number())
-        return; // the rebuild that follows regroups
+        || channel->number() != row->channel()->number()) {
+        // The rebuild that follows regroups, even when another channel told in the same turn
+        // takes the portal's list.
+        _regroup = true;
+        return;
+    }
     // Only this record changed: take the portal's list as it is now, so the rebuild that follows
     // the event finds nothing else to do.
     _channels = _portal->channels();

@@ -159,6 +159,7 @@ private:
     // What the last build read: the same objects again mean nothing changed.
     api::SharedList<care::Bundle> _bundles;
     api::SharedList<care::Channel> _channels;
+    bool _regroup = false; // a channel told by the portal moved to another bundle or number
     bool _rowsLocked = true;
 };
 

@@ -153,17 +153,22 @@ void MosaicGrid::setChannels(api::SharedList<care::Channel> channels)
     relayout();
 }
 
-void MosaicGrid::updateChannel(const api::Shared<care::Channel> &channel)
+void MosaicGrid::updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel)
 {
     if (!channel)
         return;
-    const QString id = idOf(*channel);
-    const qsizetype index = _indexOf.value(id, -1);
+    const qsizetype index = _indexOf.value(channelId, -1);
     if (index < 0)
         return; // not shown here (the page's rebuild decides whether it should be)
     _channels[index] = channel;
-    if (ChannelTile *tile = _live.value(id))
+    if (ChannelTile *tile = _live.value(channelId))
         tile->setChannel(channel);
+}
+
+api::Shared<care::Channel> MosaicGrid::shownChannel(const QString &channelId) const
+{
+    const qsizetype index = _indexOf.value(channelId, -1);
+    return index < 0 ? nullptr : _channels.at(index);
 }
 
 void MosaicGrid::resizeEvent(QResizeEvent *event)
@@ -485,11 +490,8 @@ MosaicPage::MosaicPage(state::Portal *portal, state::Navigation *navigation, QWi
     });
     connect(_grid, &MosaicGrid::tileOpened, this, &MosaicPage::openSheet);
     if (_portal) {
-        connect(_portal, &state::Portal::changed, this, &MosaicPage::rebuild);
-        // A live channel event reaches its tile straight away; the rebuild that follows finds
-        // nothing else changed.
-        connect(_portal, &state::Portal::channelChanged, this,
-                [this](const QString &id) { _grid->updateChannel(_portal->channelById(id)); });
+        connect(_portal, &state::Portal::channelChanged, this, &MosaicPage::onChannelChanged);
+        connect(_portal, &state::Portal::changed, this, &MosaicPage::onPortalChanged);
     }
     if (_navigation)
         connect(_navigation, &state::Navigation::changed, this, &MosaicPage::rebuild);
@@ -510,6 +512,50 @@ void MosaicPage::search(const QString &text)
         return;
     _search.setText(text);
     rebuild();
+}
+
+bool MosaicPage::passes(const care::Channel &channel) const
+{
+    if (!_bundleId.isEmpty() && QString::fromStdString(channel.bundle_id()) != _bundleId)
+        return false;
+    if (const auto health = _navigation ? _navigation->health() : std::nullopt) {
+        // Channels that are off never pass a health filter.
+        if (!channel.active() || channel.health() != *health)
+            return false;
+    }
+    return !_search.isActive()
+           || _search.matches(QString::fromStdString(channel.name()), channel.number());
+}
+
+void MosaicPage::onChannelChanged(const QString &channelId)
+{
+    if (!_portal || _regroup || !_shownLoaded)
+        return; // the list is made again anyway
+    const api::Shared<care::Channel> channel = _portal->channelById(channelId);
+    const api::Shared<care::Channel> shown = _grid->shownChannel(channelId);
+    if (!channel || !shown) {
+        // Not in the grid: it stays out unless it now belongs in it.
+        _regroup = channel && passes(*channel);
+        return;
+    }
+    // The grid is in bundle order, then by number: a record that moves, or leaves the
+    // selection, changes the list.
+    if (!passes(*channel) || channel->number() != shown->number()
+        || channel->bundle_id() != shown->bundle_id()) {
+        _regroup = true;
+        return;
+    }
+    _grid->updateChannel(channelId, channel);
+}
+
+void MosaicPage::onPortalChanged()
+{
+    if (!_portal)
+        return;
+    if (_regroup || _portal->loaded() != _shownLoaded || _portal->error() != _shownError
+        || _portal->channelListRevision() != _shownRevision
+        || !_portal->bundles().isSharedWith(_shownBundles))
+        rebuild();
 }
 
 void MosaicPage::rebuildChooser()
@@ -541,6 +587,11 @@ void MosaicPage::rebuild()
 {
     if (!_portal)
         return;
+    _regroup = false;
+    _shownLoaded = _portal->loaded();
+    _shownError = _portal->error();
+    _shownRevision = _portal->channelListRevision();
+    _shownBundles = _portal->bundles();
     if (!_portal->loaded()) {
         _page->setSubtitle({});
         const auto &error = _portal->error();
@@ -562,17 +613,8 @@ void MosaicPage::rebuild()
 
     api::SharedList<care::Channel> shown = _portal->channelsOf(_bundleId);
     const qsizetype inBundle = shown.size();
-    if (health) {
-        // Channels that are off never pass a health filter.
-        shown.removeIf([&](const api::Shared<care::Channel> &c) {
-            return !c->active() || c->health() != *health;
-        });
-    }
-    if (_search.isActive()) {
-        shown.removeIf([&](const api::Shared<care::Channel> &c) {
-            return !_search.matches(QString::fromStdString(c->name()), c->number());
-        });
-    }
+    if (health || _search.isActive())
+        shown.removeIf([this](const api::Shared<care::Channel> &c) { return !passes(*c); });
     if (health || _search.isActive()) {
         _page->setSubtitle(
             QStringLiteral("Showing %1 of %2 %3.")

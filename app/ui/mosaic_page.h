@@ -49,7 +49,9 @@ public:
     // layout; tiles whose record did not change are left alone.
     void setChannels(api::SharedList<care::Channel> channels);
     // A newer record of one channel: only its tile (when in view) changes.
-    void updateChannel(const api::Shared<care::Channel> &channel);
+    void updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel);
+    // The record that the grid holds for a channel it shows, or null.
+    api::Shared<care::Channel> shownChannel(const QString &channelId) const;
 
     const api::SharedList<care::Channel> &channels() const { return _channels; }
     int columns() const { return _columns; }
@@ -121,6 +123,12 @@ protected:
 
 private:
     void rebuild();
+    // The portal's notifications: a live event touches one tile; the list is made again only
+    // when what it is made from has changed.
+    void onPortalChanged();
+    void onChannelChanged(const QString &channelId);
+    // Whether the channel belongs in the grid with the chosen bundle, health and search.
+    bool passes(const care::Channel &channel) const;
     void rebuildChooser();
     void chooseBundle(const QString &bundleId);
     void search(const QString &text);
@@ -130,6 +138,13 @@ private:
     QPointer<state::Navigation> _navigation;
     QString _bundleId; // empty: all bundles
     ChannelSearch _search;
+
+    // What the grid's list was made from; the list is made again when any of it moves.
+    bool _regroup = true; // a record moved in or out of the grid, or to another place
+    bool _shownLoaded = false;
+    std::optional<QString> _shownError;
+    quint64 _shownRevision = 0;
+    api::SharedList<care::Bundle> _shownBundles;
 
     AppPage *_page;
     QStackedWidget *_stack;

@@ -133,8 +133,10 @@ TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, Q
     connect(_table, &CorvaneTable::selectRequested, this, [this](const QSet<QString> &keys) {
         select(keys.isEmpty() ? std::nullopt : std::optional<QString>(*keys.cbegin()));
     });
-    if (_portal)
+    if (_portal) {
+        connect(_portal, &state::Portal::ticketChanged, this, &TicketsPage::onTicketChanged);
         connect(_portal, &state::Portal::changed, this, &TicketsPage::rebuild);
+    }
     if (_navigation) {
         connect(_navigation, &state::Navigation::changed, this, [this] {
             // A ticket link while this page is already shown.
@@ -198,52 +200,43 @@ void TicketsPage::rebuild()
 
 void TicketsPage::refreshRows()
 {
-    const api::SharedList<care::Ticket> &tickets = _portal->tickets();
-    // The portal notifies on every live event; most leave the tickets as they were.
-    if (_hasSource && _sourceOpenOnly == _openOnly && tickets.isSharedWith(_source))
+    // Most notifications are live events about single tickets (their rows already follow) or
+    // about other records.
+    if (_hasSource && _sourceOpenOnly == _openOnly && !_relist
+        && _sourceRevision == _portal->ticketListRevision())
         return;
-    if (!(_hasSource && _sourceOpenOnly == _openOnly && updateRowsInPlace())) {
-        api::SharedList<care::Ticket> rows;
-        rows.reserve(tickets.size());
-        for (const auto &ticket : tickets)
-            if (shows(*ticket))
-                rows.append(ticket);
-        _table->setRows<Row>(rows, keyOf);
-    }
-    _source = tickets;
+    const api::SharedList<care::Ticket> &tickets = _portal->tickets();
+    api::SharedList<care::Ticket> rows;
+    rows.reserve(tickets.size());
+    for (const auto &ticket : tickets)
+        if (shows(*ticket))
+            rows.append(ticket);
+    _table->setRows<Row>(rows, keyOf);
+    _sourceRevision = _portal->ticketListRevision();
     _sourceOpenOnly = _openOnly;
     _hasSource = true;
+    _relist = false;
     _table->setEmptyText(_openOnly ? QStringLiteral("No open tickets.")
                                    : QStringLiteral("No tickets yet."));
 }
 
-bool TicketsPage::updateRowsInPlace()
+void TicketsPage::onTicketChanged(const QString &ticketId)
 {
-    // A live event or a change replaces tickets where they stand: the same ids in the same
-    // places. Anything else (a new ticket, a full load in another order) builds the rows again.
-    const api::SharedList<care::Ticket> &tickets = _portal->tickets();
-    if (tickets.size() != _source.size())
-        return false;
-    QList<qsizetype> changed;
-    for (qsizetype i = 0; i < tickets.size(); ++i) {
-        if (tickets[i] == _source[i])
-            continue;
-        if (tickets[i]->id() != _source[i]->id())
-            return false;
-        // A ticket that comes into view needs its place in the portal's order: build again.
-        if (shows(*tickets[i]) && !_table->hasRow(keyOf(tickets[i])))
-            return false;
-        changed.append(i);
-    }
-    for (const qsizetype i : std::as_const(changed)) {
-        const Row &ticket = tickets[i];
-        const QString key = keyOf(ticket);
-        if (shows(*ticket))
-            _table->setRow(key, ticket);
+    if (!_portal || !_hasSource || _relist || _sourceOpenOnly != _openOnly
+        || _sourceRevision != _portal->ticketListRevision())
+        return; // the rows are made again anyway
+    const api::Shared<care::Ticket> ticket = _portal->ticketById(ticketId);
+    if (!ticket)
+        return;
+    const bool listed = _table->hasRow(ticketId);
+    if (shows(*ticket)) {
+        if (listed)
+            _table->setRow(ticketId, ticket);
         else
-            _table->removeRow(key);
+            _relist = true;
+    } else if (listed) {
+        _table->removeRow(ticketId);
     }
-    return true;
 }
 
 void TicketsPage::showDetail()

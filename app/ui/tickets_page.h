@@ -49,7 +49,8 @@ private:
     void rebuild();
     void takeTicketLink();
     void refreshRows();
-    bool updateRowsInPlace();
+    // A live event or a change of one ticket: its row follows where it stands.
+    void onTicketChanged(const QString &ticketId);
     bool shows(const care::Ticket &ticket) const;
     void showDetail();
 
@@ -58,10 +59,13 @@ private:
     bool _openOnly = true;
     std::optional<QString> _selectedId;
 
-    // What the table shows: made from this list with this filter.
-    api::SharedList<care::Ticket> _source;
+    // What the table's rows were made from: the list as of this revision with this filter, and
+    // every ticket changed since (onTicketChanged). A ticket that comes into view needs its place
+    // in the portal's order: the rows are made again.
+    quint64 _sourceRevision = 0;
     bool _sourceOpenOnly = true;
     bool _hasSource = false;
+    bool _relist = false;
 
     AppPage *_page;
     CorvaneSegmented *_filter;

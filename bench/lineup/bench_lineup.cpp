@@ -82,7 +82,13 @@ struct Fixture : corvane::bench::BenchSession {
         event.mutable_channel()->set_health(
             channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
         portal->applyEvent(event);
+        // The page's reaction: the portal may notify at the end of the turn.
+        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
     }
+
+    // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
+    // what it delivered in Qt's queue, which only the unfiltered form clears.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 };
 
 Fixture *fixture()
@@ -154,6 +160,7 @@ void BM_LiveChannelEvent(benchmark::State &state)
         f->applyEvent();
         total += timer.nsecsElapsed();
         ++rounds;
+        Fixture::settle();
     }
     report(state, total, rounds);
     state.counters["rows_built"] = double(f->page->column(kBundle)->rowBuilds() - builds);

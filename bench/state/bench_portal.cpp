@@ -1,5 +1,5 @@
-// Portal with 2,000 channels in 50 bundles: one live channel event, a full load's apply step and
-// channelsOf(""), against copying the channel list once (the floor). Compare in one run:
+// Portal with 2,000 channels in 50 bundles: one live channel event, a burst of 10,000, a full
+// load's apply step and channelsOf(""), against copying the channel list once (the floor). Compare in one run:
 //   bench_portal --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
@@ -65,8 +65,33 @@ void ApplyOneChannelEvent(benchmark::State &state)
         channel->set_id("ch-" + std::to_string(i++ % kChannels)); // spread over the whole list
         channel->set_health(care::HEALTH_DEGRADED);
         portal.applyEvent(event);
+        // The portal's notifications, if queued. (Only this unfiltered form clears the queue of
+        // what it delivered; a filtered one leaves it growing.)
+        QCoreApplication::sendPostedEvents();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// 10,000 events spread over every channel (each touched five times), handed over in one turn,
+// then the turn's notifications: per event.
+void ApplyBurstOfEvents(benchmark::State &state)
+{
+    auto &portal = loaded().portal;
+    constexpr int kBurst = 10000;
+    std::vector<care::PortalEvent> events(kBurst);
+    for (int i = 0; i < kBurst; ++i) {
+        auto *channel = events[size_t(i)].mutable_channel();
+        channel->set_id("ch-" + std::to_string(i % kChannels));
+        channel->set_bundle_id("bundle-" + std::to_string((i % kChannels) % kBundles));
+        channel->set_number(kChannels - i % kChannels);
+        channel->set_health(i % 2 ? care::HEALTH_DEGRADED : care::HEALTH_OK);
+    }
+    for (auto _ : state) {
+        for (const auto &event : events)
+            portal.applyEvent(event);
+        QCoreApplication::sendPostedEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
 }
 
 void FullLoadApply(benchmark::State &state)
@@ -87,6 +112,7 @@ void ChannelsOfAll(benchmark::State &state)
 
 BENCHMARK(CopyChannelListFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ApplyOneChannelEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ApplyBurstOfEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(FullLoadApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChannelsOfAll)->Unit(benchmark::kMicrosecond);
 

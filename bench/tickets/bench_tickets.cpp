@@ -116,7 +116,13 @@ struct Fixture : corvane::bench::BenchSession {
         event.mutable_ticket()->set_version(ticket->version() + 1);
         ++eventCounter;
         portal->applyEvent(event);
+        // The page's reaction: the portal may notify at the end of the turn.
+        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
     }
+
+    // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
+    // what it delivered in Qt's queue, which only the unfiltered form clears.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 };
 
 Fixture *fixture()
@@ -197,6 +203,7 @@ void BM_LiveEvent(benchmark::State &state)
         f->applyEvent();
         total += timer.nsecsElapsed();
         ++runs;
+        Fixture::settle();
     }
     report(state, total, runs, 0);
     state.counters["goal_ms"] = 1.0;

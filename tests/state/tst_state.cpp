@@ -8,6 +8,7 @@
 #include "state/timing.h"
 #include "state/watch_controller.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +80,9 @@ private slots:
 
     // --- portal
     void channelEventReplacesOrAppends();
+    void eventsOfOneTurnAreToldOnce();
+    void wholeListChangeTellsNoSingleRecord();
+    void ticketsAreFoundByIdAfterManyCreated();
     void ticketEventKeepsKnownHistory();
     void createdTicketComesFirstAndCountsAsOpen();
     void configurationEventSyncsActiveAndName();
@@ -101,6 +105,8 @@ private slots:
     void longLiveStreamResetsTheBackoff();
     void expiryOnTheStreamEndsTheSessionOnce();
     void disposeDuringBackoffOpensNoFurtherStream();
+    void burstGivesTheLoopTurnsInBetween_data();
+    void burstGivesTheLoopTurnsInBetween();
 };
 
 void tst_State::init()
@@ -251,7 +257,8 @@ void tst_State::disposedCacheIgnoresLateReplies()
 void tst_State::channelEventReplacesOrAppends()
 {
     PortalFixture f;
-    f.portal.applyChannelQuiet(channel("a"));
+    *f.api->channels.add_channels() = *channel("a");
+    corvane::testing::wait(f.portal.reload());
     QSignalSpy changed(&f.portal, &Portal::changed);
     QSignalSpy one(&f.portal, &Portal::channelChanged);
     care::PortalEvent event;
@@ -259,15 +266,105 @@ void tst_State::channelEventReplacesOrAppends()
     f.portal.applyEvent(event);
     QCOMPARE(f.portal.channels().size(), 2);
     QCOMPARE(f.portal.channels().last()->id(), "new");
+    QCOMPARE(f.portal.channelById(QStringLiteral("new"))->id(), "new");
+    QTRY_COMPARE(changed.size(), 1); // at the end of the turn
     QCOMPARE(one.takeFirst().at(0).toString(), QStringLiteral("new"));
 
     const auto before = f.portal.channels(); // a held snapshot never changes
     auto renamed = std::make_shared<care::Channel>(*channel("a"));
     renamed->set_name("Renamed");
-    f.portal.applyChannel(renamed);
+    f.portal.applyChannel(renamed); // a change notifies at once
     QCOMPARE(f.portal.channels().first()->name(), "Renamed");
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->name(), "Renamed");
     QCOMPARE(before.first()->name(), "");
     QCOMPARE(changed.size(), 2);
+    QCOMPARE(one.takeFirst().at(0).toString(), QStringLiteral("a"));
+}
+
+void tst_State::eventsOfOneTurnAreToldOnce()
+{
+    PortalFixture f;
+    for (const char *id : {"a", "b", "c"})
+        *f.api->channels.add_channels() = *channel(id);
+    corvane::testing::wait(f.portal.reload());
+    const auto snapshot = f.portal.channels();
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    QSignalSpy channels(&f.portal, &Portal::channelChanged);
+    QSignalSpy tickets(&f.portal, &Portal::ticketChanged);
+
+    care::PortalEvent event;
+    for (int i = 1; i <= 1000; ++i) {
+        *event.mutable_channel() = *channel(i % 2 ? "c" : "a");
+        event.mutable_channel()->set_name("name " + std::to_string(i));
+        f.portal.applyEvent(event);
+    }
+    *event.mutable_ticket() = *ticket("t1", care::TICKET_STATE_NEW);
+    f.portal.applyEvent(event);
+    *event.mutable_ticket() = *ticket("t1", care::TICKET_STATE_RESOLVED);
+    f.portal.applyEvent(event);
+    // The state is there at once; the listeners hear of it at the end of the turn.
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->name(), "name 1000");
+    QCOMPARE(f.portal.channelById(QStringLiteral("c"))->name(), "name 999");
+    QCOMPARE(f.portal.ticketById(QStringLiteral("t1"))->state(), care::TICKET_STATE_RESOLVED);
+    QCOMPARE(changed.size(), 0);
+
+    QTRY_COMPARE(changed.size(), 1);
+    letAppTimePass(WatchController::kLiveAfter); // nothing more is told
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(channels.size(), 2);
+    QCOMPARE(channels.at(0).at(0).toString(), QStringLiteral("c"));
+    QCOMPARE(channels.at(1).at(0).toString(), QStringLiteral("a"));
+    QCOMPARE(tickets.size(), 1);
+    QCOMPARE(f.portal.openTicketCount(), 0);
+    // The list held before the turn is as it was; the portal's own has the last records.
+    QCOMPARE(snapshot.at(0)->name(), "");
+    QCOMPARE(f.portal.channels().at(0)->name(), "name 1000");
+    QCOMPARE(f.portal.channels().size(), 3);
+}
+
+void tst_State::wholeListChangeTellsNoSingleRecord()
+{
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a");
+    corvane::testing::wait(f.portal.reload());
+    QSignalSpy changed(&f.portal, &Portal::changed);
+    QSignalSpy one(&f.portal, &Portal::channelChanged);
+    care::PortalEvent event;
+    *event.mutable_channel() = *channel("a");
+    event.mutable_channel()->set_name("Event");
+    f.portal.applyEvent(event);
+    const quint64 revision = f.portal.channelListRevision();
+    auto bundle = std::make_shared<care::Bundle>();
+    bundle->set_id("b1");
+    *bundle->add_channels() = *channel("a", "b1", 7);
+    f.portal.applyBundle(bundle); // in the same turn: the whole list is to be read again
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(one.size(), 0);
+    QVERIFY(f.portal.channelListRevision() > revision);
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->number(), 7);
+    letAppTimePass(WatchController::kLiveAfter);
+    QCOMPARE(changed.size(), 1); // what the event left untold went with it
+}
+
+void tst_State::ticketsAreFoundByIdAfterManyCreated()
+{
+    PortalFixture f;
+    *f.api->tickets.add_tickets() = *ticket("old", care::TICKET_STATE_IN_PROGRESS, 1);
+    *f.api->tickets.add_tickets() = *ticket("done", care::TICKET_STATE_RESOLVED);
+    corvane::testing::wait(f.portal.reload());
+    QCOMPARE(f.portal.openTicketCount(), 1);
+    for (int i = 0; i < 5; ++i)
+        f.portal.applyTicket(ticket(("new-" + std::to_string(i)).c_str(), care::TICKET_STATE_NEW));
+    QCOMPARE(f.portal.tickets().first()->id(), "new-4");
+    QCOMPARE(f.portal.openTicketCount(), 6);
+    for (const auto &t : f.portal.tickets())
+        QCOMPARE(f.portal.ticketById(QString::fromStdString(t->id())), t);
+    // Replaced where it stands, with its history; closed, it leaves the open count.
+    f.portal.applyTicket(ticket("old", care::TICKET_STATE_RESOLVED));
+    QCOMPARE(f.portal.tickets().at(5)->id(), "old");
+    QCOMPARE(f.portal.tickets().at(5)->events_size(), 1);
+    QCOMPARE(f.portal.openTicketCount(), 5);
+    QVERIFY(!f.portal.ticketById(QStringLiteral("missing")));
 }
 
 void tst_State::ticketEventKeepsKnownHistory()
@@ -500,8 +597,13 @@ struct WatchFixture {
     QList<int> events;
     int loads = 0;
     int expired = 0;
+    std::function<void()> onEach; // work that one event takes, if any
     WatchController watch{&api,
-                          [this](const care::PortalEvent &e) { events << int(e.event_case()); },
+                          [this](api::Shared<care::PortalEvent> e) {
+                              events << int(e->event_case());
+                              if (onEach)
+                                  onEach();
+                          },
                           [this] { ++loads; }, [this] { ++expired; }};
 
     api::StreamPtr<care::PortalEvent> stream() const { return api.watchStreams.last(); }
@@ -621,6 +723,42 @@ void tst_State::disposeDuringBackoffOpensNoFurtherStream()
     letAppTimePass(2 * WatchController::kBackoff.front());
     QCOMPARE(f.api.watchStreams.size(), 1);
     QCOMPARE(status.size(), 0);
+}
+
+void tst_State::burstGivesTheLoopTurnsInBetween_data()
+{
+    QTest::addColumn<bool>("dispose");
+    QTest::newRow("burst handled") << false;
+    QTest::newRow("disposed meanwhile") << true;
+}
+
+void tst_State::burstGivesTheLoopTurnsInBetween()
+{
+    QFETCH(bool, dispose);
+    WatchFixture f;
+    f.watch.start();
+    f.stream()->push(resync());
+    QCOMPARE(f.watch.status(), WatchStatus::Live);
+    // Each event takes longer than a slice: after one, the rest wait for the loop's next turn.
+    f.onEach = [] {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() <= std::chrono::nanoseconds(WatchController::kSlice).count())
+            ;
+    };
+    auto event = std::make_shared<care::PortalEvent>();
+    event->mutable_connection()->set_summary("busy");
+    for (int i = 0; i < 3; ++i)
+        f.stream()->push(event);
+    QCOMPARE(f.events.size(), 1);
+    if (dispose) {
+        f.watch.dispose();
+        letAppTimePass(WatchController::kLiveAfter);
+        QCOMPARE(f.events.size(), 1);
+    } else {
+        QTRY_COMPARE(f.events.size(), 3);
+        QCOMPARE(f.watch.status(), WatchStatus::Live);
+    }
 }
 
 QTEST_MAIN(tst_State)
