@@ -10,6 +10,8 @@
 //   bench_assistant -platform offscreen
 #include "fakes/fake_care_api.h"
 
+#include "common/process_memory.h"
+
 #include "controls/corvane_button.h"
 #include "state/ai_controller.h"
 #include "state/news_controller.h"
@@ -254,17 +256,6 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewsFirstShow)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_NewsTopicSwitch)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-QString peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return QString::fromLatin1(line.mid(6).trimmed());
-    return QStringLiteral("unknown");
-}
-
 // One whole answer, timed chunk by chunk, with a frame every 40 chunks.
 void streamWholeAnswer()
 {
@@ -315,7 +306,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     streamWholeAnswer();
-    std::printf("peak memory (VmHWM): %s\n", qPrintable(peakMemory()));
+    std::printf("peak memory (VmHWM): %s\n",
+                qPrintable(corvane::bench::processMemoryText("VmHWM")));
     benchmark::Shutdown();
     return 0;
 }

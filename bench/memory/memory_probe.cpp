@@ -17,6 +17,8 @@
 #include "ui/network_app.h"
 #include "ui/shell.h"
 
+#include "common/process_memory.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,19 +32,6 @@
 #include <cstdlib>
 
 namespace {
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    // A file of /proc has no size: read it whole rather than asking atEnd().
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 [[noreturn]] void fail(const char *what)
 {
@@ -61,7 +50,7 @@ long residentKb()
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
             out.write(in.readAll()); // a file of /proc has no size: QFile::copy would copy nothing
     }
-    std::printf("settled_kb %ld\n", residentKb());
+    std::printf("settled_kb %ld\n", corvane::bench::processMemoryKb("VmRSS"));
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -139,7 +128,7 @@ private:
         case Stage::Shown:
             if (_clock.elapsed() < kShownMs)
                 return;
-            std::printf("shown_kb %ld\n", residentKb());
+            std::printf("shown_kb %ld\n", corvane::bench::processMemoryKb("VmRSS"));
             enter(Stage::Scrolling);
             return;
         case Stage::Scrolling: {

@@ -15,6 +15,7 @@
 #include "ui/still_view.h"
 
 #include "common/bench_session.h"
+#include "common/process_memory.h"
 #include "dev_server.h"
 
 #include <QApplication>
@@ -265,19 +266,6 @@ BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameWithEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameOnScreen)->Arg(0)->Arg(kEventsPerFrame)->Unit(benchmark::kMillisecond);
 
-// A line of /proc/self/status ("VmHWM", "VmRSS").
-QString memory(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("unknown");
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return QString::fromLatin1(line.mid(key.size()).trimmed());
-    return QStringLiteral("unknown");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,8 +290,9 @@ int main(int argc, char **argv)
                 static_cast<long long>(stills->heldBytes()),
                 static_cast<long long>(stills->spareBytes()),
                 static_cast<long long>(stills->decodedPictures()), tilesWithPicture,
-                static_cast<long long>(decodedBytes), qPrintable(memory("VmHWM")),
-                qPrintable(memory("VmRSS")));
+                static_cast<long long>(decodedBytes),
+                qPrintable(corvane::bench::processMemoryText("VmHWM")),
+                qPrintable(corvane::bench::processMemoryText("VmRSS")));
     benchmark::Shutdown();
     return 0;
 }

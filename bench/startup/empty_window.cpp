@@ -2,8 +2,9 @@
 //   empty_window              ends the process at the window's first paint (bench/startup/run.sh)
 //   empty_window settle MS    shows the window, lets it settle for MS and prints its resident set
 //                             as "settled_kb N" (bench/memory/run.sh)
+#include "common/process_memory.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,19 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-long residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    // A file of /proc has no size: read it whole rather than asking atEnd().
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 class FirstPaint : public QObject {
 protected:
@@ -45,7 +33,7 @@ int main(int argc, char **argv)
     FirstPaint probe;
     if (argc > 2 && QLatin1String(argv[1]) == QLatin1String("settle")) {
         QTimer::singleShot(std::atoi(argv[2]), [] {
-            std::printf("settled_kb %ld\n", residentKb());
+            std::printf("settled_kb %ld\n", corvane::bench::processMemoryKb("VmRSS"));
             std::fflush(stdout);
             std::_Exit(0);
         });

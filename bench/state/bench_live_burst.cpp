@@ -14,6 +14,7 @@
 #include "ui/mosaic_page.h"
 
 #include "common/bench_session.h"
+#include "common/process_memory.h"
 #include "dev_server.h"
 
 #include <QApplication>
@@ -44,13 +45,7 @@ constexpr int kEvents = 10000;
 // Resident and peak memory of this process, in MiB.
 double memoryMiB(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    return double(corvane::bench::processMemoryKb(field)) / 1024.0;
 }
 
 // This thread's processor time, in nanoseconds.
@@ -211,7 +206,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
         for (int i = 0; i < kEvents; ++i)
             events.push_back(f->event(i));
         spinUntil([] { return false; }, 200); // settle
-        rssBefore = memoryMiB("VmRSS:");
+        rssBefore = memoryMiB("VmRSS");
         QElapsedTimer timer;
         timer.start();
         probe.start();
@@ -247,7 +242,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
         if (!done)
             state.SkipWithError("the burst did not arrive");
         longest = probe.longest;
-        rssAfter = memoryMiB("VmRSS:");
+        rssAfter = memoryMiB("VmRSS");
         QObject::disconnect(first);
         QObject::disconnect(last);
         state.counters["longest_told_ms"] = double(longestTold) / 1e6;
@@ -259,7 +254,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
     state.counters["longest_turn_cpu_ms"] = double(probe.longestCpu) / 1e6;
     state.counters["rss_before_MiB"] = rssBefore;
     state.counters["rss_after_MiB"] = rssAfter;
-    state.counters["peak_MiB"] = memoryMiB("VmHWM:");
+    state.counters["peak_MiB"] = memoryMiB("VmHWM");
 }
 
 void BM_BurstInOneTurn(benchmark::State &state)
@@ -274,7 +269,7 @@ void BM_BurstInOneTurn(benchmark::State &state)
         for (int i = 0; i < kEvents; ++i)
             events.push_back(f->event(i));
         spinUntil([] { return false; }, 200);
-        rssBefore = memoryMiB("VmRSS:");
+        rssBefore = memoryMiB("VmRSS");
         QElapsedTimer timer;
         timer.start();
         for (const auto &event : events)
@@ -285,14 +280,14 @@ void BM_BurstInOneTurn(benchmark::State &state)
         QCoreApplication::sendPostedEvents(); // whatever else the turn holds
         f->window.repaint();
         longest = timer.nsecsElapsed();
-        rssAfter = memoryMiB("VmRSS:");
+        rssAfter = memoryMiB("VmRSS");
     }
     report(state, longest, double(longest));
     state.counters["apply_ms"] = double(applied) / 1e6;
     state.counters["told_ms"] = double(told) / 1e6;
     state.counters["rss_before_MiB"] = rssBefore;
     state.counters["rss_after_MiB"] = rssAfter;
-    state.counters["peak_MiB"] = memoryMiB("VmHWM:");
+    state.counters["peak_MiB"] = memoryMiB("VmHWM");
 }
 
 BENCHMARK(BM_IdleTurns)->Iterations(1)->Unit(benchmark::kMillisecond);
