@@ -186,57 +186,48 @@ void BM_Floor(benchmark::State &state)
     state.counters["tiles"] = double(f->cachedTiles.size());
 }
 
-void BM_FirstFrame(benchmark::State &state)
+// What one timed frame does, in this order.
+struct Frame {
+    int events = 0;      // live channel events applied first
+    bool scroll = false; // the grid scrolled by kScrollStep, with the event-loop turn that paints
+    bool render = false; // the whole page rendered, as a screenshot would
+};
+
+void measureFrames(benchmark::State &state, const Frame &frame)
 {
     Fixture *f = fixture();
-    f->page->grid()->verticalScrollBar()->setValue(0);
     QElapsedTimer timer;
     qint64 total = 0, cpu = 0, frames = 0;
     for (auto _ : state) {
         timer.start();
         const qint64 cpuStart = threadCpuNs();
-        f->render();
+        for (int i = 0; i < frame.events; ++i)
+            f->applyEvent();
+        if (frame.scroll)
+            f->scroll();
+        if (frame.render)
+            f->render();
         total += timer.nsecsElapsed();
         cpu += threadCpuNs() - cpuStart;
         ++frames;
     }
     report(state, total, cpu, frames);
+}
+
+void BM_FirstFrame(benchmark::State &state)
+{
+    fixture()->page->grid()->verticalScrollBar()->setValue(0);
+    measureFrames(state, {.render = true});
 }
 
 void BM_ScrollFrame(benchmark::State &state)
 {
-    Fixture *f = fixture();
-    QElapsedTimer timer;
-    qint64 total = 0, cpu = 0, frames = 0;
-    for (auto _ : state) {
-        timer.start();
-        const qint64 cpuStart = threadCpuNs();
-        f->scroll();
-        f->render();
-        total += timer.nsecsElapsed();
-        cpu += threadCpuNs() - cpuStart;
-        ++frames;
-    }
-    report(state, total, cpu, frames);
+    measureFrames(state, {.scroll = true, .render = true});
 }
 
 void BM_ScrollFrameWithEvents(benchmark::State &state)
 {
-    Fixture *f = fixture();
-    QElapsedTimer timer;
-    qint64 total = 0, cpu = 0, frames = 0;
-    for (auto _ : state) {
-        timer.start();
-        const qint64 cpuStart = threadCpuNs();
-        for (int i = 0; i < kEventsPerFrame; ++i)
-            f->applyEvent();
-        f->scroll();
-        f->render();
-        total += timer.nsecsElapsed();
-        cpu += threadCpuNs() - cpuStart;
-        ++frames;
-    }
-    report(state, total, cpu, frames);
+    measureFrames(state, {.events = kEventsPerFrame, .scroll = true, .render = true});
 }
 
 // The frame as the program makes it on screen: the scroll and the event-loop turn that paints the
@@ -244,20 +235,7 @@ void BM_ScrollFrameWithEvents(benchmark::State &state)
 // two benchmarks above also render the whole page on top of that.
 void BM_ScrollFrameOnScreen(benchmark::State &state)
 {
-    Fixture *f = fixture();
-    QElapsedTimer timer;
-    qint64 total = 0, cpu = 0, frames = 0;
-    for (auto _ : state) {
-        timer.start();
-        const qint64 cpuStart = threadCpuNs();
-        for (int i = 0; i < state.range(0); ++i)
-            f->applyEvent();
-        f->scroll();
-        total += timer.nsecsElapsed();
-        cpu += threadCpuNs() - cpuStart;
-        ++frames;
-    }
-    report(state, total, cpu, frames);
+    measureFrames(state, {.events = int(state.range(0)), .scroll = true});
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
