@@ -124,6 +124,17 @@ struct Fixture : corvane::bench::BenchSession {
         std::sort(inView.begin(), inView.end());
     }
 
+    // The kEvents events of the next round.
+    std::vector<care::PortalEvent> nextBurst()
+    {
+        ++round;
+        std::vector<care::PortalEvent> events;
+        events.reserve(kEvents);
+        for (int i = 0; i < kEvents; ++i)
+            events.push_back(event(i));
+        return events;
+    }
+
     // Event i of a round: a health flip, every third one for a channel in view. The last event
     // of the round carries a mark, so the receiver knows when the burst has arrived.
     care::PortalEvent event(int i) const
@@ -200,11 +211,7 @@ void BM_BurstThroughWatch(benchmark::State &state)
     double total = 0;
     double rssBefore = 0, rssAfter = 0;
     for (auto _ : state) {
-        ++f->round;
-        std::vector<care::PortalEvent> events;
-        events.reserve(kEvents);
-        for (int i = 0; i < kEvents; ++i)
-            events.push_back(f->event(i));
+        const std::vector<care::PortalEvent> events = f->nextBurst();
         spinUntil([] { return false; }, 200); // settle
         rssBefore = memoryMiB("VmRSS");
         QElapsedTimer timer;
@@ -263,11 +270,7 @@ void BM_BurstInOneTurn(benchmark::State &state)
     qint64 longest = 0, applied = 0, told = 0;
     double rssBefore = 0, rssAfter = 0;
     for (auto _ : state) {
-        ++f->round;
-        std::vector<care::PortalEvent> events;
-        events.reserve(kEvents);
-        for (int i = 0; i < kEvents; ++i)
-            events.push_back(f->event(i));
+        const std::vector<care::PortalEvent> events = f->nextBurst();
         spinUntil([] { return false; }, 200);
         rssBefore = memoryMiB("VmRSS");
         QElapsedTimer timer;
