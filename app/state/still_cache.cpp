@@ -1,5 +1,7 @@
 #include "state/still_cache.h"
 
+#include "state/heap_trim.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -155,7 +157,8 @@ void StillCache::_unpin(const QString &channelId)
     if (pin == _pins.end() || --*pin > 0)
         return;
     _pins.erase(pin);
-    _decoded.remove(channelId);
+    if (_decoded.remove(channelId))
+        trimHeapSoon(); // its picture (and the tile's drawing of it) went back to the heap
     // A fetch that has not started and that nobody waits for any more is dropped; a running one
     // ends among the spare bytes.
     if (auto queued = std::find(_queue.begin(), _queue.end(), channelId); queued != _queue.end()) {
