@@ -322,7 +322,14 @@ QImage StillCache::decodeCovering(const QByteArray &jpeg, const QSize &pixels)
     QBuffer buffer;
     buffer.setData(jpeg);
     buffer.open(QIODevice::ReadOnly);
+    // Named, the JPEG reader is the only image plug-in loaded; unnamed, Qt loads every plug-in
+    // (and its libraries) to ask which one reads the bytes. Anything else is still recognised.
+    static const QByteArray jpegStart("\xff\xd8\xff", 3);
     QImageReader reader(&buffer);
+    if (jpeg.startsWith(jpegStart)) {
+        reader.setFormat(QByteArrayLiteral("jpeg"));
+        reader.setAutoDetectImageFormat(false);
+    }
     const QSize full = reader.size();
     if (full.isValid() && !pixels.isEmpty()) {
         // JPEG decoders scale while decoding, so a thumbnail never costs a full-size image; the
