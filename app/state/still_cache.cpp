@@ -175,7 +175,7 @@ void StillCache::_unpin(const QString &channelId)
 
 void StillCache::_trimSpare()
 {
-    while (_spareBytes > kSpareBytes && !_spare.isEmpty()) {
+    while ((_spareBytes > kSpareBytes || _spare.size() > kSparePictures) && !_spare.isEmpty()) {
         const QString channelId = _spare.takeFirst();
         StillSlot *slot = _images.take(channelId);
         _spareBytes -= slot->jpeg().size();

@@ -1068,6 +1068,7 @@ void tst_Mosaic::stillsHeldStayBoundedScrollingThroughTwoThousand()
                  qPrintable(QString::number(stills->retained())));
         QVERIFY(stills->decodedPictures() <= stills->retained());
         QVERIFY(stills->spareBytes() <= StillCache::kSpareBytes);
+        QVERIFY(stills->sparePictures() <= StillCache::kSparePictures);
         QVERIFY(stills->heldPictures() <= stills->retained() + stills->sparePictures());
         // A tile that left holds no picture.
         for (auto *tile : w.window.findChildren<ui::ChannelTile *>())
