@@ -4,9 +4,12 @@
 //                                the mosaic shown, scrolled through page by page, left to settle
 // The window, its plug-ins and runApp are the program's (host/main.cpp); the only difference is
 // the care endpoint's port, so that several runs can each have their own server. Prints the
-// resident set at milestones ("shown_kb", "settled_kb"); the script takes the peak from
-// /usr/bin/time. Ends with _Exit: tear-down is not part of what is measured. With
-// MEMORY_PROBE_SMAPS=FILE it also copies /proc/self/smaps to FILE when it has settled.
+// resident set at milestones ("loaded_kb", "shown_kb", "scrolled_kb", each with the peak so far,
+// and "settled_kb"); the script takes the peak from /usr/bin/time. Ends with _Exit: tear-down is
+// not part of what is measured. For a closer look, when it has settled:
+// MEMORY_PROBE_SMAPS=FILE copies /proc/self/smaps to FILE; MEMORY_PROBE_MALLINFO=1 prints what the
+// C library holds (mapped, in use, free), and with MEMORY_PROBE_TRIM=1 also the resident set
+// after giving the free pages back (malloc_trim).
 #include "file_dialog_plugin.h"
 #include "keychain_plugin.h"
 #include "main_window.h"
@@ -29,19 +32,34 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h> // glibc: mallinfo2, malloc_trim (the probe reads /proc: Linux only)
+
 namespace {
 
-long residentKb()
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long statusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray name(field);
     // A file of /proc has no size: read it whole rather than asking atEnd().
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long residentKb()
+{
+    return statusKb("VmRSS:");
+}
+
+// The resident set now and the highest so far, for finding which stage makes the peak.
+void milestone(const char *name)
+{
+    std::printf("%s_kb %ld peak_so_far_kb %ld\n", name, residentKb(), statusKb("VmHWM:"));
 }
 
 [[noreturn]] void fail(const char *what)
@@ -60,6 +78,16 @@ long residentKb()
         QFile out(smaps);
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
             out.write(in.readAll()); // a file of /proc has no size: QFile::copy would copy nothing
+    }
+    if (qEnvironmentVariableIsSet("MEMORY_PROBE_MALLINFO")) {
+        const struct mallinfo2 info = mallinfo2();
+        std::printf("malloc arena_kb %zu mmap_kb %zu used_kb %zu free_kb %zu rss_kb %ld\n",
+                    info.arena / 1024, info.hblkhd / 1024, info.uordblks / 1024,
+                    info.fordblks / 1024, residentKb());
+        if (qEnvironmentVariableIsSet("MEMORY_PROBE_TRIM")) {
+            malloc_trim(0);
+            std::printf("trimmed rss_kb %ld\n", residentKb());
+        }
     }
     std::printf("settled_kb %ld\n", residentKb());
     std::fflush(stdout);
@@ -133,13 +161,14 @@ private:
             _grid = shell->findChild<QScrollArea *>(QStringLiteral("mosaic-grid"));
             if (!_grid || !_grid->isVisible())
                 return;
+            milestone("loaded");
             enter(Stage::Shown);
             return;
         }
         case Stage::Shown:
             if (_clock.elapsed() < kShownMs)
                 return;
-            std::printf("shown_kb %ld\n", residentKb());
+            milestone("shown");
             enter(Stage::Scrolling);
             return;
         case Stage::Scrolling: {
@@ -150,6 +179,7 @@ private:
                 fail("the mosaic went away");
             if (bar->value() >= bar->maximum()) {
                 std::printf("pages %d\n", _pages);
+                milestone("scrolled");
                 enter(Stage::Settling);
                 return;
             }
