@@ -85,8 +85,10 @@ void milestone(const char *name)
                     info.arena / 1024, info.hblkhd / 1024, info.uordblks / 1024,
                     info.fordblks / 1024, residentKb());
         if (qEnvironmentVariableIsSet("MEMORY_PROBE_TRIM")) {
+            QElapsedTimer took;
+            took.start();
             malloc_trim(0);
-            std::printf("trimmed rss_kb %ld\n", residentKb());
+            std::printf("trimmed rss_kb %ld in_us %lld\n", residentKb(), took.nsecsElapsed() / 1000);
         }
     }
     std::printf("settled_kb %ld\n", residentKb());
