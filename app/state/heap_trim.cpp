@@ -12,9 +12,6 @@ namespace corvane::state {
 namespace {
 
 constexpr int kTrimDelayMs = 1000;
-// Blocks from this size on are mapped on their own: a tile's picture (about 130 KiB) and the
-// decoded stills are, the many small records are not.
-constexpr int kMapThreshold = 64 * 1024;
 
 bool trimPending = false;
 
@@ -39,9 +36,9 @@ void tuneHeap()
     // gRPC's threads would each get a malloc arena of their own (measured: 1-2 MiB more at 2,000
     // channels for no gain; their allocations are few and small). Set before any channel exists.
     mallopt(M_ARENA_MAX, 2);
-    // A fixed threshold: left alone, glibc raises it to the size of every mapped block freed, and
-    // from then on the pictures come from the heap, whose freed pages it keeps.
-    mallopt(M_MMAP_THRESHOLD, kMapThreshold);
+    // Not a fixed mmap threshold: mapping every picture and tile drawing on its own gave back
+    // 1-2 MiB more but made a scroll frame 0.3-0.5 ms slower (bench_mosaic); trimHeapSoon
+    // returns most of the same pages.
 #endif
 }
 

@@ -9,8 +9,8 @@ namespace corvane::state {
 // cannot trim.
 void trimHeapSoon();
 
-// Where the C library can, large blocks (pictures, whole replies) are mapped on their own, so
-// that freeing one gives its pages back at once. Called once at start-up.
+// Sets up the C library's allocator where it can (two arenas). Called once at start-up, before
+// any gRPC thread exists.
 void tuneHeap();
 
 } // namespace corvane::state
