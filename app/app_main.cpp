@@ -4,6 +4,7 @@
 #include "api/channels.h"
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
+#include "state/heap_trim.h"
 #include "state/navigation.h"
 #include "state/session_store.h"
 #include "ui/desktop_notices.h"
@@ -21,10 +22,6 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-#if __has_include(<malloc.h>)
-#include <malloc.h>
-#endif
-
 namespace corvane {
 
 state::CareApiFactory careApiFactory(QByteArray caPem)
@@ -38,11 +35,8 @@ state::CareApiFactory careApiFactory(QByteArray caPem)
 
 int runApp(QApplication &application, QWidget *window)
 {
-#ifdef M_ARENA_MAX
-    // gRPC's threads would each get a malloc arena of their own (measured: 1-2 MiB more at 2,000
-    // channels for no gain; their allocations are few and small). Set before any channel exists.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    // Before any channel (and its threads) exists.
+    state::tuneHeap();
 
     // 1. The toolkit is up (the host made the application object); the kit configures it.
     CorvaneApp::configureApplication(QStringLiteral("Corvane Network"));

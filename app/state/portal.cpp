@@ -1,5 +1,6 @@
 #include "state/portal.h"
 
+#include "state/heap_trim.h"
 #include "state/still_cache.h"
 #include "state/watch_controller.h"
 
@@ -317,6 +318,7 @@ QCoro::Task<> Portal::reload()
     _loaded = true;
     _stills->invalidate();
     notify();
+    trimHeapSoon(); // the replies' buffers and the lists they replaced are free now
 }
 
 void Portal::applyEvent(const care::PortalEvent &event)

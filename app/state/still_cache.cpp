@@ -1,5 +1,7 @@
 #include "state/still_cache.h"
 
+#include "state/heap_trim.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
@@ -155,7 +157,8 @@ void StillCache::_unpin(const QString &channelId)
     if (pin == _pins.end() || --*pin > 0)
         return;
     _pins.erase(pin);
-    _decoded.remove(channelId);
+    if (_decoded.remove(channelId))
+        trimHeapSoon(); // its picture (and the tile's drawing of it) went back to the heap
     // A fetch that has not started and that nobody waits for any more is dropped; a running one
     // ends among the spare bytes.
     if (auto queued = std::find(_queue.begin(), _queue.end(), channelId); queued != _queue.end()) {
@@ -172,7 +175,7 @@ void StillCache::_unpin(const QString &channelId)
 
 void StillCache::_trimSpare()
 {
-    while (_spareBytes > kSpareBytes && !_spare.isEmpty()) {
+    while ((_spareBytes > kSpareBytes || _spare.size() > kSparePictures) && !_spare.isEmpty()) {
         const QString channelId = _spare.takeFirst();
         StillSlot *slot = _images.take(channelId);
         _spareBytes -= slot->jpeg().size();
@@ -319,7 +322,14 @@ QImage StillCache::decodeCovering(const QByteArray &jpeg, const QSize &pixels)
     QBuffer buffer;
     buffer.setData(jpeg);
     buffer.open(QIODevice::ReadOnly);
+    // Named, the JPEG reader is the only image plug-in loaded; unnamed, Qt loads every plug-in
+    // (and its libraries) to ask which one reads the bytes. Anything else is still recognised.
+    static const QByteArray jpegStart("\xff\xd8\xff", 3);
     QImageReader reader(&buffer);
+    if (jpeg.startsWith(jpegStart)) {
+        reader.setFormat(QByteArrayLiteral("jpeg"));
+        reader.setAutoDetectImageFormat(false);
+    }
     const QSize full = reader.size();
     if (full.isValid() && !pixels.isEmpty()) {
         // JPEG decoders scale while decoding, so a thumbnail never costs a full-size image; the

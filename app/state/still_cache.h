@@ -49,15 +49,17 @@ private:
 //
 // What it holds stays bounded by what is shown: the bytes and decoded pictures of the channels
 // that views hold (`retain`) or that the mosaic is about to show (`prepare`), and the bytes of
-// the most recently released channels up to kSpareBytes. Older released bytes are dropped and
-// fetched again when a view asks for the channel once more.
+// the most recently released channels up to kSpareBytes and kSparePictures. Older released
+// bytes are dropped and fetched again when a view asks for the channel once more.
 class StillCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxInFlight = 4;
     // Bytes of pictures nobody shows any more, kept so that scrolling back finds them without a
-    // fetch: about 300 of the service's thumbnails, a few screens of a large mosaic.
+    // fetch: a few screens of a large mosaic. Bounded both in bytes and in pictures: small
+    // thumbnails would otherwise keep most of a large network (with a slot each).
     static constexpr qsizetype kSpareBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype kSparePictures = 256;
     // At most this many channels are prepared ahead of being shown (a few rows of the widest
     // mosaic); each decoded picture costs its width x height x 4 bytes.
     static constexpr int kMaxAhead = 64;

@@ -4,9 +4,12 @@
 //                                the mosaic shown, scrolled through page by page, left to settle
 // The window, its plug-ins and runApp are the program's (host/main.cpp); the only difference is
 // the care endpoint's port, so that several runs can each have their own server. Prints the
-// resident set at milestones ("shown_kb", "settled_kb"); the script takes the peak from
-// /usr/bin/time. Ends with _Exit: tear-down is not part of what is measured. With
-// MEMORY_PROBE_SMAPS=FILE it also copies /proc/self/smaps to FILE when it has settled.
+// resident set at milestones ("loaded_kb", "shown_kb", "scrolled_kb", each with the peak so far,
+// and "settled_kb"); the script takes the peak from /usr/bin/time. Ends with _Exit: tear-down is
+// not part of what is measured. For a closer look, when it has settled:
+// MEMORY_PROBE_SMAPS=FILE copies /proc/self/smaps to FILE; MEMORY_PROBE_MALLINFO=1 prints what the
+// C library holds (mapped, in use, free), and with MEMORY_PROBE_TRIM=1 also the resident set
+// after giving the free pages back (malloc_trim).
 #include "file_dialog_plugin.h"
 #include "keychain_plugin.h"
 #include "main_window.h"
@@ -31,7 +34,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h> // glibc: mallinfo2, malloc_trim (the probe reads /proc: Linux only)
+
 namespace {
+
+// The resident set now and the highest so far, for finding which stage makes the peak.
+void milestone(const char *name)
+{
+    std::printf("%s_kb %ld peak_so_far_kb %ld\n", name, corvane::bench::processMemoryKb("VmRSS"),
+                corvane::bench::processMemoryKb("VmHWM"));
+}
 
 [[noreturn]] void fail(const char *what)
 {
@@ -49,6 +61,19 @@ namespace {
         QFile out(smaps);
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
             out.write(in.readAll()); // a file of /proc has no size: QFile::copy would copy nothing
+    }
+    if (qEnvironmentVariableIsSet("MEMORY_PROBE_MALLINFO")) {
+        const struct mallinfo2 info = mallinfo2();
+        std::printf("malloc arena_kb %zu mmap_kb %zu used_kb %zu free_kb %zu rss_kb %ld\n",
+                    info.arena / 1024, info.hblkhd / 1024, info.uordblks / 1024,
+                    info.fordblks / 1024, corvane::bench::processMemoryKb("VmRSS"));
+        if (qEnvironmentVariableIsSet("MEMORY_PROBE_TRIM")) {
+            QElapsedTimer took;
+            took.start();
+            malloc_trim(0);
+            std::printf("trimmed rss_kb %ld in_us %lld\n", corvane::bench::processMemoryKb("VmRSS"),
+                        took.nsecsElapsed() / 1000);
+        }
     }
     std::printf("settled_kb %ld\n", corvane::bench::processMemoryKb("VmRSS"));
     std::fflush(stdout);
@@ -122,13 +147,14 @@ private:
             _grid = shell->findChild<QScrollArea *>(QStringLiteral("mosaic-grid"));
             if (!_grid || !_grid->isVisible())
                 return;
+            milestone("loaded");
             enter(Stage::Shown);
             return;
         }
         case Stage::Shown:
             if (_clock.elapsed() < kShownMs)
                 return;
-            std::printf("shown_kb %ld\n", corvane::bench::processMemoryKb("VmRSS"));
+            milestone("shown");
             enter(Stage::Scrolling);
             return;
         case Stage::Scrolling: {
@@ -139,6 +165,7 @@ private:
                 fail("the mosaic went away");
             if (bar->value() >= bar->maximum()) {
                 std::printf("pages %d\n", _pages);
+                milestone("scrolled");
                 enter(Stage::Settling);
                 return;
             }

@@ -30,6 +30,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QLineEdit>
 #include <QLabel>
@@ -187,6 +188,8 @@ private slots:
     void scrolledInTilesShowTheirPictureInTheirFirstFrame();
     void stillsHeldStayBoundedScrollingThroughTwoThousand();
     void releasedStillIsFetchedAgainButNeverOlder();
+    void picturesDecodeWhateverTheirFormat_data();
+    void picturesDecodeWhateverTheirFormat();
 
     void screenshots();
 
@@ -1065,6 +1068,7 @@ void tst_Mosaic::stillsHeldStayBoundedScrollingThroughTwoThousand()
                  qPrintable(QString::number(stills->retained())));
         QVERIFY(stills->decodedPictures() <= stills->retained());
         QVERIFY(stills->spareBytes() <= StillCache::kSpareBytes);
+        QVERIFY(stills->sparePictures() <= StillCache::kSparePictures);
         QVERIFY(stills->heldPictures() <= stills->retained() + stills->sparePictures());
         // A tile that left holds no picture.
         for (auto *tile : w.window.findChildren<ui::ChannelTile *>())
@@ -1140,6 +1144,37 @@ void tst_Mosaic::releasedStillIsFetchedAgainButNeverOlder()
 
 // Writes the page, each kind of tile, the sheet and the form in both appearances to
 // $MOSAIC_SHOTS (a folder), for a person to look at.
+void tst_Mosaic::picturesDecodeWhateverTheirFormat_data()
+{
+    // The reader is named for JPEG bytes (no other image plug-in is loaded); anything else is
+    // recognised as before.
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("jpeg") << QByteArray("JPG") << true;
+    QTest::newRow("png") << QByteArray("PNG") << true;
+    QTest::newRow("not a picture") << QByteArray() << false;
+}
+
+void tst_Mosaic::picturesDecodeWhateverTheirFormat()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, decodes);
+    QByteArray bytes("not a picture");
+    if (!format.isEmpty()) {
+        QImage source(320, 180, QImage::Format_RGB32);
+        source.fill(QColor(200, 40, 40));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(source.save(&buffer, format.constData()));
+    }
+    const QImage image = state::StillCache::decodeCovering(bytes, QSize(160, 80));
+    QCOMPARE(image.isNull(), !decodes);
+    if (decodes) {
+        QCOMPARE(image.size(), QSize(160, 80)); // covering, cropped to the place
+        QVERIFY(qAbs(image.pixelColor(80, 40).red() - 200) < 12);
+    }
+}
+
 void tst_Mosaic::screenshots()
 {
     const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
