@@ -511,13 +511,9 @@ void ActivationsPage::exportTo(const QString &name, const QString &extension,
                                QString (ActivationsPage::*save)(const QString &))
 {
     const QString phrase = _controller ? periodPhrase(_controller->dataPeriod()) : QString();
-    const auto path = askSavePath(suggestedFileName(name + QStringLiteral(", ") + phrase, extension),
-                                  extension);
-    if (!path)
-        return;
-    const QString failure = (this->*save)(*path);
-    _exportError->setText(failure);
-    _exportError->setVisible(!failure.isEmpty());
+    exportFigure(
+        name + QStringLiteral(", ") + phrase, extension,
+        [this, save](const QString &path) { return (this->*save)(path); }, _exportError);
 }
 
 QString ActivationsPage::saveChart(const QString &path)

@@ -212,12 +212,9 @@ void AnalyticsPage::openExportMenu()
 void AnalyticsPage::exportTo(const QString &name, const QString &extension,
                              QString (AnalyticsPage::*save)(const QString &))
 {
-    const auto path = askSavePath(suggestedFileName(name, extension), extension);
-    if (!path)
-        return;
-    const QString failure = (this->*save)(*path);
-    _exportError->setText(failure);
-    _exportError->setVisible(!failure.isEmpty());
+    exportFigure(
+        name, extension, [this, save](const QString &path) { return (this->*save)(path); },
+        _exportError);
 }
 
 QString AnalyticsPage::saveChart(const QString &path)

@@ -1,5 +1,6 @@
 #include "ui/figure_export.h"
 
+#include "controls/corvane_banner.h"
 #include "state/keychain_channel.h"
 #include "theme/corvane_theme.h"
 #include "ui/chart_painters.h"
@@ -111,6 +112,17 @@ QByteArray pngOf(QWidget *widget)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+void exportFigure(const QString &suggestedBase, const QString &extension,
+                  const std::function<QString(const QString &path)> &save, CorvaneBanner *failure)
+{
+    const auto path = askSavePath(suggestedFileName(suggestedBase, extension), extension);
+    if (!path)
+        return;
+    const QString sentence = save(*path);
+    failure->setText(sentence);
+    failure->setVisible(!sentence.isEmpty());
 }
 
 } // namespace corvane::ui

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
+class CorvaneBanner;
 class QWidget;
 
 namespace corvane::ui {
@@ -42,5 +44,11 @@ QString writeFile(const QString &path, const QByteArray &bytes);
 
 // A widget's picture at its current size, as PNG bytes.
 QByteArray pngOf(QWidget *widget);
+
+// What an export menu's entry does: asks where to save (suggesting `suggestedBase`), saves with
+// `save`, which returns a failure sentence or an empty text, and shows that failure in `failure`
+// (hidden when there is none). Nothing happens when the person cancels.
+void exportFigure(const QString &suggestedBase, const QString &extension,
+                  const std::function<QString(const QString &path)> &save, CorvaneBanner *failure);
 
 } // namespace corvane::ui
