@@ -47,6 +47,18 @@ struct BenchSession {
         spinUntil([this] { return portal->loaded(); });
     }
     ~BenchSession() { portal->dispose(); }
+
+    // Hands `event` to the portal as the watch does and delivers the portal's end-of-turn
+    // notification at once, so that the pages' reaction is part of the timed event.
+    void applyAndTell(const care::v1::PortalEvent &event)
+    {
+        portal->applyEvent(event);
+        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
+    }
+
+    // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
+    // what it delivered in Qt's queue, which only the unfiltered form clears.
+    static void settle() { QCoreApplication::sendPostedEvents(); }
 };
 
 } // namespace corvane::bench

@@ -81,14 +81,8 @@ struct Fixture : corvane::bench::BenchSession {
         *event.mutable_channel() = *channel;
         event.mutable_channel()->set_health(
             channel->health() == care::HEALTH_OK ? care::HEALTH_DEGRADED : care::HEALTH_OK);
-        portal->applyEvent(event);
-        // The page's reaction: the portal may notify at the end of the turn.
-        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
+        applyAndTell(event);
     }
-
-    // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
-    // what it delivered in Qt's queue, which only the unfiltered form clears.
-    static void settle() { QCoreApplication::sendPostedEvents(); }
 };
 
 Fixture *fixture()

@@ -115,14 +115,8 @@ struct Fixture : corvane::bench::BenchSession {
                                               : care::TICKET_STATE_IN_PROGRESS);
         event.mutable_ticket()->set_version(ticket->version() + 1);
         ++eventCounter;
-        portal->applyEvent(event);
-        // The page's reaction: the portal may notify at the end of the turn.
-        QCoreApplication::sendPostedEvents(portal.get(), QEvent::MetaCall);
+        applyAndTell(event);
     }
-
-    // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
-    // what it delivered in Qt's queue, which only the unfiltered form clears.
-    static void settle() { QCoreApplication::sendPostedEvents(); }
 };
 
 Fixture *fixture()
