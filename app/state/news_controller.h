@@ -65,7 +65,7 @@ signals:
     void changed();
 
 private:
-    bool alive(const QPointer<NewsController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<NewsController> &self) { return self && !self->_disposed; }
     void startLoad();
 
     CareApi *_api;

@@ -429,7 +429,7 @@ QCoro::Task<qint64> Portal::_confVersion()
     if (!_configuration) {
         QPointer<Portal> self(this);
         auto configuration = co_await _api->getConfiguration();
-        if (self && !_disposed)
+        if (alive(self))
             _configuration = configuration;
         co_return configuration->version();
     }
@@ -488,7 +488,7 @@ QCoro::Task<Shared<care::Bundle>> Portal::saveNumbers(QString bundleId, ChannelN
 {
     QPointer<Portal> self(this);
     auto bundle = co_await _api->setChannelNumbers(bundleId, std::move(numbers), expectedVersion);
-    if (self && !_disposed) {
+    if (alive(self)) {
         applyBundle(bundle);
         co_await _refreshConfig();
     }
@@ -499,7 +499,7 @@ QCoro::Task<Shared<care::Bundle>> Portal::resetNumbers(QString bundleId, qint64 
 {
     QPointer<Portal> self(this);
     auto bundle = co_await _api->resetChannelNumbers(bundleId, expectedVersion);
-    if (self && !_disposed) {
+    if (alive(self)) {
         applyBundle(bundle);
         co_await _refreshConfig();
     }
@@ -525,7 +525,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::createTicket(care::TicketTopic topic, 
 {
     QPointer<Portal> self(this);
     auto ticket = co_await _api->createTicket(topic, channelId, description, subject);
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(ticket);
     co_return ticket;
 }
@@ -535,7 +535,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::comment(Shared<care::Ticket> ticket, Q
     QPointer<Portal> self(this);
     const QString id = QString::fromStdString(ticket->id()); // named: see GrpcCareApi::_call
     auto reply = co_await _api->commentTicket(id, text, ticket->version());
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(reply);
     co_return reply;
 }
@@ -546,7 +546,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::confirm(Shared<care::Ticket> ticket, b
     QPointer<Portal> self(this);
     const QString id = QString::fromStdString(ticket->id());
     auto reply = co_await _api->confirmTicket(id, confirmed, text, ticket->version());
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(reply);
     co_return reply;
 }

@@ -124,8 +124,9 @@ signals:
     void ticketChanged(const QString &ticketId);
 
 private:
-    // Still here and not disposed: checked after every await.
-    bool alive(const QPointer<Portal> &self) const { return self && !_disposed; }
+    // Still here and not disposed: checked after every await. Static: a member call through a
+    // deleted `this` would itself read freed memory.
+    static bool alive(const QPointer<Portal> &self) { return self && !self->_disposed; }
     // Tells everything untold now: the finer signals, then changed().
     void notify();
     // Tells it at the end of this turn (live events).

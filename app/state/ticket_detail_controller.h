@@ -50,7 +50,10 @@ private:
     QCoro::Task<> run(Action action, QString text);
     void checkList();
     void take(api::Shared<care::Ticket> ticket);
-    bool alive(const QPointer<TicketDetailController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<TicketDetailController> &self)
+    {
+        return self && !self->_disposed;
+    }
 
     QPointer<Portal> _portal;
     QString _ticketId;
