@@ -44,12 +44,12 @@ private:
 
     QBoxLayout *_layout;
     int _first;
-    QHash<Slot, QWidget *> _rows; // as of the last finish()
+    QHash<Slot, QWidget *> _rows;  // as of the last finish()
     QHash<Slot, QWidget *> _taken; // this pass
     QHash<QString, int> _occurrences;
-    QList<QWidget *> _order;       // as of the last finish()
+    QList<QWidget *> _order; // as of the last finish()
     QList<QWidget *> _takenOrder;
-    QPointer<QWidget> _hidden;     // the layout's widget, while hidden by this pass
+    QPointer<QWidget> _hidden; // the layout's widget, while hidden by this pass
 };
 
 // The same list typed by its row class.

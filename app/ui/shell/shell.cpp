@@ -318,8 +318,10 @@ void Shell::rebuild()
     QList<CorvaneSidebarItem> items;
     const int openTickets = _portal->openTicketCount();
     for (const SectionEntry &entry : sectionTable()) {
-        CorvaneSidebarItem item{state::Navigation::sectionName(entry.section), entry.label,
-                                entry.symbol, {}};
+        CorvaneSidebarItem item{state::Navigation::sectionName(entry.section),
+                                entry.label,
+                                entry.symbol,
+                                {}};
         if (entry.section == Section::Tickets && openTickets >= 1)
             item.badge = QString::number(openTickets);
         items.append(item);
