@@ -16,11 +16,11 @@
 #include "state/portal.h"
 #include "state/ticket_detail_controller.h"
 #include "theme/corvane_theme.h"
-#include "ui/chart_painters.h"
-#include "ui/health_text.h"
-#include "ui/insight_text.h"
-#include "ui/text_format.h"
-#include "ui/ticket_text.h"
+#include "ui/insight/chart_painters.h"
+#include "ui/common/health_text.h"
+#include "ui/insight/insight_text.h"
+#include "ui/common/text_format.h"
+#include "ui/tickets/ticket_text.h"
 
 #include <QApplication>
 #include <QImage>
