@@ -16,10 +16,10 @@
 #include "state/portal.h"
 #include "state/ticket_detail_controller.h"
 #include "theme/corvane_theme.h"
-#include "ui/insight/chart_painters.h"
 #include "ui/common/health_text.h"
-#include "ui/insight/insight_text.h"
 #include "ui/common/text_format.h"
+#include "ui/insight/chart_painters.h"
+#include "ui/insight/insight_text.h"
 #include "ui/tickets/ticket_text.h"
 
 #include <QApplication>
