@@ -52,7 +52,7 @@ struct Views {
             auto *follower = new PortalFollower(portal, p, portal);
             const qsizetype index = followers.size();
             followers.append(follower);
-            changes.append({});
+            changes.append(QList<PortalChange>());
             QObject::connect(follower, &PortalFollower::changed, follower,
                              [this, index](const PortalChange &c) { changes[index].append(c); });
         }
@@ -106,6 +106,14 @@ private:
     state::Portal *_portal;
 };
 
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
 QStringList objectNames(const QList<QWidget *> &rows)
 {
     QStringList out;
@@ -136,19 +144,19 @@ void tst_PageLayer::followerTellsEachViewWhatMoved_data()
     QTest::addColumn<QString>("notification");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("live channel events")
-        << QStringLiteral("channels") << QStringList{"channels a,b", "", "", "", ""};
+        << QStringLiteral("channels") << texts({"channels a,b", "", "", "", ""});
     QTest::newRow("live ticket event")
-        << QStringLiteral("ticket") << QStringList{"", "", "tickets t1", "", ""};
+        << QStringLiteral("ticket") << texts({"", "", "tickets t1", "", ""});
     QTest::newRow("connection event")
-        << QStringLiteral("connection") << QStringList{"", "", "", "whole", ""};
+        << QStringLiteral("connection") << texts({"", "", "", "whole", ""});
     QTest::newRow("configuration event")
-        << QStringLiteral("configuration") << QStringList{"", "", "", "", "whole"};
+        << QStringLiteral("configuration") << texts({"", "", "", "", "whole"});
     QTest::newRow("a bundle's numbers")
-        << QStringLiteral("bundle") << QStringList{"whole", "whole", "", "", ""};
+        << QStringLiteral("bundle") << texts({"whole", "whole", "", "", ""});
     QTest::newRow("full load") << QStringLiteral("load")
-                               << QStringList{"whole", "whole", "whole", "whole", "whole"};
+                               << texts({"whole", "whole", "whole", "whole", "whole"});
     QTest::newRow("failed load") << QStringLiteral("failed load")
-                                 << QStringList{"whole", "whole", "whole", "whole", "whole"};
+                                 << texts({"whole", "whole", "whole", "whole", "whole"});
 }
 
 void tst_PageLayer::followerTellsEachViewWhatMoved()
@@ -227,13 +235,14 @@ void tst_PageLayer::keyedRowsLeaveExactlyTheLastList_data()
 {
     QTest::addColumn<QList<QStringList>>("passes");
     QTest::newRow("one id twice and one without, then another list")
-        << QList<QStringList>{{"a", "a", "", "b"}, {"c", "b"}};
+        << QList<QStringList>{texts({"a", "a", "", "b"}), texts({"c", "b"})};
     QTest::newRow("the same duplicates again")
-        << QList<QStringList>{{"a", "a", ""}, {"a", "a", ""}};
+        << QList<QStringList>{texts({"a", "a", ""}), texts({"a", "a", ""})};
     QTest::newRow("duplicates grow and shrink")
-        << QList<QStringList>{{"a"}, {"a", "a", "a"}, {"a"}};
-    QTest::newRow("empty list") << QList<QStringList>{{"a", "", ""}, {}};
-    QTest::newRow("order reversed") << QList<QStringList>{{"a", "b", "c"}, {"c", "b", "a"}};
+        << QList<QStringList>{texts({"a"}), texts({"a", "a", "a"}), texts({"a"})};
+    QTest::newRow("empty list") << QList<QStringList>{texts({"a", "", ""}), texts({})};
+    QTest::newRow("order reversed")
+        << QList<QStringList>{texts({"a", "b", "c"}), texts({"c", "b", "a"})};
 }
 
 void tst_PageLayer::keyedRowsLeaveExactlyTheLastList()
