@@ -64,5 +64,7 @@ if(CORVANE_BUILD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "CORVANE_BUILD_FUZZ needs clang: use the fuzz preset")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Clang 14 cannot lay out -fsanitize=function's prologue data for coroutines with the coverage
+  # instrumentation ("Cannot represent a difference across sections"): that one check is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
 endif()
