@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <limits>
 
 namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
@@ -183,6 +184,8 @@ private slots:
     // Chart data.
     void chartWithoutHistoryIsTheSharedEmptyChart_data();
     void chartWithoutHistoryIsTheSharedEmptyChart();
+    void timesBeyondTheCalendarAreNoTimes_data();
+    void timesBeyondTheCalendarAreNoTimes();
     void chartDerivation_data();
     void chartDerivation();
 
@@ -448,6 +451,38 @@ void tst_Insight::chartWithoutHistoryIsTheSharedEmptyChart()
     QCOMPARE(chart->bucketDays, 1);
     QCOMPARE(chart->averageDays, 7);
     QVERIFY(!chart->activeKnown);
+}
+
+void tst_Insight::timesBeyondTheCalendarAreNoTimes_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("int64 maximum") << std::numeric_limits<qint64>::max() << false;
+    QTest::newRow("int64 minimum") << std::numeric_limits<qint64>::min() << false;
+    QTest::newRow("year 9999") << qint64(253402300799) << true;
+}
+
+// Any number of seconds the wire carries: the chart's times and the analytics labels read the
+// ones beyond the calendar as no time (not an overflow), and keep the point.
+void tst_Insight::timesBeyondTheCalendarAreNoTimes()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(bool, known);
+    care::Activations a = activations(2);
+    setAt(a.mutable_series(1)->mutable_at(), seconds);
+    setAt(a.mutable_trend()->add_avg7()->mutable_at(), seconds);
+    const auto chart = state::ActivationsChartData::from(a);
+    QCOMPARE(chart->buckets.size(), 2);
+    QCOMPARE(chart->buckets[1].at.isValid(), known);
+    QCOMPARE(chart->addedAverage.last().at.isValid(), known);
+
+    care::Analytics analytics;
+    setAt(analytics.add_total()->mutable_at(), seconds);
+    const auto points = state::analyticsChartPoints(analytics, {care::ANALYTICS_PERIOD_WEEK,
+                                                                care::ANALYTICS_GROUP_BUNDLE,
+                                                                {}});
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(points[0].label.isEmpty(), !known);
 }
 
 void tst_Insight::chartDerivation_data()
