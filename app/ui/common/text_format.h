@@ -17,7 +17,8 @@ class ApiError;
 
 namespace corvane::ui {
 
-// Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
+// Local time of a timestamp; none when it is absent, both its seconds and nanos are 0, or it lies
+// beyond the calendar QDateTime holds.
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp &timestamp);
 std::optional<QDateTime> tsTime(qint64 seconds, int nanos);
