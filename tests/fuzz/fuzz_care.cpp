@@ -26,6 +26,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -130,7 +132,8 @@ void lineUp(state::Portal &portal, std::uint32_t choices)
 {
     state::BundlesController bundles(&portal);
     finish(bundles.loadValues());
-    for (const auto &bundle : portal.bundles()) {
+    const api::SharedList<care::Bundle> shown = portal.bundles(); // a save replaces the list
+    for (const auto &bundle : shown) {
         const QString id = QString::fromStdString(bundle->id());
         const state::BundleEditor *editor = bundles.editor(id);
         if (!editor)
@@ -299,6 +302,7 @@ using namespace corvane::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    google::protobuf::SetLogHandler(nullptr); // texts that are not UTF-8 are the input's, not news
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz_care";
