@@ -3,10 +3,13 @@
 #include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
+#include "state/news_controller.h"
 #include "state/portal.h"
 #include "state/portal_follower.h"
 #include "ui/common/keyed_rows.h"
 #include "ui/common/section_page.h"
+#include "ui/connection/status_page.h"
+#include "ui/news/news_page.h"
 
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
@@ -52,7 +55,7 @@ struct Views {
             auto *follower = new PortalFollower(portal, p, portal);
             const qsizetype index = followers.size();
             followers.append(follower);
-            changes.append({});
+            changes.append(QList<PortalChange>());
             QObject::connect(follower, &PortalFollower::changed, follower,
                              [this, index](const PortalChange &c) { changes[index].append(c); });
         }
@@ -106,12 +109,67 @@ private:
     state::Portal *_portal;
 };
 
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
 QStringList objectNames(const QList<QWidget *> &rows)
 {
     QStringList out;
     for (const QWidget *row : rows)
         out.append(row->objectName());
     return out;
+}
+
+// A page that shows a list by key, and how to hand it another list.
+struct KeyedList {
+    QString keyPrefix; // a row's objectName is this and its item's id
+    std::function<QWidget *(state::Portal *)> makePage;
+    std::function<void(FakeCareApi &, const QStringList &ids)> setReply;
+    std::function<void(QWidget *page, state::Portal *)> load; // the page takes the reply
+};
+
+QList<KeyedList> keyedLists()
+{
+    return {
+        {QStringLiteral("news-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::NewsPage(portal); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.news.clear_items();
+             for (const QString &id : ids) {
+                 care::NewsItem *item = api.news.add_items();
+                 item->set_id(id.toStdString());
+                 item->set_title("Item " + id.toStdString());
+             }
+         },
+         [](QWidget *page, state::Portal *) {
+             corvane::testing::wait(static_cast<ui::NewsPage *>(page)->controller()->load());
+         }},
+        {QStringLiteral("announcement-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::StatusPage(portal, nullptr); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.connection.clear_announcements();
+             for (const QString &id : ids) {
+                 care::Announcement *announcement = api.connection.add_announcements();
+                 announcement->set_id(id.toStdString());
+                 announcement->set_title("Notice " + id.toStdString());
+             }
+         },
+         [](QWidget *, state::Portal *portal) { corvane::testing::wait(portal->reload()); }},
+    };
+}
+
+// How many widgets under `page` are named `name` and shown.
+int shownNamed(QWidget *page, const QString &name)
+{
+    int n = 0;
+    for (QWidget *w : page->findChildren<QWidget *>(name))
+        n += w->isVisibleTo(page) ? 1 : 0;
+    return n;
 }
 
 } // namespace
@@ -126,6 +184,8 @@ private slots:
     void keyedRowsLeaveExactlyTheLastList_data();
     void keyedRowsLeaveExactlyTheLastList();
     void keyedRowsReuseTheRowOfAKey();
+    void pagesShowExactlyTheLastList_data();
+    void pagesShowExactlyTheLastList();
     void sectionPageUpdatesContentOnlyWhenThereIsSome();
 };
 
@@ -136,19 +196,19 @@ void tst_PageLayer::followerTellsEachViewWhatMoved_data()
     QTest::addColumn<QString>("notification");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("live channel events")
-        << QStringLiteral("channels") << QStringList{"channels a,b", "", "", "", ""};
+        << QStringLiteral("channels") << texts({"channels a,b", "", "", "", ""});
     QTest::newRow("live ticket event")
-        << QStringLiteral("ticket") << QStringList{"", "", "tickets t1", "", ""};
+        << QStringLiteral("ticket") << texts({"", "", "tickets t1", "", ""});
     QTest::newRow("connection event")
-        << QStringLiteral("connection") << QStringList{"", "", "", "whole", ""};
+        << QStringLiteral("connection") << texts({"", "", "", "whole", ""});
     QTest::newRow("configuration event")
-        << QStringLiteral("configuration") << QStringList{"", "", "", "", "whole"};
+        << QStringLiteral("configuration") << texts({"", "", "", "", "whole"});
     QTest::newRow("a bundle's numbers")
-        << QStringLiteral("bundle") << QStringList{"whole", "whole", "", "", ""};
+        << QStringLiteral("bundle") << texts({"whole", "whole", "", "", ""});
     QTest::newRow("full load") << QStringLiteral("load")
-                               << QStringList{"whole", "whole", "whole", "whole", "whole"};
+                               << texts({"whole", "whole", "whole", "whole", "whole"});
     QTest::newRow("failed load") << QStringLiteral("failed load")
-                                 << QStringList{"whole", "whole", "whole", "whole", "whole"};
+                                 << texts({"whole", "whole", "whole", "whole", "whole"});
 }
 
 void tst_PageLayer::followerTellsEachViewWhatMoved()
@@ -227,13 +287,14 @@ void tst_PageLayer::keyedRowsLeaveExactlyTheLastList_data()
 {
     QTest::addColumn<QList<QStringList>>("passes");
     QTest::newRow("one id twice and one without, then another list")
-        << QList<QStringList>{{"a", "a", "", "b"}, {"c", "b"}};
+        << QList<QStringList>{texts({"a", "a", "", "b"}), texts({"c", "b"})};
     QTest::newRow("the same duplicates again")
-        << QList<QStringList>{{"a", "a", ""}, {"a", "a", ""}};
+        << QList<QStringList>{texts({"a", "a", ""}), texts({"a", "a", ""})};
     QTest::newRow("duplicates grow and shrink")
-        << QList<QStringList>{{"a"}, {"a", "a", "a"}, {"a"}};
-    QTest::newRow("empty list") << QList<QStringList>{{"a", "", ""}, {}};
-    QTest::newRow("order reversed") << QList<QStringList>{{"a", "b", "c"}, {"c", "b", "a"}};
+        << QList<QStringList>{texts({"a"}), texts({"a", "a", "a"}), texts({"a"})};
+    QTest::newRow("empty list") << QList<QStringList>{texts({"a", "", ""}), texts({})};
+    QTest::newRow("order reversed")
+        << QList<QStringList>{texts({"a", "b", "c"}), texts({"c", "b", "a"})};
 }
 
 void tst_PageLayer::keyedRowsLeaveExactlyTheLastList()
@@ -327,6 +388,37 @@ void tst_PageLayer::sectionPageUpdatesContentOnlyWhenThereIsSome()
     QCOMPARE(page.updates, 1);
     auto *subtitle = page.findChild<CorvaneLabel *>(QStringLiteral("page-subtitle"));
     QCOMPARE(subtitle->text(), QStringLiteral("Counted"));
+}
+
+void tst_PageLayer::pagesShowExactlyTheLastList_data()
+{
+    QTest::addColumn<int>("list");
+    const QList<KeyedList> lists = keyedLists();
+    for (int i = 0; i < lists.size(); ++i)
+        QTest::newRow(qPrintable(lists[i].keyPrefix)) << i;
+}
+
+void tst_PageLayer::pagesShowExactlyTheLastList()
+{
+    QFETCH(int, list);
+    const KeyedList keyed = keyedLists().at(list);
+    auto *fake = new FakeCareApi;
+    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    // Two items with one id and one without, then another list.
+    keyed.setReply(*fake, texts({"x", "x", ""}));
+    corvane::testing::wait(portal.reload());
+    std::unique_ptr<QWidget> page(keyed.makePage(&portal));
+    page->resize(1000, 800);
+    page->show();
+    keyed.load(page.get(), &portal);
+    QTRY_COMPARE(shownNamed(page.get(), keyed.keyPrefix + u'x'), 2);
+    QCOMPARE(shownNamed(page.get(), keyed.keyPrefix), 1);
+
+    keyed.setReply(*fake, texts({"y"}));
+    keyed.load(page.get(), &portal);
+    QTRY_COMPARE(shownNamed(page.get(), keyed.keyPrefix + u'y'), 1);
+    QCOMPARE(page->findChildren<QWidget *>(keyed.keyPrefix + u'x').size(), 0);
+    QCOMPARE(page->findChildren<QWidget *>(keyed.keyPrefix).size(), 0);
 }
 
 QTEST_MAIN(tst_PageLayer)
