@@ -139,9 +139,10 @@ QCoro::Task<> NewsController::takeSummary(std::shared_ptr<Pending> pending,
     }
 }
 
-bool NewsController::current(const QPointer<NewsController> &self, const Pending &pending) const
+bool NewsController::current(const QPointer<NewsController> &self, const Pending &pending)
 {
-    return alive(self) && pending.generation == _generation && !pending.ended.done();
+    return self && !self->_disposed && pending.generation == self->_generation
+           && !pending.ended.done();
 }
 
 void NewsController::end(Pending &pending)

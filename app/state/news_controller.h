@@ -79,8 +79,8 @@ private:
     };
 
     bool alive(const QPointer<NewsController> &self) const { return self && !_disposed; }
-    // Still here, and `pending` is the newest load and has not ended.
-    bool current(const QPointer<NewsController> &self, const Pending &pending) const;
+    // Still here, and `pending` is the newest load and has not ended. Static: `self` may be gone.
+    static bool current(const QPointer<NewsController> &self, const Pending &pending);
     void startLoad();
     QCoro::Task<> takeList(std::shared_ptr<Pending> pending,
                            QCoro::Task<Shared<care::NewsList>> call);

@@ -400,11 +400,11 @@ QCoro::Task<> Portal::reload()
     }
     SharedList<care::Ticket> ticketList = std::move(*ticketsReply);
     SharedList<care::Bundle> bundleList = std::move(*bundlesReply);
-    Shared<care::Configuration> configuration = std::move(*configurationReply);
+    Shared<care::Configuration> loadedConfiguration = std::move(*configurationReply);
     const SharedList<care::Bundle> keptBundles = keepNewerPuts(since, ticketList, bundleList,
-                                                               configuration);
+                                                               loadedConfiguration);
     endLoad();
-    const bool keptConfiguration = configuration == _configuration;
+    const bool keptConfiguration = loadedConfiguration == _configuration;
     _overview = *overviewReply;
     const auto &channelList = *channelsReply;
     SharedList<care::Channel> list;
@@ -419,7 +419,7 @@ QCoro::Task<> Portal::reload()
         for (const care::Channel &channel : bundle->channels())
             putChannel(Shared<care::Channel>(bundle, &channel)); // as applyBundle put them
     }
-    _configuration = std::move(configuration);
+    _configuration = std::move(loadedConfiguration);
     if (keptConfiguration) {
         // As its event or change left them: active flags and the service's name.
         _syncActive();

@@ -102,11 +102,10 @@ QCoro::Task<> StillCache::_fetch(QString channelId)
             if (!still->jpeg().empty())
                 _store(channelId, QByteArray(still->jpeg().data(), qsizetype(still->jpeg().size())));
         }
-        // The want stays only while a picture of an older version is shown: without bytes (none
-        // came, or they were dropped at once as spare) the next ensure must fetch again.
-        const StillSlot *slot = _images.value(channelId);
+        // Bytes dropped at once (more than the spare room, and nobody shows the channel any
+        // more) satisfy no want: the next ensure of the same version fetches again.
         if (!_disposed
-            && (!slot || slot->jpeg().isEmpty()
+            && (!_images.contains(channelId)
                 || _held.value(channelId) >= _wanted.value(channelId, 0)))
             _wanted.remove(channelId);
     } catch (const std::exception &) {

@@ -483,8 +483,10 @@ void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut()
     showWindow(&window);
     QCOMPARE(clickable->text(), text);
     QVERIFY(clickable->shortcut().isEmpty());
+    // Assistive technology reads it with its "&" too (a select tells it as its value).
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(clickable);
-    QCOMPARE(accessible->text(QAccessible::Name), text);
+    const bool select = qobject_cast<CorvaneSelect *>(clickable);
+    QCOMPARE(accessible->text(select ? QAccessible::Value : QAccessible::Name), text);
 
     QSignalSpy clicked(clickable, &QAbstractButton::clicked);
     for (const Qt::Key key : {Qt::Key_A, Qt::Key_T}) {
