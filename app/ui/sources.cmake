@@ -9,10 +9,14 @@ target_sources(App PRIVATE
     ui/common/flow_layout.h
     ui/common/health_text.cpp
     ui/common/health_text.h
+    ui/common/keyed_rows.cpp
+    ui/common/keyed_rows.h
     ui/common/open_in_browser.cpp
     ui/common/open_in_browser.h
     ui/common/page_frame.cpp
     ui/common/page_frame.h
+    ui/common/section_page.cpp
+    ui/common/section_page.h
     ui/common/text_format.cpp
     ui/common/text_format.h
     ui/connection/report_form.cpp
@@ -55,6 +59,8 @@ target_sources(App PRIVATE
     ui/root/window_memory.h
     ui/shell/network_menu_bar.cpp
     ui/shell/network_menu_bar.h
+    ui/shell/sections.cpp
+    ui/shell/sections.h
     ui/shell/shell.cpp
     ui/shell/shell.h
     ui/tickets/ticket_detail.cpp

@@ -4,6 +4,7 @@
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
 #include "controls/corvane_clickable.h"
+#include "controls/corvane_dot.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_paint.h"
@@ -11,6 +12,7 @@
 #include "overlays/corvane_sheet.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/flow_layout.h"
@@ -23,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -53,36 +54,6 @@ QString number(qint64 n)
 }
 
 } // namespace
-
-// A filled circle in a tone's colour (the verdict's dot).
-class ToneDot : public QWidget {
-public:
-    explicit ToneDot(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(kVerdictDot, kVerdictDot);
-    }
-    void setTone(CorvaneTone tone)
-    {
-        if (_tone == tone)
-            return;
-        _tone = tone;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CorvaneTheme::of(this).tone(_tone));
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    CorvaneTone _tone = CorvaneTone::Neutral;
-};
 
 // One figure: the label, the value in the tone's colour, the detail. It sits in a Panel, or in a
 // CountButton when it has an action; the holder carries the key and the accessible name.
@@ -317,42 +288,46 @@ QString StatusPage::announcementSpan(const care::Announcement &announcement, con
 // ---- the page
 
 StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("Connection"), QStringLiteral("status-page"), true,
+                   QStringLiteral("status-loading")},
+                  parent)
     , _portal(portal)
     , _navigation(navigation)
+    , _follower(new state::PortalFollower(portal, state::PortalFollower::Connection, this))
     , _report(new CorvaneButton(QStringLiteral("Report a problem with my connection"),
                                 CorvaneButtonKind::Secondary))
-    , _stack(new QStackedWidget)
-    , _status(new CorvaneEmpty)
-    , _content(new QWidget)
-    , _stale(
+    , _staleBanner(
           new CorvaneBanner(QStringLiteral("Live updates are paused, so these figures may be old."),
                             CorvaneTone::Warning))
-    , _verdictDot(new ToneDot)
+    , _verdictDot(new CorvaneDot(kVerdictDot))
     , _summary(new CorvaneLabel({}, CorvaneTextStyle::Title))
     , _noAnnouncements(new CorvaneLabel(QStringLiteral("Nothing from Corvane right now."),
                                         CorvaneTextStyle::Secondary))
     , _announcementsLayout(new QVBoxLayout)
+    , _announcements(_announcementsLayout)
 {
-    setObjectName(QStringLiteral("status-page"));
-    _page = new AppPage(QStringLiteral("Connection"), _stack, true);
     _report->setObjectName(QStringLiteral("status-report"));
-    _page->setActions({_report});
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
+    setContentActions({_report});
 
-    _status->setObjectName(QStringLiteral("status-loading"));
-    _stack->addWidget(_status);
-    _stack->addWidget(_content);
-
-    auto *column = new QVBoxLayout(_content);
+    auto *column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _stale->setObjectName(QStringLiteral("status-stale"));
-    column->addWidget(_stale);
+    _staleBanner->setObjectName(QStringLiteral("status-stale"));
+    column->addWidget(_staleBanner);
     column->addSpacing(12);
+    buildVerdict(column);
+    buildLinkFacts(column);
+    buildChannelFacts(column);
+    buildAnnouncements(column);
+    column->addStretch(1);
 
+    connect(_report, &QAbstractButton::clicked, this, &StatusPage::openReport);
+    connect(_follower, &state::PortalFollower::changed, this, &StatusPage::refresh);
+    refresh();
+}
+
+void StatusPage::buildVerdict(QVBoxLayout *column)
+{
     auto *verdict = new QWidget;
     auto *verdictRow = new QHBoxLayout(verdict);
     verdictRow->setContentsMargins(0, 0, 0, 0);
@@ -368,7 +343,10 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
                                            kVerdictPadding));
     _verdict->setObjectName(QStringLiteral("status-verdict"));
     column->addWidget(_verdict);
+}
 
+void StatusPage::buildLinkFacts(QVBoxLayout *column)
+{
     column->addWidget(new SectionTitle(QStringLiteral("Your link")));
     auto *link = new QWidget;
     auto *linkFlow = new FlowLayout(kFactGap, kFactGap, link);
@@ -382,7 +360,10 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
         _linkFacts.append(content);
     }
     column->addWidget(link);
+}
 
+void StatusPage::buildChannelFacts(QVBoxLayout *column)
+{
     column->addWidget(new SectionTitle(QStringLiteral("Channels")));
     auto *counts = new QWidget;
     auto *countsFlow = new FlowLayout(kFactGap, kFactGap, counts);
@@ -406,54 +387,41 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
         _channelFacts.append(content);
     }
     column->addWidget(counts);
+}
 
+void StatusPage::buildAnnouncements(QVBoxLayout *column)
+{
     column->addWidget(new SectionTitle(QStringLiteral("Announcements")));
     _noAnnouncements->setObjectName(QStringLiteral("status-no-announcements"));
     column->addWidget(_noAnnouncements);
     _announcementsLayout->setContentsMargins(0, 0, 0, 0);
     _announcementsLayout->setSpacing(10);
     column->addLayout(_announcementsLayout);
-    column->addStretch(1);
-
-    connect(_report, &QAbstractButton::clicked, this, &StatusPage::openReport);
-    if (_portal)
-        connect(_portal, &state::Portal::changed, this, &StatusPage::rebuild);
-    rebuild();
 }
 
 void StatusPage::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    SectionPage::changeEvent(event);
     // The tints are colours of the appearance: take them again when it changes.
-    if (event->type() == QEvent::PaletteChange && _shown) {
-        _shown.reset();
-        rebuild();
-    }
+    if (event->type() == QEvent::PaletteChange && showsContent())
+        refresh();
 }
 
-void StatusPage::rebuild()
+std::optional<SectionPage::Placeholder> StatusPage::placeholderNow() const
+{
+    if (!_portal || _portal->connection())
+        return std::nullopt;
+    const auto &error = _portal->error();
+    return Placeholder{error.value_or(QStringLiteral("Loading…")), !error.has_value()};
+}
+
+void StatusPage::updateContent()
 {
     if (!_portal)
         return;
-    const api::Shared<care::Connection> &connection = _portal->connection();
-    if (!connection) {
-        const auto &error = _portal->error();
-        _page->setSubtitle({});
-        _report->setVisible(false);
-        _status->setMessage(error ? *error : QStringLiteral("Loading…"));
-        _status->setLoading(!error);
-        _stack->setCurrentWidget(_status);
-        return;
-    }
-    if (connection == _shown)
-        return; // another part of the portal changed
-    _shown = connection;
-    _page->setSubtitle(QStringLiteral("Your link to Corvane."));
-    _report->setVisible(true);
-    _stack->setCurrentWidget(_content);
-
-    const care::Connection &c = *connection;
-    _stale->setVisible(c.stale());
+    setContentSubtitle(QStringLiteral("Your link to Corvane."));
+    const care::Connection &c = *_portal->connection();
+    _staleBanner->setVisible(c.stale());
     const care::Health health = verdict(c);
     const CorvaneTone tone = healthTone(health);
     _verdict->setColor(withOpacity(CorvaneTheme::of(this).tone(tone), kVerdictTint));
@@ -474,21 +442,16 @@ void StatusPage::rebuild()
 
 void StatusPage::rebuildAnnouncements(const care::Connection &connection)
 {
-    QHash<QString, AnnouncementView *> previous = std::exchange(_announcements, {});
-    while (_announcementsLayout->count() > 0)
-        delete _announcementsLayout->takeAt(0);
     for (const care::Announcement &announcement : connection.announcements()) {
         const QString id = QString::fromStdString(announcement.id());
-        AnnouncementView *view = previous.take(id);
-        if (!view) {
-            view = new AnnouncementView;
-            view->setObjectName(QStringLiteral("announcement-") + id);
-        }
+        AnnouncementView *view = _announcements.take(id, [&id] {
+            auto *made = new AnnouncementView;
+            made->setObjectName(QStringLiteral("announcement-") + id);
+            return made;
+        });
         view->setAnnouncement(announcement);
-        _announcementsLayout->addWidget(view);
-        _announcements.insert(id, view);
     }
-    qDeleteAll(previous);
+    _announcements.finish();
     _noAnnouncements->setVisible(connection.announcements().empty());
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "api/records.h"
+#include "ui/common/keyed_rows.h"
+#include "ui/common/section_page.h"
 #include "theme/corvane_palette.h"
 
 #include <QDateTime>
@@ -16,23 +18,21 @@
 
 class CorvaneBanner;
 class CorvaneButton;
-class CorvaneEmpty;
+class CorvaneDot;
 class CorvaneLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace corvane::state {
 class Navigation;
 class Portal;
+class PortalFollower;
 } // namespace corvane::state
 
 namespace corvane::ui {
 
 class AnnouncementView;
-class AppPage;
 class FactContent;
 class Panel;
-class ToneDot;
 
 // One figure of the page: what it is, its value, a line below and a tone.
 struct StatusFact {
@@ -43,7 +43,7 @@ struct StatusFact {
     QString key;
 };
 
-class StatusPage : public QWidget {
+class StatusPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kFactWidth = 200;
@@ -51,8 +51,6 @@ public:
     static constexpr int kCertificateWarningDays = 30;
 
     StatusPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
-
-    AppPage *page() const { return _page; }
 
     // The health the page shows: a stale record never gives a clean bill ("Not known").
     static care::Health verdict(const care::Connection &connection);
@@ -67,30 +65,31 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    std::optional<Placeholder> placeholderNow() const override;
+    void updateContent() override;
 
 private:
-    void rebuild();
+    void buildVerdict(QVBoxLayout *column);
+    void buildLinkFacts(QVBoxLayout *column);
+    void buildChannelFacts(QVBoxLayout *column);
+    void buildAnnouncements(QVBoxLayout *column);
     void rebuildAnnouncements(const care::Connection &connection);
     void openReport();
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
-    api::Shared<care::Connection> _shown; // the record on screen; the same one again is skipped
+    state::PortalFollower *_follower;
 
-    AppPage *_page;
     CorvaneButton *_report;
-    QStackedWidget *_stack;
-    CorvaneEmpty *_status;
-    QWidget *_content;
-    CorvaneBanner *_stale;
+    CorvaneBanner *_staleBanner;
     Panel *_verdict;
-    ToneDot *_verdictDot;
+    CorvaneDot *_verdictDot;
     CorvaneLabel *_summary;
     QList<FactContent *> _linkFacts;    // in their panels
     QList<FactContent *> _channelFacts; // in their buttons
     CorvaneLabel *_noAnnouncements;
     QVBoxLayout *_announcementsLayout;
-    QHash<QString, AnnouncementView *> _announcements; // by announcement id
+    KeyedRows<AnnouncementView> _announcements; // by announcement id
 };
 
 // The sheet "Report a problem with my connection" holding the report form for the connection.

@@ -4,7 +4,7 @@
 #include "state/navigation.h"
 #include "state/preferences.h"
 #include "state/session_controller.h"
-#include "ui/shell/shell.h"
+#include "ui/shell/sections.h"
 
 #include "overlays/corvane_route.h"
 
@@ -101,12 +101,11 @@ void NetworkMenuBar::buildGoMenu()
     _goMenu = addMenu(QStringLiteral("Go"));
     _goMenu->setObjectName(QStringLiteral("menu-go"));
     // Qt's Ctrl is Cmd on macOS, so each entry shows the platform's own modifier.
-    const QList<state::Section> sections = Shell::sections();
-    for (qsizetype i = 0; i < sections.size() && i < 9; ++i) {
-        const state::Section section = sections[i];
-        QAction *go = _goMenu->addAction(Shell::sectionLabel(section));
+    for (const SectionEntry &entry : sectionTable()) {
+        const state::Section section = entry.section;
+        QAction *go = _goMenu->addAction(entry.label);
         go->setObjectName(QStringLiteral("menu-go-") + state::Navigation::sectionName(section));
-        go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+        go->setShortcut(entry.shortcut);
         connect(go, &QAction::triggered, this, [this, section] {
             if (_navigation && !routeOpen())
                 _navigation->go(section);

@@ -3,17 +3,7 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
-#include "ui/insight/activations_page.h"
-#include "ui/assistant/ai_page.h"
-#include "ui/insight/analytics_page.h"
-#include "ui/lineup/bundles_page.h"
-#include "ui/lineup/configuration_page.h"
-#include "ui/news/news_page.h"
-#include "ui/common/page_frame.h"
-
-#include "ui/mosaic/mosaic_page.h"
-#include "ui/connection/status_page.h"
-#include "ui/tickets/tickets_page.h"
+#include "ui/shell/sections.h"
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
@@ -37,24 +27,6 @@ namespace {
 
 constexpr int kSideMarginX = 16;
 constexpr int kDotSize = 8;
-
-struct SectionInfo {
-    Section section;
-    const char *label;
-    CorvaneSymbol icon;
-};
-
-constexpr SectionInfo kSections[] = {
-    {Section::Mosaic, "Mosaic", CorvaneSymbol::Television},
-    {Section::Bundles, "Bundles", CorvaneSymbol::SquareStack},
-    {Section::Analytics, "Analytics", CorvaneSymbol::DocMagnifier},
-    {Section::Activations, "Activations", CorvaneSymbol::Person2},
-    {Section::News, "News", CorvaneSymbol::InfoCircle},
-    {Section::Ai, "Ask", CorvaneSymbol::Magnifier},
-    {Section::Status, "Connection", CorvaneSymbol::CloudUp},
-    {Section::Tickets, "Tickets", CorvaneSymbol::Box},
-    {Section::Configuration, "Configuration", CorvaneSymbol::LockShield},
-};
 
 // A thin line in the separator colour across the sidebar.
 class Hairline : public QWidget {
@@ -223,17 +195,14 @@ QString LiveStatus::caption() const
 QList<Section> Shell::sections()
 {
     QList<Section> out;
-    for (const SectionInfo &info : kSections)
-        out.append(info.section);
+    for (const SectionEntry &entry : sectionTable())
+        out.append(entry.section);
     return out;
 }
 
 QString Shell::sectionLabel(Section section)
 {
-    for (const SectionInfo &info : kSections)
-        if (info.section == section)
-            return QString::fromLatin1(info.label);
-    return {};
+    return sectionEntry(section).label;
 }
 
 Shell::Shell(state::SessionController *session, state::Navigation *navigation, QWidget *parent)
@@ -313,9 +282,9 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     layout->addWidget(_split);
 
     connect(_sidebar, &CorvaneSidebar::activated, this, [this](const QString &id) {
-        for (const SectionInfo &info : kSections)
-            if (_navigation && state::Navigation::sectionName(info.section) == id)
-                _navigation->go(info.section);
+        for (const SectionEntry &entry : sectionTable())
+            if (_navigation && state::Navigation::sectionName(entry.section) == id)
+                _navigation->go(entry.section);
     });
     connect(_signOut, &CorvaneButton::clicked, this, [this] {
         if (_session)
@@ -348,12 +317,12 @@ void Shell::rebuild()
 
     QList<CorvaneSidebarItem> items;
     const int openTickets = _portal->openTicketCount();
-    for (const SectionInfo &info : kSections) {
-        CorvaneSidebarItem item{state::Navigation::sectionName(info.section),
-                                QString::fromLatin1(info.label),
-                                info.icon,
+    for (const SectionEntry &entry : sectionTable()) {
+        CorvaneSidebarItem item{state::Navigation::sectionName(entry.section),
+                                entry.label,
+                                entry.symbol,
                                 {}};
-        if (info.section == Section::Tickets && openTickets >= 1)
+        if (entry.section == Section::Tickets && openTickets >= 1)
             item.badge = QString::number(openTickets);
         items.append(item);
     }
@@ -408,34 +377,8 @@ void Shell::showPage()
         _page->deleteLater();
     }
     _pageSection = section;
-    _page = createPage(section);
+    _page = sectionEntry(section).makePage(_portal, _navigation);
     _content->addWidget(_page, 1);
-}
-
-QWidget *Shell::createPage(Section section)
-{
-    if (section == Section::Mosaic)
-        return new MosaicPage(_portal, _navigation, nullptr);
-    if (section == Section::News)
-        return new NewsPage(_portal);
-    if (section == Section::Ai)
-        return new AiPage(_portal);
-    if (section == Section::Bundles)
-        return new BundlesPage(_portal, nullptr);
-    if (section == Section::Configuration)
-        return new ConfigurationPage(_portal, nullptr);
-    if (section == Section::Activations)
-        return new ActivationsPage(_portal, nullptr);
-    if (section == Section::Analytics)
-        return new AnalyticsPage(_portal, nullptr);
-    if (section == Section::Status)
-        return new StatusPage(_portal, _navigation, nullptr);
-    if (section == Section::Tickets)
-        return new TicketsPage(_portal, _navigation, nullptr);
-    // Sections whose pages are not here yet show their title only.
-    auto *page = new AppPage(sectionLabel(section), new QWidget, false);
-    page->setObjectName(QStringLiteral("page-") + state::Navigation::sectionName(section));
-    return page;
 }
 
 } // namespace corvane::ui

@@ -86,7 +86,6 @@ private:
     void showPaused();
     void showStatus();
     void showPage();
-    QWidget *createPage(state::Section section);
 
     QPointer<state::SessionController> _session;
     QPointer<state::Navigation> _navigation;
