@@ -7,9 +7,9 @@
 #include "state/heap_trim.h"
 #include "state/navigation.h"
 #include "state/session_store.h"
-#include "ui/desktop_notices.h"
-#include "ui/network_app.h"
-#include "ui/window_memory.h"
+#include "ui/root/desktop_notices.h"
+#include "ui/root/network_app.h"
+#include "ui/root/window_memory.h"
 
 #include "identity_sign_in.h"
 

@@ -21,6 +21,8 @@ target_sources(App PRIVATE
     state/one_shot.h
     state/portal.cpp
     state/portal.h
+    state/portal_follower.cpp
+    state/portal_follower.h
     state/preferences.cpp
     state/preferences.h
     state/session_controller.cpp

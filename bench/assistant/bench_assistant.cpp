@@ -16,8 +16,8 @@
 #include "state/ai_controller.h"
 #include "state/news_controller.h"
 #include "state/portal.h"
-#include "ui/ai_page.h"
-#include "ui/news_page.h"
+#include "ui/assistant/ai_page.h"
+#include "ui/news/news_page.h"
 
 #include <QApplication>
 #include <QDateTime>

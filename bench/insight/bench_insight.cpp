@@ -6,7 +6,7 @@
 #include "state/activations_controller.h"
 #include "theme/corvane_app.h"
 #include "theme/corvane_palette.h"
-#include "ui/chart_painters.h"
+#include "ui/insight/chart_painters.h"
 
 #include <QApplication>
 #include <QImage>

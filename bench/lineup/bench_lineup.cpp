@@ -10,7 +10,7 @@
 #include "state/bundles_controller.h"
 #include "state/portal.h"
 #include "state/timing.h"
-#include "ui/bundles_page.h"
+#include "ui/lineup/bundles_page.h"
 
 #include "common/bench_session.h"
 #include "dev_server.h"

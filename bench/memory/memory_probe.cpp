@@ -17,8 +17,8 @@
 #include "app_main.h"
 #include "state/portal.h" // before the controller, whose inline portal() needs it whole
 #include "state/session_controller.h"
-#include "ui/network_app.h"
-#include "ui/shell.h"
+#include "ui/root/network_app.h"
+#include "ui/shell/shell.h"
 
 #include "common/process_memory.h"
 

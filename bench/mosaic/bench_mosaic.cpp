@@ -10,9 +10,9 @@
 #include "state/portal.h"
 #include "state/still_cache.h"
 #include "state/timing.h"
-#include "ui/channel_tile.h"
-#include "ui/mosaic_page.h"
-#include "ui/still_view.h"
+#include "ui/mosaic/channel_tile.h"
+#include "ui/mosaic/mosaic_page.h"
+#include "ui/mosaic/still_view.h"
 
 #include "common/bench_session.h"
 #include "common/process_memory.h"

@@ -6,7 +6,7 @@
 //                          with the channels loaded
 // run.sh times the first two as whole processes; the third reports its own interval.
 #include "app_main.h"
-#include "ui/network_app.h"
+#include "ui/root/network_app.h"
 
 #include "dev_server.h"
 

@@ -10,8 +10,8 @@
 //   bench_live_burst -platform offscreen --benchmark_repetitions=3
 #include "state/navigation.h"
 #include "state/portal.h"
-#include "ui/channel_tile.h"
-#include "ui/mosaic_page.h"
+#include "ui/mosaic/channel_tile.h"
+#include "ui/mosaic/mosaic_page.h"
 
 #include "common/bench_session.h"
 #include "common/process_memory.h"

@@ -12,8 +12,8 @@
 #include "state/portal.h"
 #include "state/timing.h"
 #include "table/corvane_table.h"
-#include "ui/ticket_text.h"
-#include "ui/tickets_page.h"
+#include "ui/tickets/ticket_text.h"
+#include "ui/tickets/tickets_page.h"
 
 #include "common/bench_session.h"
 #include "dev_server.h"

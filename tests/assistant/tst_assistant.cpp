@@ -13,7 +13,7 @@
 #include "state/portal.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
-#include "ui/ai_page.h"
+#include "ui/assistant/ai_page.h"
 
 #include "dev_server.h"
 

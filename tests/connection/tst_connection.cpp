@@ -14,10 +14,10 @@
 #include "state/portal.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
-#include "ui/page_frame.h"
-#include "ui/report_form.h"
-#include "ui/status_page.h"
-#include "ui/text_format.h"
+#include "ui/common/page_frame.h"
+#include "ui/connection/report_form.h"
+#include "ui/connection/status_page.h"
+#include "ui/common/text_format.h"
 
 #include "dev_server.h"
 

@@ -9,10 +9,10 @@
 #include "state/preferences.h"
 #include "state/timing.h"
 #include "state/watch_controller.h"
-#include "ui/channel_sheet.h"
-#include "ui/desktop_notices.h"
-#include "ui/network_menu_bar.h"
-#include "ui/window_memory.h"
+#include "ui/mosaic/channel_sheet.h"
+#include "ui/root/desktop_notices.h"
+#include "ui/shell/network_menu_bar.h"
+#include "ui/root/window_memory.h"
 
 #include <QAction>
 #include <QDBusConnection>

@@ -22,10 +22,10 @@
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
 #include "tips/hover_tip.h"
-#include "ui/bundles_page.h"
-#include "ui/configuration_page.h"
-#include "ui/page_frame.h"
-#include "ui/value_chip.h"
+#include "ui/lineup/bundles_page.h"
+#include "ui/lineup/configuration_page.h"
+#include "ui/common/page_frame.h"
+#include "ui/lineup/value_chip.h"
 
 #include "dev_server.h"
 

@@ -19,12 +19,12 @@
 #include "state/still_cache.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
-#include "ui/channel_sheet.h"
-#include "ui/channel_tile.h"
-#include "ui/mosaic_page.h"
-#include "ui/page_frame.h"
-#include "ui/report_form.h"
-#include "ui/still_view.h"
+#include "ui/mosaic/channel_sheet.h"
+#include "ui/mosaic/channel_tile.h"
+#include "ui/mosaic/mosaic_page.h"
+#include "ui/common/page_frame.h"
+#include "ui/connection/report_form.h"
+#include "ui/mosaic/still_view.h"
 
 #include "dev_server.h"
 

@@ -12,8 +12,8 @@
 #include "state/portal.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
-#include "ui/news_page.h"
-#include "ui/page_frame.h"
+#include "ui/news/news_page.h"
+#include "ui/common/page_frame.h"
 
 #include "dev_server.h"
 

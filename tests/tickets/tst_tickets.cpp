@@ -20,9 +20,9 @@
 #include "state/timing.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_theme.h"
-#include "ui/ticket_detail.h"
-#include "ui/ticket_text.h"
-#include "ui/tickets_page.h"
+#include "ui/tickets/ticket_detail.h"
+#include "ui/tickets/ticket_text.h"
+#include "ui/tickets/tickets_page.h"
 
 #include "dev_server.h"
 

@@ -1,6 +1,6 @@
 // The text functions (app/ui/text_format.cpp), table-driven at their boundaries.
 #include "api/api_error.h"
-#include "ui/text_format.h"
+#include "ui/common/text_format.h"
 
 #include <QTest>
 #include <google/protobuf/timestamp.pb.h>

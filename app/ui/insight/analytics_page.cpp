@@ -1,0 +1,317 @@
+#include "ui/insight/analytics_page.h"
+
+#include "controls/corvane_badge.h"
+#include "controls/corvane_button.h"
+#include "controls/corvane_banner.h"
+#include "controls/corvane_empty.h"
+#include "controls/corvane_label.h"
+#include "controls/corvane_segmented.h"
+#include "controls/corvane_select.h"
+#include "controls/corvane_spinner.h"
+#include "state/portal.h"
+#include "table/corvane_table.h"
+#include "theme/corvane_theme.h"
+#include "overlays/corvane_menu.h"
+#include "ui/insight/chart_painters.h"
+#include "ui/insight/figure_export.h"
+#include "ui/common/flow_layout.h"
+#include "ui/insight/insight_text.h"
+#include "ui/common/page_frame.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+namespace {
+
+using Row = api::Shared<care::AnalyticsRow>;
+
+constexpr int kSectionGap = 16;
+constexpr int kChoiceGap = 14;
+constexpr int kBundleWidth = 180;
+constexpr QMargins kPanelPadding{14, 12, 14, 14};
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+QList<CorvaneColumn<Row>> columns()
+{
+    auto number = [](qint64 n) { return CorvaneCell(QString::number(n)); };
+    return {
+        {QStringLiteral("label"), QStringLiteral("Name"),
+         [](const Row &r) { return CorvaneCell(text(r->label())); },
+         [](const Row &r) { return QVariant(text(r->label())); }, std::nullopt, 3,
+         CorvaneAlign::Start},
+        {QStringLiteral("hours"), QStringLiteral("Hours watched"),
+         [](const Row &r) { return CorvaneCell(hoursText(r->hours_watched())); },
+         [](const Row &r) { return QVariant(r->hours_watched()); }, 130, 1, CorvaneAlign::End},
+        {QStringLiteral("homes"), QStringLiteral("Homes"),
+         [number](const Row &r) { return number(r->homes()); },
+         [](const Row &r) { return QVariant(r->homes()); }, 90, 1, CorvaneAlign::End},
+        {QStringLiteral("peak"), QStringLiteral("Peak at once"),
+         [number](const Row &r) { return number(r->peak_concurrent()); },
+         [](const Row &r) { return QVariant(r->peak_concurrent()); }, 110, 1, CorvaneAlign::End},
+        {QStringLiteral("starts"), QStringLiteral("Starts"),
+         [number](const Row &r) { return number(r->starts()); },
+         [](const Row &r) { return QVariant(r->starts()); }, 90, 1, CorvaneAlign::End},
+    };
+}
+
+} // namespace
+
+int AnalyticsPage::tableHeight(int rows)
+{
+    return std::clamp(rows * kRowHeight + kTableChrome, kTableMin, kTableMax);
+}
+
+AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
+    : QWidget(parent)
+    , _portal(portal)
+{
+    setObjectName(QStringLiteral("page-analytics"));
+    auto *bodyBox = new QWidget;
+    auto *body = new QVBoxLayout(bodyBox);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(kSectionGap);
+    _page = new AppPage(QStringLiteral("Analytics"), bodyBox, true);
+    _page->setSubtitle(
+        QStringLiteral("How much your subscribers watch, measured at their receivers."));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_page);
+
+    auto *choices = new QWidget;
+    auto *flow = new FlowLayout(kChoiceGap, 8, choices);
+    _period = new CorvaneSegmented(
+        {{QString::number(care::ANALYTICS_PERIOD_DAY), QStringLiteral("24 hours")},
+         {QString::number(care::ANALYTICS_PERIOD_WEEK), QStringLiteral("7 days")},
+         {QString::number(care::ANALYTICS_PERIOD_MONTH), QStringLiteral("30 days")}});
+    _period->setObjectName(QStringLiteral("an-period"));
+    _period->setAccessibleName(QStringLiteral("Period"));
+    _group = new CorvaneSegmented(
+        {{QString::number(care::ANALYTICS_GROUP_BUNDLE), QStringLiteral("By bundle")},
+         {QString::number(care::ANALYTICS_GROUP_CHANNEL), QStringLiteral("By channel")},
+         {QString::number(care::ANALYTICS_GROUP_HOUR_OF_DAY), QStringLiteral("By hour of day")}});
+    _group->setObjectName(QStringLiteral("an-group"));
+    _group->setAccessibleName(QStringLiteral("Grouping"));
+    _bundle = new CorvaneSelect;
+    _bundle->setObjectName(QStringLiteral("an-bundle"));
+    _bundle->setPlaceholder(QStringLiteral("Choose"));
+    _bundle->setMinimumWidth(kBundleWidth);
+    _bundle->setAccessibleName(QStringLiteral("Bundle"));
+    _spinner = new CorvaneSpinner(9);
+    _spinner->setObjectName(QStringLiteral("an-loading"));
+    _spinner->setAccessibleName(QStringLiteral("Loading"));
+    flow->addWidget(_period);
+    flow->addWidget(_group);
+    flow->addWidget(_bundle);
+    flow->addWidget(_spinner);
+    body->addWidget(choices);
+
+    _error = new CorvaneBanner({}, CorvaneTone::Danger);
+    _error->setObjectName(QStringLiteral("an-error"));
+    body->addWidget(_error);
+    _exportError = new CorvaneBanner({}, CorvaneTone::Danger);
+    _exportError->setObjectName(QStringLiteral("an-export-error"));
+    _exportError->hide();
+    body->addWidget(_exportError);
+    _export = new CorvaneButton(QStringLiteral("Export…"));
+    _export->setObjectName(QStringLiteral("an-export"));
+    _export->setCompact(true);
+    _page->setActions({_export});
+    connect(_export, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
+    _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
+    _empty->setObjectName(QStringLiteral("an-empty"));
+    body->addWidget(_empty);
+
+    _figures = new QWidget;
+    auto *figures = new QVBoxLayout(_figures);
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->setSpacing(kSectionGap);
+    auto *nowRow = new QHBoxLayout;
+    nowRow->setSpacing(8);
+    _now = new CorvaneLabel({}, CorvaneTextStyle::Headline);
+    _now->setObjectName(QStringLiteral("an-now"));
+    nowRow->addWidget(_now);
+    _sample = new CorvaneBadge(QStringLiteral("SAMPLE DATA"), CorvaneTone::Warning);
+    _sample->setObjectName(QStringLiteral("an-sample"));
+    nowRow->addWidget(_sample);
+    nowRow->addStretch(1);
+    figures->addLayout(nowRow);
+    _note = new CorvaneLabel({}, CorvaneTextStyle::Secondary);
+    _note->setObjectName(QStringLiteral("an-note"));
+    _note->setWordWrap(true);
+    figures->addWidget(_note);
+
+    auto *chartBox = new QWidget;
+    auto *chartColumn = new QVBoxLayout(chartBox);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(8);
+    _chartTitle = new CorvaneLabel({}, CorvaneTextStyle::BodySemibold);
+    chartColumn->addWidget(_chartTitle);
+    _chart = new ChartView(QStringLiteral("Hours watched"));
+    _chart->setObjectName(QStringLiteral("an-chart"));
+    _chart->setFixedHeight(kChartHeight);
+    chartColumn->addWidget(_chart);
+    figures->addWidget(new Panel(chartBox, kPanelPadding));
+
+    _table = new CorvaneTable(QStringLiteral("hours"), false);
+    _table->setObjectName(QStringLiteral("an-table"));
+    _table->setAccessibleName(QStringLiteral("Viewing"));
+    _table->setEmptyText(QStringLiteral("No viewing in this period."));
+    _table->setColumns<Row>(columns());
+    figures->addWidget(_table);
+    body->addWidget(_figures);
+    body->addStretch(1);
+
+    if (_portal) {
+        _controller = new state::AnalyticsController(_portal->api(), this);
+        connect(_controller, &state::AnalyticsController::changed, this, &AnalyticsPage::rebuild);
+        connect(_portal, &state::Portal::changed, this, &AnalyticsPage::rebuildChoices);
+        connect(_period, &CorvaneSegmented::changed, this, [this](const QString &value) {
+            _controller->setPeriod(care::AnalyticsPeriod(value.toInt()));
+        });
+        connect(_group, &CorvaneSegmented::changed, this, [this](const QString &value) {
+            _controller->setGroup(care::AnalyticsGroup(value.toInt()));
+        });
+        connect(_bundle, &CorvaneSelect::changed, this,
+                [this](const QString &value) { _controller->setBundle(value); });
+        _controller->load();
+    }
+    connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &AnalyticsPage::rebuild);
+    rebuild();
+}
+
+AnalyticsPage::~AnalyticsPage()
+{
+    if (_controller)
+        _controller->dispose();
+}
+
+void AnalyticsPage::openExportMenu()
+{
+    if (!_controller || !_controller->data())
+        return;
+    const QList<CorvaneMenuItem> items{{QStringLiteral("Save chart as PNG…"), std::nullopt,
+                                        [this] {
+                                            exportTo(QStringLiteral("Hours watched"),
+                                                     QStringLiteral("png"),
+                                                     &AnalyticsPage::saveChart);
+                                        }},
+                                       {QStringLiteral("Save table as CSV…"), std::nullopt, [this] {
+                                            exportTo(QStringLiteral("Viewing"),
+                                                     QStringLiteral("csv"),
+                                                     &AnalyticsPage::saveTable);
+                                        }}};
+    showCorvaneMenu(_export, items, _export->mapTo(window(), QPoint(0, _export->height() + 2)));
+}
+
+void AnalyticsPage::exportTo(const QString &name, const QString &extension,
+                             QString (AnalyticsPage::*save)(const QString &))
+{
+    exportFigure(
+        name, extension, [this, save](const QString &path) { return (this->*save)(path); },
+        _exportError);
+}
+
+QString AnalyticsPage::saveChart(const QString &path)
+{
+    return writeFile(path, pngOf(_chart));
+}
+
+QString AnalyticsPage::saveTable(const QString &path)
+{
+    QHash<QString, const care::AnalyticsRow *> byKey;
+    if (_shownData) {
+        for (const auto &row : _shownData->rows())
+            byKey.insert(text(row.key()), &row);
+    }
+    QList<QList<CsvCell>> rows;
+    for (const QString &key : _table->sortedKeys()) {
+        const care::AnalyticsRow *row = byKey.value(key);
+        if (!row)
+            continue;
+        rows.append({CsvCell::of(text(row->label())), CsvCell::of(row->hours_watched()),
+                     CsvCell::of(qint64(row->homes())), CsvCell::of(qint64(row->peak_concurrent())),
+                     CsvCell::of(qint64(row->starts()))});
+    }
+    return writeFile(path, csvText({QStringLiteral("Name"), QStringLiteral("Hours watched"),
+                                    QStringLiteral("Homes"), QStringLiteral("Peak at once"),
+                                    QStringLiteral("Starts")},
+                                   rows));
+}
+
+void AnalyticsPage::rebuildChoices()
+{
+    if (!_portal)
+        return;
+    // Only a new bundles list changes the options.
+    const auto &bundles = _portal->bundles();
+    if (_choicesBuilt && bundles.isSharedWith(_shownBundles))
+        return;
+    _choicesBuilt = true;
+    _shownBundles = bundles;
+    CorvaneSelect::Options options{{QString(), QStringLiteral("All bundles")}};
+    for (const auto &bundle : bundles)
+        options.append({text(bundle->id()), text(bundle->name())});
+    _bundle->setOptions(options);
+}
+
+void AnalyticsPage::rebuild()
+{
+    rebuildChoices();
+    if (!_controller) {
+        _figures->hide();
+        _export->setEnabled(false);
+        _spinner->hide();
+        _error->hide();
+        return;
+    }
+    const state::AnalyticsController &c = *_controller;
+    _period->setSelected(QString::number(c.period()));
+    _group->setSelected(QString::number(c.group()));
+    _bundle->setSelected(c.bundleId());
+    _spinner->setVisible(c.loading());
+    _error->setVisible(!c.error().isEmpty());
+    _error->setText(c.error());
+    const auto &data = c.data();
+    _empty->setVisible(!data && !c.loading() && c.error().isEmpty());
+    _figures->setVisible(bool(data));
+    _export->setEnabled(bool(data));
+    if (!data)
+        return;
+    const care::Analytics &a = *data;
+    _now->setText(
+        a.homes_now_known()
+            ? QStringLiteral("Watching now: ") + QString::number(a.homes_now())
+                  + (a.homes_now() == 1 ? QStringLiteral(" home") : QStringLiteral(" homes"))
+            : QStringLiteral("Watching now: not available"));
+    _sample->setVisible(a.sample());
+    _note->setVisible(!a.note().empty());
+    _note->setText(text(a.note()));
+
+    // Titles and the chart's shape follow the choices that produced the data on screen.
+    const bool byHour = c.dataChoice().group == care::ANALYTICS_GROUP_HOUR_OF_DAY;
+    _chartTitle->setText(byHour ? QStringLiteral("Hours watched, by hour of day")
+                                : QStringLiteral("Hours watched over time"));
+    const CorvanePalette &palette = CorvaneTheme::of(this);
+    _chart->setPainter(SimpleChartPainter{c.chartPoints(), byHour, palette.accent,
+                                          palette.separator, palette.secondaryLabel});
+
+    if (data != _shownData) {
+        _shownData = data;
+        QList<Row> rows;
+        rows.reserve(a.rows_size());
+        for (const auto &row : a.rows())
+            rows.append(Row(data, &row));
+        _table->setRows<Row>(rows, [](const Row &r) { return text(r->key()); });
+        _table->setSelected({});
+        _table->setFixedHeight(tableHeight(int(rows.size())));
+        ++_tableFills;
+    }
+}
+
+} // namespace corvane::ui

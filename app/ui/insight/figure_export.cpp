@@ -1,0 +1,128 @@
+#include "ui/insight/figure_export.h"
+
+#include "controls/corvane_banner.h"
+#include "state/keychain_channel.h"
+#include "theme/corvane_theme.h"
+#include "ui/insight/chart_painters.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr QLatin1StringView kFileDialog{"corvane/file-dialog"};
+
+QString csvField(const CsvCell &cell)
+{
+    QString text = cell.text;
+    if (!cell.number && !text.isEmpty()) {
+        const QChar first = text.front();
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t'
+            || first == u'\r')
+            text.prepend(u'\'');
+    }
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
+        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        text = u'"' + text + u'"';
+    }
+    return text;
+}
+
+QString csvLine(const QList<CsvCell> &cells)
+{
+    QStringList fields;
+    fields.reserve(cells.size());
+    for (const CsvCell &cell : cells)
+        fields << csvField(cell);
+    return fields.join(u',') + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+CsvCell CsvCell::of(double value)
+{
+    return {QString::number(value, 'g', QLocale::FloatingPointShortest), true};
+}
+
+QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows)
+{
+    QList<CsvCell> head;
+    for (const QString &title : header)
+        head << CsvCell::of(title);
+    QString text = csvLine(head);
+    for (const auto &row : rows)
+        text += csvLine(row);
+    return text.toUtf8();
+}
+
+QString suggestedFileName(const QString &base, const QString &extension)
+{
+    QString name;
+    for (const QChar c : base)
+        name += (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u' ') ? c : u'-';
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("figures");
+    return name + u'.' + extension;
+}
+
+std::optional<QString> askSavePath(const QString &suggestedName, const QString &extension)
+{
+    QObject *dialog = state::PluginChannels::plugin(QString(kFileDialog));
+    if (!dialog)
+        return std::nullopt;
+    QString path;
+    const bool asked = QMetaObject::invokeMethod(dialog, "saveFile", Qt::DirectConnection,
+                                                 Q_RETURN_ARG(QString, path),
+                                                 Q_ARG(QString, suggestedName),
+                                                 Q_ARG(QStringList, QStringList{extension}));
+    if (!asked || path.isEmpty())
+        return std::nullopt;
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
+        path += u'.' + extension;
+    return path;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Could not save \"%1\": %2. Choose another place and try again.")
+            .arg(QFileInfo(path).fileName(), file.errorString());
+    return {};
+}
+
+QByteArray pngOf(QWidget *widget)
+{
+    QImage image;
+    // On the panel's colour, so that the picture reads the same outside the app.
+    if (auto *chart = qobject_cast<const ChartView *>(widget))
+        image = chart->render(CorvaneTheme::of(widget).panelBackground);
+    else
+        image = widget->grab().toImage();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void exportFigure(const QString &suggestedBase, const QString &extension,
+                  const std::function<QString(const QString &path)> &save, CorvaneBanner *failure)
+{
+    const auto path = askSavePath(suggestedFileName(suggestedBase, extension), extension);
+    if (!path)
+        return;
+    const QString sentence = save(*path);
+    failure->setText(sentence);
+    failure->setVisible(!sentence.isEmpty());
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,268 @@
+#include "ui/tickets/tickets_page.h"
+
+#include "controls/corvane_badge.h"
+#include "controls/corvane_empty.h"
+#include "controls/corvane_segmented.h"
+#include "state/navigation.h"
+#include "state/portal.h"
+#include "table/corvane_table.h"
+#include "theme/corvane_text.h"
+#include "ui/common/page_frame.h"
+#include "state/ticket_detail_controller.h"
+#include "ui/tickets/ticket_detail.h"
+#include "ui/tickets/ticket_text.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStackedWidget>
+
+namespace corvane::ui {
+
+namespace {
+
+using Row = api::Shared<care::Ticket>;
+
+const QString kOpen = QStringLiteral("open");
+const QString kAll = QStringLiteral("all");
+
+QString keyOf(const Row &ticket)
+{
+    return QString::fromStdString(ticket->id());
+}
+
+} // namespace
+
+void TicketsPage::setUpTable(CorvaneTable *table)
+{
+    QList<CorvaneColumn<Row>> columns;
+    CorvaneColumn<Row> id;
+    id.id = QStringLiteral("id");
+    id.title = QStringLiteral("Ticket");
+    id.cell = [](const Row &t) { return CorvaneCell(QString::fromStdString(t->id())); };
+    id.sortKey = [](const Row &t) { return QVariant(QString::fromStdString(t->id())); };
+    id.width = 92;
+    columns.append(id);
+    CorvaneColumn<Row> subject;
+    subject.id = QStringLiteral("subject");
+    subject.title = QStringLiteral("About");
+    subject.cell = [](const Row &t) { return CorvaneCell(ticketTitle(*t)); };
+    subject.sortKey = [](const Row &t) { return QVariant(ticketTitle(*t)); };
+    subject.flex = 3;
+    columns.append(subject);
+    CorvaneColumn<Row> source;
+    source.id = QStringLiteral("source");
+    source.title = QStringLiteral("From");
+    source.cell = [](const Row &t) { return CorvaneCell(ticketSourceText(*t)); };
+    source.sortKey = [](const Row &t) { return QVariant(ticketSourceText(*t)); };
+    source.width = 110;
+    columns.append(source);
+    CorvaneColumn<Row> opened;
+    opened.id = QStringLiteral("opened");
+    opened.title = QStringLiteral("State");
+    opened.cell = [](const Row &t) {
+        const QString label = ticketStateLabel(t->state());
+        const CorvaneTone tone = ticketStateTone(t->state());
+        CorvaneCell cell(label);
+        cell.tone = tone;
+        // A badge at the left; a label too long for the column ends in an ellipsis inside it.
+        cell.paint = [label, tone](QPainter &painter, const QRectF &box, const CorvanePalette &) {
+            QString text = label;
+            QSize size = CorvaneBadge::sizeFor(text);
+            if (size.width() > box.width()) {
+                const QFontMetrics metrics(CorvaneText::caption(QFont::DemiBold));
+                const int frame = size.width() - metrics.horizontalAdvance(text);
+                text = metrics.elidedText(label, Qt::ElideRight, int(box.width()) - frame);
+                size = CorvaneBadge::sizeFor(text);
+            }
+            CorvaneBadge::paint(painter,
+                                QRectF(box.left(), box.top() + (box.height() - size.height()) / 2.0,
+                                       size.width(), size.height()),
+                                text, tone);
+        };
+        return cell;
+    };
+    // No opening time sorts as opened at 0 s: last, newest first.
+    opened.sortKey = [](const Row &t) { return QVariant(qint64(t->opened_at().seconds())); };
+    opened.width = 140;
+    columns.append(opened);
+    table->setColumns(columns);
+}
+
+TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent)
+    : QWidget(parent)
+    , _portal(portal)
+    , _navigation(navigation)
+    , _filter(new CorvaneSegmented({{kOpen, QStringLiteral("Open")}, {kAll, QStringLiteral("All")}},
+                                   kOpen))
+    , _stack(new QStackedWidget)
+    , _status(new CorvaneEmpty)
+    , _content(new QWidget)
+    , _table(new CorvaneTable(QStringLiteral("opened"), false))
+    , _detailArea(new QStackedWidget)
+    , _noSelection(new CorvaneEmpty(QStringLiteral("Choose a ticket to read it.")))
+{
+    setObjectName(QStringLiteral("tickets-page"));
+    _page = new AppPage(QStringLiteral("Tickets"), _stack, false);
+    _page->setSubtitle(
+        QStringLiteral("Problems you reported, and the ones Corvane found and is fixing."));
+    _filter->setObjectName(QStringLiteral("tk-filter"));
+    _filter->setAccessibleName(QStringLiteral("Show"));
+    _page->setActions({_filter});
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_page);
+
+    _status->setObjectName(QStringLiteral("tk-status"));
+    _stack->addWidget(_status);
+    _stack->addWidget(_content);
+    auto *row = new QHBoxLayout(_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kGap);
+    _table->setObjectName(QStringLiteral("tk-table"));
+    _table->setAccessibleName(QStringLiteral("Tickets"));
+    _table->setFixedWidth(kTableWidth);
+    setUpTable(_table);
+    row->addWidget(_table);
+    _noSelection->setObjectName(QStringLiteral("tk-none"));
+    _detailArea->addWidget(_noSelection);
+    row->addWidget(_detailArea, 1);
+
+    connect(_filter, &CorvaneSegmented::changed, this,
+            [this](const QString &value) { setOpenOnly(value == kOpen); });
+    connect(_table, &CorvaneTable::selectRequested, this, [this](const QSet<QString> &keys) {
+        select(keys.isEmpty() ? std::nullopt : std::optional<QString>(*keys.cbegin()));
+    });
+    if (_portal) {
+        connect(_portal, &state::Portal::ticketChanged, this, &TicketsPage::onTicketChanged);
+        connect(_portal, &state::Portal::changed, this, &TicketsPage::rebuild);
+    }
+    if (_navigation) {
+        connect(_navigation, &state::Navigation::changed, this, [this] {
+            // A ticket link while this page is already shown.
+            if (_navigation->section() == state::Section::Tickets && _navigation->ticketId()) {
+                takeTicketLink();
+                rebuild();
+            }
+        });
+    }
+    takeTicketLink();
+    rebuild();
+}
+
+void TicketsPage::takeTicketLink()
+{
+    if (!_navigation || !_navigation->ticketId())
+        return;
+    // The linked ticket may be closed: show all, so that it is listed.
+    _selectedId = _navigation->takeTicketId();
+    _openOnly = false;
+}
+
+void TicketsPage::setOpenOnly(bool openOnly)
+{
+    if (_openOnly == openOnly)
+        return;
+    _openOnly = openOnly;
+    rebuild();
+}
+
+void TicketsPage::select(const std::optional<QString> &id)
+{
+    if (_selectedId == id)
+        return;
+    _selectedId = id;
+    rebuild();
+}
+
+bool TicketsPage::shows(const care::Ticket &ticket) const
+{
+    return !_openOnly || !ticketClosed(ticket);
+}
+
+void TicketsPage::rebuild()
+{
+    if (!_portal)
+        return;
+    _filter->setSelected(_openOnly ? kOpen : kAll);
+    if (!_portal->loaded()) {
+        const auto &error = _portal->error();
+        _status->setMessage(error ? *error : QStringLiteral("Loading…"));
+        _status->setLoading(!error);
+        _stack->setCurrentWidget(_status);
+        return;
+    }
+    _stack->setCurrentWidget(_content);
+    refreshRows();
+    _table->setSelected(_selectedId ? QSet<QString>{*_selectedId} : QSet<QString>{});
+    showDetail();
+}
+
+void TicketsPage::refreshRows()
+{
+    // Most notifications are live events about single tickets (their rows already follow) or
+    // about other records.
+    if (_hasSource && _sourceOpenOnly == _openOnly && !_relist
+        && _sourceRevision == _portal->ticketListRevision())
+        return;
+    const api::SharedList<care::Ticket> &tickets = _portal->tickets();
+    api::SharedList<care::Ticket> rows;
+    rows.reserve(tickets.size());
+    for (const auto &ticket : tickets)
+        if (shows(*ticket))
+            rows.append(ticket);
+    _table->setRows<Row>(rows, keyOf);
+    _sourceRevision = _portal->ticketListRevision();
+    _sourceOpenOnly = _openOnly;
+    _hasSource = true;
+    _relist = false;
+    _table->setEmptyText(_openOnly ? QStringLiteral("No open tickets.")
+                                   : QStringLiteral("No tickets yet."));
+}
+
+void TicketsPage::onTicketChanged(const QString &ticketId)
+{
+    if (!_portal || !_hasSource || _relist || _sourceOpenOnly != _openOnly
+        || _sourceRevision != _portal->ticketListRevision())
+        return; // the rows are made again anyway
+    const api::Shared<care::Ticket> ticket = _portal->ticketById(ticketId);
+    if (!ticket)
+        return;
+    const bool listed = _table->hasRow(ticketId);
+    if (shows(*ticket)) {
+        if (listed)
+            _table->setRow(ticketId, ticket);
+        else
+            _relist = true;
+    } else if (listed) {
+        _table->removeRow(ticketId);
+    }
+}
+
+void TicketsPage::showDetail()
+{
+    if (!_selectedId) {
+        _detailArea->setCurrentWidget(_noSelection);
+        if (_detail) {
+            _detail->controller()->dispose();
+            _detail->hide();
+            _detail->deleteLater();
+            _detail = nullptr;
+        }
+        return;
+    }
+    // A selected ticket that the filter hides stays in the detail.
+    if (_detail && _detail->ticketId() == *_selectedId)
+        return;
+    if (_detail) {
+        _detail->controller()->dispose();
+        _detailArea->removeWidget(_detail);
+        _detail->hide();
+        _detail->deleteLater(); // its controller is disposed with it; late replies are dropped
+    }
+    _detail = new TicketDetail(_portal, *_selectedId);
+    _detailArea->addWidget(_detail);
+    _detailArea->setCurrentWidget(_detail);
+}
+
+} // namespace corvane::ui
