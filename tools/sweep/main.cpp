@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,7 +85,8 @@ QString prefixOf(const QString &name)
            QStringLiteral("report-choice-"), QStringLiteral("reset-"),
            QStringLiteral("save-"),          QStringLiteral("undo-"),
            QStringLiteral("topic-"),         QStringLiteral("announcement-"),
-           QStringLiteral("bench-"),         QStringLiteral("cfg-row-")};
+           QStringLiteral("bench-"),         QStringLiteral("cfg-row-"),
+           QStringLiteral("menu-item-")};
     for (const QString &kind : kinds) {
         if (name.startsWith(kind))
             return kind;
@@ -206,18 +208,17 @@ private:
         checkNow();
 
         // Text fields first (the filter narrows what the rest sees), then every control.
-        for (auto *field : pageWidgets<QLineEdit *>()) {
-            QPointer<QLineEdit> edit(field);
-            const QString key = sweep::keyPath(field).section(QLatin1Char(' '), 0, 0);
-            step(section, QStringLiteral("type ") + key);
-            edit->setFocus();
+        for (QWidget *field : editors(currentPage())) {
+            QPointer<QWidget> edit(field);
+            step(section,
+                 QStringLiteral("type ") + sweep::keyPath(field).section(QLatin1Char(' '), 0, 0));
             timed(field, [field] {
-                field->setText(QStringLiteral("Fish & <b>Chips</b> \u05e9\u05dc\u05d5\u05dd"));
+                type(field, QStringLiteral("Fish & <b>Chips</b> \u05e9\u05dc\u05d5\u05dd"));
             });
             settle(300);
             checkNow();
             if (edit) {
-                edit->clear();
+                type(edit, QString());
                 settle(150);
             }
         }
@@ -270,13 +271,12 @@ private:
     void exploreOverlay(const QString &section, const QString &where, QWidget *overlay)
     {
         QPointer<QWidget> guard(overlay);
-        for (auto *field : overlay->findChildren<QLineEdit *>()) {
-            if (!field->isVisible())
-                continue;
-            field->setText(QStringLiteral("Picture & sound <b>gone</b> \u05e9 %1"));
-        }
+        for (QWidget *field : editors(overlay))
+            type(field, QStringLiteral("Picture & sound <b>gone</b> \u05e9 %1"));
         QStringList names;
         QMap<QString, int> perPrefix;
+        if (overlay->objectName() == QLatin1String("corvane-menu"))
+            perPrefix[QStringLiteral("menu-item-")] = kPerPrefix - 1; // its first entry only
         for (auto *button : overlay->findChildren<QAbstractButton *>()) {
             const QString key = button->objectName();
             if (!button->isVisible() || denied(key) || key.endsWith(QLatin1String("-close"))
@@ -307,12 +307,14 @@ private:
         }
     }
 
+    // The kit's overlays: a dialog, a sheet, or a menu (each on a route over the window).
     QWidget *openOverlay() const
     {
-        for (const char *name : {"corvane-dialog", "corvane-sheet"}) {
-            for (QWidget *overlay : _window->findChildren<QWidget *>(QLatin1String(name))) {
-                if (overlay->isVisible())
-                    return overlay;
+        for (const char *name : {"corvane-dialog", "corvane-menu", "corvane-sheet"}) {
+            const auto found = _window->findChildren<QWidget *>(QLatin1String(name));
+            for (auto it = found.crbegin(); it != found.crend(); ++it) {
+                if ((*it)->isVisible())
+                    return *it;
             }
         }
         return nullptr;
@@ -323,27 +325,37 @@ private:
         QWidget *overlay = openOverlay();
         if (!overlay)
             return;
-        // The cancelling action of a dialog is its last; a sheet closes on its close button or
-        // on Escape.
+        // A dialog closes on its last (cancelling) action; a sheet or a menu on Escape, which
+        // their route takes, else on a close button.
         QList<QWidget *> actions;
+        QList<QWidget *> closers;
         for (QWidget *w : overlay->findChildren<QWidget *>()) {
-            if (w->isVisible()
-                && (w->objectName().startsWith(QLatin1String("dialog-action-"))
-                    || w->objectName().endsWith(QLatin1String("-close"))))
+            if (!w->isVisible())
+                continue;
+            if (w->objectName().startsWith(QLatin1String("dialog-action-")))
                 actions.append(w);
+            else if (w->objectName().endsWith(QLatin1String("-close")))
+                closers.append(w);
         }
         if (!actions.isEmpty()) {
             std::sort(actions.begin(), actions.end(),
                       [](QWidget *a, QWidget *b) { return a->objectName() < b->objectName(); });
             click(actions.last());
-        } else {
-            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : overlay;
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(focus, &press);
-            QApplication::sendEvent(focus, &release);
+            settle(300);
+            return;
         }
+        QWidget *route = overlay;
+        while (route->parentWidget() && !route->objectName().endsWith(QLatin1String("-route")))
+            route = route->parentWidget();
+        QPointer<QWidget> still(overlay);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(route, &press);
+        QApplication::sendEvent(route, &release);
         settle(300);
+        if (still && still->isVisible() && !closers.isEmpty())
+            click(closers.first());
+        settle(200);
     }
 
     void menuBar()
@@ -392,17 +404,36 @@ private:
         return names;
     }
 
-    template<typename T>
-    QList<T> pageWidgets() const
+    // The editable text fields under `root` that a person can type into.
+    static QList<QWidget *> editors(QWidget *root)
     {
-        QList<T> out;
-        if (QWidget *page = currentPage()) {
-            for (T widget : page->findChildren<T>()) {
-                if (widget->isVisible() && widget->isEnabled() && !widget->isReadOnly())
-                    out.append(widget);
-            }
+        QList<QWidget *> out;
+        if (!root)
+            return out;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            auto *line = qobject_cast<QLineEdit *>(w);
+            auto *plain = qobject_cast<QPlainTextEdit *>(w);
+            if (w->isVisible() && w->isEnabled()
+                && ((line && !line->isReadOnly()) || (plain && !plain->isReadOnly())))
+                out.append(w);
         }
         return out;
+    }
+
+    // Replaces the text as typing would (the edit signals fire).
+    static void type(QWidget *field, const QString &text)
+    {
+        field->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(field)) {
+            line->selectAll();
+            if (text.isEmpty())
+                line->del();
+            else
+                line->insert(text);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+            plain->selectAll();
+            plain->insertPlainText(text);
+        }
     }
 
     // The page of the section: the largest visible widget of the content column (the banners
