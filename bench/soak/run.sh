@@ -51,7 +51,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
-channels=(ch-5 ch-6 ch-7 ch-8)
+channels=(ch-5 ch-7 ch-8 ch-9)
 tickets=(T-1001 T-1002 T-1003 T-1004)
 healths=(ok degraded off-air unknown)
 states=(in-progress waiting resolved acknowledged)
