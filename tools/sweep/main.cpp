@@ -20,6 +20,7 @@
 
 #include "dev_server.h"
 
+#include "table/corvane_table.h"
 #include "theme/corvane_app.h"
 
 #include <QAbstractButton>
@@ -105,6 +106,8 @@ public:
         if (_depth > 0)
             return QApplication::notify(receiver, event);
         ++_depth;
+        const int type = int(event->type());
+        const QPointer<QObject> guard(receiver); // the event may delete its receiver
         QElapsedTimer clock;
         clock.start();
         const bool done = QApplication::notify(receiver, event);
@@ -112,13 +115,11 @@ public:
         --_depth;
         if (ms > _longestMs) {
             _longestMs = ms;
-            _longestWhere = receiver->isWidgetType()
+            _longestWhere = !guard ? QStringLiteral("(deleted)")
+                            : receiver->isWidgetType()
                                 ? sweep::keyPath(static_cast<QWidget *>(receiver))
                                 : QString::fromLatin1(receiver->metaObject()->className());
-            _longest = QStringLiteral("%1 ms in event %2 to %3")
-                           .arg(ms)
-                           .arg(int(event->type()))
-                           .arg(_longestWhere);
+            _longest = QStringLiteral("%1 ms in event %2 to %3").arg(ms).arg(type).arg(_longestWhere);
         }
         return done;
     }
@@ -188,12 +189,13 @@ public:
             visit(section);
         menuBar();
 
-        std::printf("DONE\t%llu\t%d\n", static_cast<unsigned long long>(_seed), _steps);
-        std::fflush(stdout);
+        step(QStringLiteral("window"), QStringLiteral("closed"));
         _window = nullptr;
         window->hide();
         window.reset();
         settle(100);
+        std::printf("DONE\t%llu\t%d\n", static_cast<unsigned long long>(_seed), _steps);
+        std::fflush(stdout);
         return 0;
     }
 
@@ -205,6 +207,7 @@ private:
         QWidget *item = find(QStringLiteral("sidebar-") + section);
         timed(item, [item] { click(item); });
         settle(400);
+        _sectionPage = currentPage();
         checkNow();
 
         // Text fields first (the filter narrows what the rest sees), then every control.
@@ -223,11 +226,38 @@ private:
             }
         }
 
+        // The first rows of each table: their details open beside or over the page.
+        if (QWidget *page = currentPage()) {
+            QStringList tables;
+            for (auto *table : page->findChildren<CorvaneTable *>()) {
+                if (table->isVisible() && !table->objectName().isEmpty())
+                    tables.append(table->objectName());
+            }
+            for (const QString &name : std::as_const(tables)) {
+                for (int row = 0; row < kPerPrefix; ++row) {
+                    ensureSection(section);
+                    auto *table = currentPage() ? currentPage()->findChild<CorvaneTable *>(name)
+                                                : nullptr;
+                    if (!table || row >= table->rowCount())
+                        break;
+                    step(section, name + QStringLiteral("/row-") + table->keyAt(row).left(40));
+                    const QPoint at = table->viewport()->mapFrom(table,
+                                                                 table->rowRect(row).center());
+                    QWidget *viewport = table->viewport();
+                    timed(viewport, [viewport, at] { click(viewport, at); });
+                    settle(400);
+                    checkNow();
+                    for (int tries = 0; tries < 3 && openOverlay(); ++tries)
+                        closeOverlay();
+                }
+            }
+        }
+
         QSet<QString> tried;
         QMap<QString, int> perPrefix;
         for (int round = 0; round < 2; ++round) {
             // A second round finds what the first one opened up (an edited bundle's save button).
-            for (const QString &name : buttonNames()) {
+            for (const QString &name : buttonNames() + rowNames()) {
                 if (tried.contains(name) || perPrefix.value(prefixOf(name)) >= kPerPrefix)
                     continue;
                 tried.insert(name);
@@ -241,6 +271,7 @@ private:
     // closes that again.
     void press(const QString &section, const QString &name)
     {
+        ensureSection(section);
         QWidget *target = pageFind(name);
         if (!target)
             return;
@@ -259,7 +290,11 @@ private:
             QWidget *overlay = openOverlay();
             if (!overlay)
                 break;
-            const QString where = name + QLatin1Char('/') + overlay->objectName();
+            QWidget *inner = overlay->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0);
+            const QString where = name + QLatin1Char('/')
+                                  + (inner && !inner->objectName().isEmpty()
+                                         ? inner->objectName()
+                                         : overlay->objectName());
             step(section, where);
             checkNow();
             if (depth == 0)
@@ -275,7 +310,7 @@ private:
             type(field, QStringLiteral("Picture & sound <b>gone</b> \u05e9 %1"));
         QStringList names;
         QMap<QString, int> perPrefix;
-        if (overlay->objectName() == QLatin1String("corvane-menu"))
+        if (overlay->findChild<QWidget *>(QStringLiteral("corvane-menu")))
             perPrefix[QStringLiteral("menu-item-")] = kPerPrefix - 1; // its first entry only
         for (auto *button : overlay->findChildren<QAbstractButton *>()) {
             const QString key = button->objectName();
@@ -307,17 +342,16 @@ private:
         }
     }
 
-    // The kit's overlays: a dialog, a sheet, or a menu (each on a route over the window).
+    // The kit's overlays: a dialog, a sheet or a menu, each on a route over the window; the
+    // newest one.
     QWidget *openOverlay() const
     {
-        for (const char *name : {"corvane-dialog", "corvane-menu", "corvane-sheet"}) {
-            const auto found = _window->findChildren<QWidget *>(QLatin1String(name));
-            for (auto it = found.crbegin(); it != found.crend(); ++it) {
-                if ((*it)->isVisible())
-                    return *it;
-            }
+        QWidget *newest = nullptr;
+        for (QWidget *route : _window->findChildren<QWidget *>()) {
+            if (route->inherits("CorvaneRoute") && route->isVisible())
+                newest = route;
         }
-        return nullptr;
+        return newest;
     }
 
     void closeOverlay()
@@ -345,8 +379,6 @@ private:
             return;
         }
         QWidget *route = overlay;
-        while (route->parentWidget() && !route->objectName().endsWith(QLatin1String("-route")))
-            route = route->parentWidget();
         QPointer<QWidget> still(overlay);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
@@ -381,6 +413,44 @@ private:
             menu->hide();
             settle(100);
         }
+    }
+
+    // Rows, tiles and cards open details or sheets when clicked, though they are not buttons.
+    QStringList rowNames() const
+    {
+        static const QStringList kinds = {QStringLiteral("row-"),
+                                          QStringLiteral("tile-"),
+                                          QStringLiteral("value-"),
+                                          QStringLiteral("package-"),
+                                          QStringLiteral("announcement-"),
+                                          QStringLiteral("news-")};
+        QStringList names;
+        QWidget *page = currentPage();
+        if (!page)
+            return names;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            const QString key = widget->objectName();
+            if (!widget->isVisible() || qobject_cast<QAbstractButton *>(widget)
+                || names.contains(key))
+                continue;
+            for (const QString &kind : kinds) {
+                if (key.startsWith(kind))
+                    names.append(key);
+            }
+        }
+        return names;
+    }
+
+    // Back to the section when a step went elsewhere (a deep link to another page).
+    void ensureSection(const QString &section)
+    {
+        if (currentPage() == _sectionPage)
+            return;
+        step(section, QStringLiteral("back"));
+        QWidget *item = find(QStringLiteral("sidebar-") + section);
+        click(item);
+        settle(400);
+        _sectionPage = currentPage();
     }
 
     QStringList buttonNames() const
@@ -574,9 +644,14 @@ private:
 
     static void click(QWidget *widget)
     {
+        click(widget, widget ? widget->rect().center() : QPoint());
+    }
+
+    static void click(QWidget *widget, QPoint point)
+    {
         if (!widget)
             return;
-        const QPointF at = QRectF(widget->rect()).center();
+        const QPointF at(point);
         QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -591,6 +666,7 @@ private:
     int _port;
     QWidget *_window = nullptr;
     QString _section;
+    QPointer<QWidget> _sectionPage; // the page the section showed when it was opened
     QString _page = QStringLiteral("start");
     int _steps = 0;
     QTimer _heartbeat;
@@ -673,7 +749,9 @@ int runSeeds(const QList<quint64> &seeds, const QString &findingsPath, const QSt
     QElapsedTimer total;
     total.start();
     const auto tell = [&](const QStringList &f) { // seed kind page widget detail
-        const QString key = f.mid(0, 4).join(QLatin1Char('\t'));
+        // Once per seed, section and widget: a fault that stays is told at the step it showed.
+        const QString key = QStringList{f[0], f[1], f[2].section(QLatin1Char('/'), 0, 0), f[3]}.join(
+            QLatin1Char('\t'));
         if (told.contains(key))
             return;
         told.insert(key);
