@@ -4,13 +4,14 @@
 // reads the window as a screen reader would and reports, with the seed and the page:
 //   crash        the process died (each seed runs in a process of its own)
 //   hang         no step finished within the time allowed, or one turn took over 10 s
+//   memory       the process held over 4 GiB (it is stopped)
 //   slow-turn    a turn of the event loop took over 250 ms
 //   number-text  a shown text says "nan", "inf" or a lone "-0"
 //   mnemonic     a button's text made a keyboard shortcut ("&" before a letter)
 //   duplicate-key, stale-row  a record shown twice, rows drawn over each other, or an earlier
 //                page still shown
 // Every finding is reported, not only the first. Findings named in the allow-list file (--allow)
-// are reported as known and do not fail the run; crashes and hangs always fail.
+// are reported as known and do not fail the run; crashes, hangs and runaway memory always fail.
 #include "sweep_checks.h"
 
 #include "api/grpc_care_api.h"
@@ -54,6 +55,7 @@ namespace {
 constexpr int kSlowTurnMs = 250;
 constexpr int kHangTurnMs = 10000;
 constexpr int kSeedTimeoutMs = 15 * 60 * 1000;
+constexpr long kMaxResidentKb = 4L * 1024 * 1024; // a runaway is stopped before the machine suffers
 constexpr int kPerPrefix = 3; // rows, tiles, segments, columns ... tried per kind and page
 
 // What a person can press that the sweep leaves alone: ways out of the session, the system's
@@ -708,7 +710,8 @@ QList<Known> readAllowList(const QString &path)
 bool isKnown(const QList<Known> &known, const QString &kind, const QString &page,
              const QString &widget)
 {
-    if (kind == QLatin1String("crash") || kind == QLatin1String("hang"))
+    if (kind == QLatin1String("crash") || kind == QLatin1String("hang")
+        || kind == QLatin1String("memory"))
         return false; // never allowed
     for (const Known &entry : known) {
         if (entry.kind == kind && entry.page.match(page).hasMatch()
@@ -716,6 +719,19 @@ bool isKnown(const QList<Known> &known, const QString &kind, const QString &page
             return true;
     }
     return false;
+}
+
+// The resident set of a process in KiB (0 when it cannot be read).
+long residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
 }
 
 QString cell(QString text)
@@ -802,6 +818,17 @@ int runSeeds(const QList<quint64> &seeds, const QString &findingsPath, const QSt
         while (!finished) {
             finished = child.waitForFinished(200);
             readLines();
+            const long kb = finished ? 0 : residentKb(child.processId());
+            if (kb > kMaxResidentKb) {
+                child.kill();
+                child.waitForFinished();
+                readLines();
+                tell({QString::number(seed), QStringLiteral("memory"), lastStep, QStringLiteral("-"),
+                      QStringLiteral("the program held %1 MiB after this step; stopped")
+                          .arg(kb / 1024)});
+                finished = true;
+                done = true;
+            }
             if (!finished && clock.elapsed() > kSeedTimeoutMs) {
                 child.kill();
                 child.waitForFinished();
