@@ -4,6 +4,9 @@
 # after: cmake --build <build> --target soak_probe corvane-devserver (a build configured with
 # -DCORVANE_BUILD_BENCH=ON; CORVANE_SOAK_BUILD names it, default build-bench, else build).
 #
+# SOAK_HOLD_SECONDS (default 31) is how long each connection stays up before the kill: the program
+# resets its reconnection delay after 30 s live; shorter holds see the delay grow (1, 2, 4 ... 30 s).
+#
 # Starts the development server and the program (bench/soak/soak_probe: the program's own start-up
 # and window, offscreen, signed in with the development identity), then CYCLES times: waits until
 # the Watch is open and the program shows what the server holds, kills the server with SIGKILL,
@@ -27,6 +30,7 @@ fi
 probe="$build/bench/soak/soak_probe"
 devserver="$build/devserver/corvane-devserver"
 cycles=${1:-50}
+hold=${SOAK_HOLD_SECONDS:-31}
 limit_kb=2048
 for f in "$probe" "$devserver"; do
   [ -x "$f" ] || { echo "missing $f: build soak_probe and corvane-devserver with -DCORVANE_BUILD_BENCH=ON" >&2; exit 1; }
@@ -133,11 +137,14 @@ for cycle in $(seq 1 "$cycles"); do
   # The Watch is open and the program shows what the server holds.
   for _ in $(seq 400); do [ "$(calls Watch "$log")" -ge 1 ] && break; sleep 0.05; done
   wait_shown "$(expected_now)" || true
-  sleep 1.5 # the heap is trimmed a second after a full load
+  # The connection is held until the program counts it as stable (30 s live), so that it comes
+  # back after its first reconnection delay (1 s) rather than one that grew with every restart.
+  sleep "$hold"
   kb=$(rss_now)
   [ "$cycle" = 1 ] && first_kb=$kb
 
-  kill -9 "$server"
+  kill -0 "$server" 2>/dev/null || echo "the development server had ended before cycle $cycle" >&2
+  kill -9 "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   # One change while the server is down.
   case $((cycle % 3)) in
@@ -147,7 +154,7 @@ for cycle in $(seq 1 "$cycles"); do
        changes+=(--channel-health "$id=${health[$id]}:soak cycle $cycle")
        change="$id health ${health[$id]}" ;;
     2) id=${tickets[$(((cycle / 3) % ${#tickets[@]}))]}
-       i=0; while [ "${states[$i]}" != "${state[$id]}" ] && [ $i -lt ${#states[@]} ]; do i=$((i + 1)); done
+       i=0; while [ $i -lt ${#states[@]} ] && [ "${states[$i]}" != "${state[$id]}" ]; do i=$((i + 1)); done
        state[$id]=${states[$(((i + 1) % ${#states[@]}))]}
        changes+=(--ticket-state "$id=${state[$id]}")
        change="$id state ${state[$id]}" ;;
