@@ -815,6 +815,7 @@ int runSeeds(const QList<quint64> &seeds, const QString &findingsPath, const QSt
             }
         };
         bool finished = false;
+        bool stopped = false; // killed here for its memory or its time
         while (!finished) {
             finished = child.waitForFinished(200);
             readLines();
@@ -827,7 +828,7 @@ int runSeeds(const QList<quint64> &seeds, const QString &findingsPath, const QSt
                       QStringLiteral("the program held %1 MiB after this step; stopped")
                           .arg(kb / 1024)});
                 finished = true;
-                done = true;
+                stopped = true;
             }
             if (!finished && clock.elapsed() > kSeedTimeoutMs) {
                 child.kill();
@@ -836,10 +837,11 @@ int runSeeds(const QList<quint64> &seeds, const QString &findingsPath, const QSt
                 tell({QString::number(seed), QStringLiteral("hang"), lastStep, QStringLiteral("-"),
                       QStringLiteral("no end within %1 s").arg(kSeedTimeoutMs / 1000)});
                 finished = true;
-                done = true;
+                stopped = true;
             }
         }
-        if (child.exitStatus() == QProcess::CrashExit || (!done && child.exitCode() != 0)) {
+        if (!stopped
+            && (child.exitStatus() == QProcess::CrashExit || (!done && child.exitCode() != 0))) {
             tell({QString::number(seed), QStringLiteral("crash"), lastStep, QStringLiteral("-"),
                   QStringLiteral("the process ended (%1, exit code %2) after this step")
                       .arg(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
