@@ -3,10 +3,13 @@
 #include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
+#include "state/news_controller.h"
 #include "state/portal.h"
 #include "state/portal_follower.h"
 #include "ui/common/keyed_rows.h"
 #include "ui/common/section_page.h"
+#include "ui/connection/status_page.h"
+#include "ui/news/news_page.h"
 
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
@@ -122,6 +125,53 @@ QStringList objectNames(const QList<QWidget *> &rows)
     return out;
 }
 
+// A page that shows a list by key, and how to hand it another list.
+struct KeyedList {
+    QString keyPrefix; // a row's objectName is this and its item's id
+    std::function<QWidget *(state::Portal *)> makePage;
+    std::function<void(FakeCareApi &, const QStringList &ids)> setReply;
+    std::function<void(QWidget *page, state::Portal *)> load; // the page takes the reply
+};
+
+QList<KeyedList> keyedLists()
+{
+    return {
+        {QStringLiteral("news-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::NewsPage(portal); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.news.clear_items();
+             for (const QString &id : ids) {
+                 care::NewsItem *item = api.news.add_items();
+                 item->set_id(id.toStdString());
+                 item->set_title("Item " + id.toStdString());
+             }
+         },
+         [](QWidget *page, state::Portal *) {
+             corvane::testing::wait(static_cast<ui::NewsPage *>(page)->controller()->load());
+         }},
+        {QStringLiteral("announcement-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::StatusPage(portal, nullptr); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.connection.clear_announcements();
+             for (const QString &id : ids) {
+                 care::Announcement *announcement = api.connection.add_announcements();
+                 announcement->set_id(id.toStdString());
+                 announcement->set_title("Notice " + id.toStdString());
+             }
+         },
+         [](QWidget *, state::Portal *portal) { corvane::testing::wait(portal->reload()); }},
+    };
+}
+
+// How many widgets under `page` are named `name` and shown.
+int shownNamed(QWidget *page, const QString &name)
+{
+    int n = 0;
+    for (QWidget *w : page->findChildren<QWidget *>(name))
+        n += w->isVisibleTo(page) ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 class tst_PageLayer : public QObject {
@@ -134,6 +184,8 @@ private slots:
     void keyedRowsLeaveExactlyTheLastList_data();
     void keyedRowsLeaveExactlyTheLastList();
     void keyedRowsReuseTheRowOfAKey();
+    void pagesShowExactlyTheLastList_data();
+    void pagesShowExactlyTheLastList();
     void sectionPageUpdatesContentOnlyWhenThereIsSome();
 };
 
@@ -336,6 +388,37 @@ void tst_PageLayer::sectionPageUpdatesContentOnlyWhenThereIsSome()
     QCOMPARE(page.updates, 1);
     auto *subtitle = page.findChild<CorvaneLabel *>(QStringLiteral("page-subtitle"));
     QCOMPARE(subtitle->text(), QStringLiteral("Counted"));
+}
+
+void tst_PageLayer::pagesShowExactlyTheLastList_data()
+{
+    QTest::addColumn<int>("list");
+    const QList<KeyedList> lists = keyedLists();
+    for (int i = 0; i < lists.size(); ++i)
+        QTest::newRow(qPrintable(lists[i].keyPrefix)) << i;
+}
+
+void tst_PageLayer::pagesShowExactlyTheLastList()
+{
+    QFETCH(int, list);
+    const KeyedList keyed = keyedLists().at(list);
+    auto *fake = new FakeCareApi;
+    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    // Two items with one id and one without, then another list.
+    keyed.setReply(*fake, texts({"x", "x", ""}));
+    corvane::testing::wait(portal.reload());
+    std::unique_ptr<QWidget> page(keyed.makePage(&portal));
+    page->resize(1000, 800);
+    page->show();
+    keyed.load(page.get(), &portal);
+    QTRY_COMPARE(shownNamed(page.get(), keyed.keyPrefix + u'x'), 2);
+    QCOMPARE(shownNamed(page.get(), keyed.keyPrefix), 1);
+
+    keyed.setReply(*fake, texts({"y"}));
+    keyed.load(page.get(), &portal);
+    QTRY_COMPARE(shownNamed(page.get(), keyed.keyPrefix + u'y'), 1);
+    QCOMPARE(page->findChildren<QWidget *>(keyed.keyPrefix + u'x').size(), 0);
+    QCOMPARE(page->findChildren<QWidget *>(keyed.keyPrefix).size(), 0);
 }
 
 QTEST_MAIN(tst_PageLayer)
