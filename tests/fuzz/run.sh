@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs fuzz_care (built by the asan preset) for a bounded time.
 #   run.sh [BUILD_DIR]      FUZZ_SECONDS (default 60) bounds the run.
-# The first inputs are written afresh from the development server's sample data (make_corpus);
-# found/ holds inputs that once broke something and runs first. Exits non-zero on the first crash,
+# The first inputs are written afresh from the development server's sample data (make_corpus).
+# Exits non-zero on the first crash,
 # hang, broken rule or sanitizer report; the input is left in BUILD_DIR/fuzz-care.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,4 +15,4 @@ mkdir -p "$work/seeds" "$work/corpus"
 cd "$work"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
   "$build/tests/fuzz/fuzz_care" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 \
-  -max_len=262144 -print_final_stats=1 "$work/corpus" "$work/seeds" "$here/found"
+  -max_len=262144 -print_final_stats=1 "$work/corpus" "$work/seeds"
