@@ -263,6 +263,10 @@ private slots:
     void readOnlyConfigurationDisablesEveryControl();
     void publishPanelFollowsThePublishState();
 
+    // Both pages
+    void repeatedAndEmptyIdsEachKeepARow_data();
+    void repeatedAndEmptyIdsEachKeepARow();
+
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };
@@ -743,7 +747,7 @@ void tst_Lineup::readOnlyPageOffersNothingToChange()
     QVERIFY(s);
     auto *page = new ui::BundlesPage(s->portal.get());
     Window w(page);
-    const auto labels = page->page()->findChildren<CorvaneLabel *>();
+    const auto labels = page->findChildren<CorvaneLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](CorvaneLabel *l) {
         return l->text()
                == QStringLiteral(
@@ -1089,7 +1093,7 @@ void tst_Lineup::readOnlyConfigurationDisablesEveryControl()
     QVERIFY(s);
     auto *page = new ui::ConfigurationPage(s->portal.get());
     Window w(page);
-    const auto labels = page->page()->findChildren<CorvaneLabel *>();
+    const auto labels = page->findChildren<CorvaneLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](CorvaneLabel *l) {
         return l->text() == QStringLiteral("Your account can look but not change these settings.");
     }));
@@ -1118,6 +1122,65 @@ void tst_Lineup::publishPanelFollowsThePublishState()
     s->reload();
     QTRY_COMPARE(text->text(),
                  QStringLiteral("Saved. Reaches your receivers at the next publish."));
+}
+
+// ---- Both pages
+
+void tst_Lineup::repeatedAndEmptyIdsEachKeepARow_data()
+{
+    QTest::addColumn<bool>("bundles");
+    QTest::newRow("Bundles") << true;
+    QTest::newRow("Configuration") << false;
+}
+
+void tst_Lineup::repeatedAndEmptyIdsEachKeepARow()
+{
+    QFETCH(bool, bundles);
+    // A second "ch-2" and a channel without an id, both in bundle-1.
+    auto s = startedSession(corvane::testing::kDevToken, [](devserver::PortalData &data) {
+        care::Channel twin = *data.channel("ch-2");
+        twin.set_name("Twin");
+        twin.set_number(150);
+        care::Channel nameless = *data.channel("ch-3");
+        nameless.set_id("");
+        nameless.set_number(151);
+        data.channels.push_back(twin);
+        data.channels.push_back(nameless);
+    });
+    QVERIFY(s);
+    QWidget *page = bundles ? static_cast<QWidget *>(new ui::BundlesPage(s->portal.get()))
+                            : new ui::ConfigurationPage(s->portal.get());
+    Window w(page);
+    // The channel ids of the rows on screen, and of the portal's channels, sorted.
+    const auto shown = [&w, bundles] {
+        QStringList ids;
+        for (auto *row : w.window.findChildren<ui::ChannelRow *>())
+            if (bundles && row->isVisibleTo(&w.window))
+                ids.append(row->channelId());
+        for (auto *row : w.window.findChildren<ui::ConfigChannelRow *>())
+            if (!bundles && row->isVisibleTo(&w.window))
+                ids.append(QString::fromStdString(row->channel()->id()));
+        ids.sort();
+        return ids;
+    };
+    const auto held = [&s] {
+        QStringList ids;
+        for (const auto &channel : s->portal->channels())
+            ids.append(QString::fromStdString(channel->id()));
+        ids.sort();
+        return ids;
+    };
+    QCOMPARE(shown(), held());
+    QCOMPARE(shown().count(QStringLiteral("ch-2")), 2);
+    QCOMPARE(shown().count(QString()), 1);
+
+    // The next list without them leaves exactly its own rows.
+    s->server.update(
+        [](devserver::PortalData &data) { data.channels.resize(data.channels.size() - 2); });
+    s->reload();
+    QTRY_COMPARE(shown(), held());
+    QCOMPARE(shown().count(QStringLiteral("ch-2")), 1);
+    QCOMPARE(shown().count(QString()), 0);
 }
 
 QTEST_MAIN(tst_Lineup)

@@ -7,8 +7,10 @@
 #include "dnd/corvane_drop_slot.h"
 #include "overlays/corvane_dialog.h"
 #include "state/bundles_controller.h"
+#include "state/portal.h"
 #include "theme/corvane_style.h"
 #include "ui/common/page_frame.h"
+#include "ui/common/text_format.h"
 #include "ui/lineup/bundles_page.h"
 #include "ui/lineup/channel_row.h"
 
@@ -39,7 +41,7 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     , _controller(controller)
     , _bundle(std::move(bundle))
     , _page(page)
-    , _bundleId(QString::fromStdString(_bundle->id()))
+    , _bundleId(text(_bundle->id()))
     , _name(new CorvaneLabel(QString(), CorvaneTextStyle::Headline))
     , _customBadge(new CorvaneBadge(QStringLiteral("Your numbering"), CorvaneTone::Accent))
     , _range(new CorvaneLabel(QString(), CorvaneTextStyle::Caption))
@@ -57,6 +59,7 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     , _undo(new CorvaneButton(QStringLiteral("Undo"), CorvaneButtonKind::Secondary))
     , _reset(new CorvaneButton(QStringLiteral("Reset to Corvane numbering"),
                                CorvaneButtonKind::Secondary))
+    , _slots(_list)
 {
     setFixedWidth(kWidth);
     auto *inner = new QWidget;
@@ -69,6 +72,17 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kColumnSpacing);
+    buildTitle(column);
+    buildList(column);
+    _error->setObjectName(QStringLiteral("error-") + _bundleId);
+    _saved->setObjectName(QStringLiteral("saved-") + _bundleId);
+    column->addWidget(_error);
+    column->addWidget(_saved);
+    buildButtons(column);
+}
+
+void BundleColumn::buildTitle(QVBoxLayout *column)
+{
     auto *title = new QHBoxLayout;
     title->setContentsMargins(0, 0, 0, 0);
     title->setSpacing(8);
@@ -81,7 +95,10 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     column->addWidget(_range);
     _customNote->setWordWrap(true);
     column->addWidget(_customNote);
+}
 
+void BundleColumn::buildList(QVBoxLayout *column)
+{
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
@@ -96,12 +113,10 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
     column->addWidget(_scroll, 1);
     column->addWidget(_none);
     column->addStretch(0);
+}
 
-    _error->setObjectName(QStringLiteral("error-") + _bundleId);
-    _saved->setObjectName(QStringLiteral("saved-") + _bundleId);
-    column->addWidget(_error);
-    column->addWidget(_saved);
-
+void BundleColumn::buildButtons(QVBoxLayout *column)
+{
     // The column is 280 px wide: Reset does not fit beside Save and Undo, so it takes its own line.
     auto *buttons = new QVBoxLayout(_buttons);
     buttons->setContentsMargins(0, 4, 0, 0);
@@ -135,11 +150,10 @@ BundleColumn::BundleColumn(state::BundlesController *controller, api::Shared<car
 QCoro::Task<> BundleColumn::confirmReset()
 {
     QPointer<BundleColumn> self(this);
-    const QString title = QStringLiteral("Reset ") + QString::fromStdString(_bundle->name())
-                          + QStringLiteral("?");
-    const QString text = QStringLiteral(
+    const QString title = QStringLiteral("Reset ") + text(_bundle->name()) + QStringLiteral("?");
+    const QString question = QStringLiteral(
         "The channels go back to Corvane's numbers. Your own numbering for this bundle is lost.");
-    QFuture<bool> confirmation = showCorvaneConfirm(this, QStringLiteral("Reset"), text, title);
+    QFuture<bool> confirmation = showCorvaneConfirm(this, QStringLiteral("Reset"), question, title);
     const bool confirmed = co_await confirmation;
     if (!self || !confirmed || !_controller)
         co_return;
@@ -147,11 +161,18 @@ QCoro::Task<> BundleColumn::confirmReset()
     co_await _controller->reset(id); // the banners show the outcome
 }
 
+ChannelRow *BundleColumn::row(const QString &channelId) const
+{
+    CorvaneDropSlot *slot = _slots.row(channelId);
+    return slot ? static_cast<ChannelRow *>(slot->child()) : nullptr;
+}
+
 QList<ChannelRow *> BundleColumn::rows() const
 {
     QList<ChannelRow *> list;
-    for (const QString &id : _shownOrder)
-        list.append(_rows.value(id));
+    list.reserve(_ordered.size());
+    for (CorvaneDropSlot *slot : _ordered)
+        list.append(static_cast<ChannelRow *>(slot->child()));
     return list;
 }
 
@@ -172,11 +193,8 @@ ChannelRowState BundleColumn::rowState(const state::BundleEditor &editor, const 
     return state;
 }
 
-void BundleColumn::refresh(bool force)
+BundleColumn::Inputs BundleColumn::inputsNow(const state::BundleEditor *editor) const
 {
-    if (!_controller)
-        return;
-    const state::BundleEditor *editor = _controller->editor(_bundleId);
     Inputs inputs;
     if (editor) {
         inputs.editor = editor->serial();
@@ -187,6 +205,15 @@ void BundleColumn::refresh(bool force)
         inputs.readOnly = _controller->readOnly();
         inputs.valuesLoaded = _controller->valuesLoaded();
     }
+    return inputs;
+}
+
+void BundleColumn::refresh(bool force)
+{
+    if (!_controller)
+        return;
+    const state::BundleEditor *editor = _controller->editor(_bundleId);
+    const Inputs inputs = inputsNow(editor);
     if (!force && inputs == _inputs)
         return;
     Inputs orderOnly = _inputs;
@@ -194,65 +221,25 @@ void BundleColumn::refresh(bool force)
     orderOnly.message = inputs.message;
     orderOnly.error = inputs.error;
     const bool onlyTheOrder = !force && editor && orderOnly == inputs
-                              && _rows.size() == editor->order().size();
+                              && _slots.size() == editor->order().size();
     _inputs = inputs;
     setVisible(editor != nullptr);
     if (!editor)
         return;
 
     const bool customised = editor->customised();
-    _name->setText(QString::fromStdString(_bundle->name()));
+    _name->setText(text(_bundle->name()));
     _customBadge->setVisible(customised);
     _range->setText(
         QStringLiteral("Numbers %1 to %2").arg(editor->rangeStart()).arg(editor->rangeEnd()));
     _customNote->setVisible(customised);
 
-    const bool draggable = !inputs.readOnly && !inputs.busy;
     const QStringList &order = editor->order();
     // A move only deals the numbers out again: the rows keep their records and scores.
     if (onlyTheOrder)
         reorderRows(order, editor->numberSlots());
     else
-        _ordered.resize(order.size());
-    for (int i = 0; !onlyTheOrder && i < order.size(); ++i) {
-        const QString &id = order[i];
-        ChannelRow *row = _rows.value(id);
-        if (!row) {
-            row = new ChannelRow(_bundleId, id);
-            auto *slot = new CorvaneDropSlot(row, ChannelRow::mimeType(), _list);
-            const QString bundleId = _bundleId;
-            slot->setAccepts([bundleId, id](const QByteArray &payload) {
-                const auto drag = ChannelRow::parsePayload(payload);
-                return drag && drag->first == bundleId && drag->second != id;
-            });
-            connect(slot, &CorvaneDropSlot::dropped, this,
-                    [this, id](const QByteArray &payload, bool after) {
-                        const auto drag = ChannelRow::parsePayload(payload);
-                        if (drag && _controller)
-                            _controller->move(_bundleId, drag->second, id, after);
-                    });
-            connect(row, &ChannelRow::moveRequested, this, &BundleColumn::moveByKey);
-            _rows.insert(id, row);
-            _slots.insert(id, slot);
-            ++_rowBuilds;
-        }
-        row->setState(rowState(*editor, id, i, draggable));
-        _ordered[i] = static_cast<CorvaneDropSlot *>(row->parentWidget());
-    }
-    if (_rows.size() != order.size()) {
-        const QSet<QString> keep(order.cbegin(), order.cend());
-        for (auto it = _rows.begin(); it != _rows.end();) {
-            if (keep.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            // Later: a drag from this row may still be running.
-            CorvaneDropSlot *slot = _slots.take(it.key());
-            slot->hide();
-            slot->deleteLater();
-            it = _rows.erase(it);
-        }
-    }
+        rebuildRows(*editor, !inputs.readOnly && !inputs.busy);
     if (_shownOrder != order) {
         _shownOrder = order;
         layoutRows();
@@ -261,31 +248,72 @@ void BundleColumn::refresh(bool force)
         layoutRows(); // numbers and records moved on: what the search finds may differ
     else
         showEmpty(int(order.size()));
+    updateFooter(*editor, inputs);
+}
 
-    const std::optional<QString> problem = inputs.error ? inputs.error : editor->problem();
+void BundleColumn::rebuildRows(const state::BundleEditor &editor, bool draggable)
+{
+    const QStringList &order = editor.order();
+    _ordered.resize(order.size());
+    for (int i = 0; i < order.size(); ++i) {
+        const QString &id = order[i];
+        CorvaneDropSlot *slot = _slots.take(id, [this, &id] { return makeRow(id); });
+        static_cast<ChannelRow *>(slot->child())->setState(rowState(editor, id, i, draggable));
+        _ordered[i] = slot;
+    }
+    _slots.finish(); // the rows of channels that went are deleted later: a drag may still run
+}
+
+CorvaneDropSlot *BundleColumn::makeRow(const QString &id)
+{
+    auto *row = new ChannelRow(_bundleId, id);
+    auto *slot = new CorvaneDropSlot(row, ChannelRow::mimeType(), _list);
+    const QString bundleId = _bundleId;
+    slot->setAccepts([bundleId, id](const QByteArray &payload) {
+        const auto drag = ChannelRow::parsePayload(payload);
+        return drag && drag->first == bundleId && drag->second != id;
+    });
+    connect(slot, &CorvaneDropSlot::dropped, this,
+            [this, id](const QByteArray &payload, bool after) {
+                const auto drag = ChannelRow::parsePayload(payload);
+                if (drag && _controller)
+                    _controller->move(_bundleId, drag->second, id, after);
+            });
+    connect(row, &ChannelRow::moveRequested, this, &BundleColumn::moveByKey);
+    ++_rowBuilds;
+    return slot;
+}
+
+void BundleColumn::updateFooter(const state::BundleEditor &editor, const Inputs &inputs)
+{
+    const std::optional<QString> problem = inputs.error ? inputs.error : editor.problem();
     _error->setVisible(problem.has_value());
     _error->setText(problem.value_or(QString()));
     _saved->setVisible(inputs.message.has_value());
     _saved->setText(inputs.message.value_or(QString()));
 
     _buttons->setVisible(!inputs.readOnly);
-    const bool dirty = editor->dirty();
+    const bool dirty = editor.dirty();
     _save->setBusy(inputs.busy);
     _save->setEnabled(dirty && !inputs.busy);
     _undo->setEnabled(dirty && !inputs.busy);
-    _reset->setEnabled(customised && !inputs.busy);
+    _reset->setEnabled(editor.customised() && !inputs.busy);
 }
 
 void BundleColumn::updateChannel(const QString &channelId)
 {
-    ChannelRow *row = _rows.value(channelId);
     const state::BundleEditor *editor = _controller ? _controller->editor(_bundleId) : nullptr;
-    if (!row || !editor)
+    const QList<CorvaneDropSlot *> held = _slots.rowsOf(channelId);
+    if (held.isEmpty() || !editor)
         return;
-    ChannelRowState state = row->state();
-    if (auto channel = _page->channel(channelId))
-        state.channel = std::move(channel);
-    row->setState(state);
+    const auto channel = _page->channel(channelId);
+    for (CorvaneDropSlot *slot : held) {
+        auto *row = static_cast<ChannelRow *>(slot->child());
+        ChannelRowState state = row->state();
+        if (channel)
+            state.channel = channel;
+        row->setState(state);
+    }
     if (_page->search().isActive())
         layoutRows(); // a new name may or may not be found
 }
@@ -310,8 +338,16 @@ void BundleColumn::reorderRows(const QStringList &order, const QList<int> &numbe
     } else if (order[hi] == _shownOrder[lo] && std::equal(to(lo), to(hi), from(lo + 1))) {
         std::rotate(_ordered.begin() + lo, _ordered.begin() + lo + 1, _ordered.begin() + hi + 1);
     } else {
+        // The stretch's slots by channel id; a repeated id has several, taken in turn.
+        QHash<QString, QList<CorvaneDropSlot *>> slotsOf;
         for (qsizetype i = lo; i <= hi; ++i)
-            _ordered[i] = static_cast<CorvaneDropSlot *>(_rows.value(order[i])->parentWidget());
+            slotsOf[static_cast<ChannelRow *>(_ordered[i]->child())->channelId()].append(
+                _ordered[i]);
+        for (qsizetype i = lo; i <= hi; ++i) {
+            QList<CorvaneDropSlot *> &spare = slotsOf[order[i]];
+            if (!spare.isEmpty())
+                _ordered[i] = spare.takeFirst();
+        }
     }
     for (qsizetype i = lo; i <= hi; ++i)
         static_cast<ChannelRow *>(_ordered[i]->child())->setNumber(numbers[i]);
@@ -326,8 +362,7 @@ bool BundleColumn::found(const ChannelRow *row) const
         return false;
     const ChannelRowState &state = row->state();
     // The number as shown: the one the working order gives the channel.
-    return state.channel
-           && search.matches(QString::fromStdString(state.channel->name()), state.number);
+    return state.channel && search.matches(text(state.channel->name()), state.number);
 }
 
 void BundleColumn::layoutRows()
@@ -418,14 +453,14 @@ void BundleColumn::moveByKey(const QString &channelId, int step)
         return;
     // While searching, the row passes the rows the search hides: it moves past the next one shown.
     qsizetype target = index + step;
-    while (target >= 0 && target < order.size() && !found(_rows.value(order.at(target))))
+    while (target >= 0 && target < order.size() && !found(row(order.at(target))))
         target += step;
     if (target < 0 || target >= order.size())
         return;
     const QString targetId = order.at(target);
     _controller->move(_bundleId, channelId, targetId, step > 0);
-    if (ChannelRow *row = _rows.value(channelId))
-        _scroll->ensureWidgetVisible(row->parentWidget(), 0, kRowStride);
+    if (ChannelRow *moved = row(channelId))
+        _scroll->ensureWidgetVisible(moved->parentWidget(), 0, kRowStride);
 }
 
 } // namespace corvane::ui

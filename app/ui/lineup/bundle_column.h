@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/records.h"
+#include "ui/common/keyed_rows.h"
 
 #include <QHash>
 #include <QPointer>
@@ -18,6 +19,7 @@ class CorvaneButton;
 class CorvaneDropSlot;
 class CorvaneLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace corvane::state {
 class BundleEditor;
@@ -31,7 +33,7 @@ class ChannelRow;
 class Panel;
 struct ChannelRowState;
 
-// One bundle: its name, range, rows, banners and buttons. Keeps no state of its own; update()
+// One bundle: its name, range, rows, banners and buttons. Keeps no state of its own; refresh()
 // reads everything from the controller and skips the work when nothing it shows changed.
 class BundleColumn : public QWidget {
     Q_OBJECT
@@ -52,7 +54,7 @@ public:
     // The page's search changed: only the rows it finds stay shown.
     void applySearch() { layoutRows(); }
 
-    ChannelRow *row(const QString &channelId) const { return _rows.value(channelId); }
+    ChannelRow *row(const QString &channelId) const; // the first of a repeated id
     QList<ChannelRow *> rows() const;
     // Whether the page's search leaves this row shown.
     bool found(const ChannelRow *row) const;
@@ -72,6 +74,13 @@ private:
         bool valuesLoaded = false;
         bool operator==(const Inputs &) const = default;
     };
+    void buildTitle(QVBoxLayout *column);
+    void buildList(QVBoxLayout *column);
+    void buildButtons(QVBoxLayout *column);
+    Inputs inputsNow(const state::BundleEditor *editor) const;
+    void rebuildRows(const state::BundleEditor &editor, bool draggable);
+    CorvaneDropSlot *makeRow(const QString &id);
+    void updateFooter(const state::BundleEditor &editor, const Inputs &inputs);
     ChannelRowState rowState(const state::BundleEditor &editor, const QString &channelId, int index,
                              bool draggable) const;
     void reorderRows(const QStringList &order, const QList<int> &numbers);
@@ -103,8 +112,7 @@ private:
     CorvaneButton *_save;
     CorvaneButton *_undo;
     CorvaneButton *_reset;
-    QHash<QString, ChannelRow *> _rows;
-    QHash<QString, CorvaneDropSlot *> _slots;
+    KeyedRows<CorvaneDropSlot> _slots; // by channel id, each holding its row; placed by this
     QStringList _shownOrder;
     QList<CorvaneDropSlot *> _ordered; // the rows' slots in the order shown
     int _rowBuilds = 0;

@@ -1,18 +1,18 @@
 #include "ui/lineup/bundles_page.h"
 
 #include "controls/corvane_badge.h"
-#include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_text_field.h"
 #include "state/bundles_controller.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 #include "theme/corvane_style.h"
-#include "ui/common/page_frame.h"
+#include "ui/common/text_format.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QStackedWidget>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -34,11 +34,6 @@ BundlesPage::DragRunner &dragRunner()
     return runner;
 }
 
-QString idOf(const care::Channel &channel)
-{
-    return QString::fromStdString(channel.id());
-}
-
 } // namespace
 
 // ---- BundlesPage
@@ -56,33 +51,53 @@ Qt::DropAction BundlesPage::runDrag(QDrag *drag)
 }
 
 BundlesPage::BundlesPage(state::Portal *portal, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("Bundles"), QStringLiteral("bundles-page"), false,
+                   QStringLiteral("bundles-status")},
+                  parent)
     , _portal(portal)
-    , _stack(new QStackedWidget)
-    , _status(new CorvaneEmpty(QStringLiteral("Loading…"), true))
     , _searchField(createSearchField(this, QStringLiteral("bundles-search"),
                                      [this](const QString &text) { searchFor(text); }))
-    , _content(new QWidget)
     , _valuesLine(new QWidget)
     , _valuesHelp(new CorvaneLabel(kHelp, CorvaneTextStyle::Secondary))
     , _sample(new CorvaneBadge(QStringLiteral("SAMPLE"), CorvaneTone::Warning))
     , _valuesNote(new CorvaneLabel(QString(), CorvaneTextStyle::Secondary))
     , _columnsScroll(new QScrollArea)
+    , _columnsLayout(new QHBoxLayout)
+    , _columns(_columnsLayout)
 {
-    setObjectName(QStringLiteral("bundles-page"));
-    _page = new AppPage(QStringLiteral("Bundles"), _stack, false);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
-    _page->setActions({_searchField});
-    _searchField->hide(); // until the line-up has loaded
-    _status->setObjectName(QStringLiteral("bundles-status"));
-    _stack->addWidget(_status);
-    _stack->addWidget(_content);
+    setContentActions({_searchField}); // shown once the line-up has loaded
 
-    auto *column = new QVBoxLayout(_content);
+    auto *column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    buildValuesLine(column);
+    buildColumns(column);
+
+    if (_portal) {
+        // The controller follows the portal first, so the page reads editors already in step.
+        _controller = new state::BundlesController(_portal, this);
+        connect(_controller, &state::BundlesController::changed, this,
+                [this] { rebuildContent(false); });
+        // Whether the account may change anything comes with the overview, which only a full
+        // load replaces: that load raises the channel list's revision.
+        _follower = new state::PortalFollower(_portal,
+                                              state::PortalFollower::Channels
+                                                  | state::PortalFollower::Bundles,
+                                              this);
+        connect(_follower, &state::PortalFollower::changed, this, &BundlesPage::follow);
+        _controller->loadValues();
+    }
+    refresh();
+}
+
+BundlesPage::~BundlesPage()
+{
+    if (_controller)
+        _controller->dispose();
+}
+
+void BundlesPage::buildValuesLine(QVBoxLayout *column)
+{
     auto *values = new QHBoxLayout(_valuesLine);
     values->setContentsMargins(0, 0, 0, 0);
     values->setSpacing(8);
@@ -96,13 +111,16 @@ BundlesPage::BundlesPage(state::Portal *portal, QWidget *parent)
     values->addWidget(_sample, 0, Qt::AlignTop);
     _valuesLine->hide();
     column->addWidget(_valuesLine);
+}
 
+void BundlesPage::buildColumns(QVBoxLayout *column)
+{
     auto *strip = new QWidget;
     strip->setAutoFillBackground(false);
-    _columnsLayout = new QHBoxLayout(strip);
+    strip->setLayout(_columnsLayout);
     _columnsLayout->setContentsMargins(0, 0, 0, 0);
     _columnsLayout->setSpacing(kColumnGap);
-    _columnsLayout->addStretch(1);
+    _columnsLayout->addStretch(1); // after the columns
     _columnsScroll->setObjectName(QStringLiteral("bundles-columns"));
     _columnsScroll->setFrameShape(QFrame::NoFrame);
     _columnsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -111,22 +129,6 @@ BundlesPage::BundlesPage(state::Portal *portal, QWidget *parent)
     _columnsScroll->setWidget(strip);
     CorvaneStyle::polishScrollBars(_columnsScroll);
     column->addWidget(_columnsScroll, 1);
-
-    if (_portal) {
-        _controller = new state::BundlesController(_portal, this);
-        connect(_controller, &state::BundlesController::changed, this,
-                [this] { rebuildContent(false); });
-        connect(_portal, &state::Portal::changed, this, &BundlesPage::rebuild);
-        connect(_portal, &state::Portal::channelChanged, this, &BundlesPage::onChannelChanged);
-        _controller->loadValues();
-    }
-    rebuild();
-}
-
-BundlesPage::~BundlesPage()
-{
-    if (_controller)
-        _controller->dispose();
 }
 
 void BundlesPage::searchFor(const QString &text)
@@ -134,7 +136,7 @@ void BundlesPage::searchFor(const QString &text)
     if (text == _search.text())
         return;
     _search.setText(text);
-    for (BundleColumn *column : std::as_const(_columns))
+    for (BundleColumn *column : _columns.rows())
         column->applySearch();
 }
 
@@ -144,51 +146,43 @@ void BundlesPage::indexChannels()
     _channelIndex.clear();
     _channelIndex.reserve(_channels.size());
     for (const auto &channel : std::as_const(_channels))
-        _channelIndex.insert(idOf(*channel), channel);
+        _channelIndex.insert(text(channel->id()), channel);
+}
+
+void BundlesPage::follow(const state::PortalChange &change)
+{
+    if (change.whole) {
+        refresh();
+        return;
+    }
+    for (const QString &channelId : change.channels)
+        onChannelChanged(channelId);
 }
 
 void BundlesPage::onChannelChanged(const QString &channelId)
 {
-    if (!_portal || !_shownLoaded)
-        return;
-    // The portal has replaced its list for this one record: take the list as it is now, so the
-    // rebuild that follows the event finds nothing else to do.
+    // The portal has replaced its list for this one record: take the list as it is now, so that
+    // a later rebuild finds the index in step.
     const auto channel = _portal->channelById(channelId);
     _channels = _portal->channels();
     if (!channel)
         return;
     _channelIndex.insert(channelId, channel);
-    if (BundleColumn *column = _columns.value(QString::fromStdString(channel->bundle_id())))
+    if (BundleColumn *column = _columns.row(text(channel->bundle_id())))
         column->updateChannel(channelId);
 }
 
-void BundlesPage::rebuild()
+std::optional<SectionPage::Placeholder> BundlesPage::placeholderNow() const
 {
-    if (!_portal)
+    return whileLoading(_portal, QStringLiteral("Loading…"));
+}
+
+void BundlesPage::updateContent()
+{
+    if (!_portal || !_controller)
         return;
-    const bool loaded = _portal->loaded();
-    if (!loaded) {
-        _stack->setCurrentWidget(_status);
-        _page->setSubtitle(QString());
-        const auto &error = _portal->error();
-        _status->setMessage(error.value_or(QStringLiteral("Loading…")));
-        _status->setLoading(!error.has_value());
-        _searchField->hide();
-        _shownLoaded = false;
-        return;
-    }
-    const bool readOnly = _controller->readOnly();
-    const bool sameLists = _shownLoaded && _portal->bundles().isSharedWith(_bundles)
-                           && _portal->channels().isSharedWith(_channels)
-                           && readOnly == _shownReadOnly;
-    if (sameLists)
-        return; // a live event about something this page does not show
-    _shownLoaded = true;
-    _shownReadOnly = readOnly;
-    _stack->setCurrentWidget(_content);
-    _searchField->show();
-    _page->setSubtitle(
-        readOnly
+    setContentSubtitle(
+        _controller->readOnly()
             ? QStringLiteral("Your channel numbers. Your account can look but not change them.")
             : QStringLiteral("Drag channels to put them in your order. Numbers stay inside each "
                              "bundle's range."));
@@ -202,51 +196,45 @@ void BundlesPage::rebuildContent(bool force)
 {
     if (!_portal || !_portal->loaded())
         return;
+    updateValuesLine();
+    const api::SharedList<care::Bundle> &bundles = _portal->bundles();
+    const bool bundlesChanged = !bundles.isSharedWith(_bundles);
+    if (bundlesChanged)
+        rebuildColumns(bundles);
+    for (BundleColumn *column : _columns.rows())
+        column->refresh(force || bundlesChanged);
+}
+
+void BundlesPage::updateValuesLine()
+{
     // The scores' line shows only once they have loaded.
     const bool valuesLoaded = _controller->valuesLoaded();
     _valuesLine->setVisible(valuesLoaded);
-    if (valuesLoaded) {
-        const auto &note = _controller->valuesNote();
-        _valuesHelp->setVisible(!note);
-        _sample->setVisible(!note && _controller->valuesSample());
-        _valuesNote->setVisible(note.has_value());
-        _valuesNote->setText(note.value_or(QString()));
-    }
+    if (!valuesLoaded)
+        return;
+    const auto &note = _controller->valuesNote();
+    _valuesHelp->setVisible(!note);
+    _sample->setVisible(!note && _controller->valuesSample());
+    _valuesNote->setVisible(note.has_value());
+    _valuesNote->setText(note.value_or(QString()));
+}
 
-    const api::SharedList<care::Bundle> &bundles = _portal->bundles();
-    const bool bundlesChanged = !bundles.isSharedWith(_bundles);
-    if (bundlesChanged) {
-        _bundles = bundles;
-        QStringList order;
-        for (const auto &bundle : bundles) {
-            const QString id = QString::fromStdString(bundle->id());
-            if (order.contains(id))
-                continue;
-            order.append(id);
-            if (BundleColumn *column = _columns.value(id)) {
-                column->setBundle(bundle);
-            } else {
-                column = new BundleColumn(_controller, bundle, this);
-                _columns.insert(id, column);
-            }
-        }
-        for (auto it = _columns.begin(); it != _columns.end();) {
-            if (order.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = _columns.erase(it);
-        }
-        if (order != _columnOrder) {
-            _columnOrder = order;
-            for (int i = 0; i < order.size(); ++i)
-                _columnsLayout->insertWidget(i, _columns.value(order[i]));
-        }
+void BundlesPage::rebuildColumns(const api::SharedList<care::Bundle> &bundles)
+{
+    _bundles = bundles;
+    // A bundle listed twice has one editor (the controller keeps the first), so one column.
+    QSet<QString> seen;
+    for (const auto &bundle : bundles) {
+        const QString id = text(bundle->id());
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        BundleColumn *column = _columns.take(id, [this, &bundle] {
+            return new BundleColumn(_controller, bundle, this);
+        });
+        column->setBundle(bundle);
     }
-    for (const QString &id : std::as_const(_columnOrder))
-        _columns.value(id)->refresh(force || bundlesChanged);
+    _columns.finish();
 }
 
 } // namespace corvane::ui
