@@ -241,6 +241,7 @@ private slots:
     // BundlesPage
     void dragWithinABundleMovesTheChannel();
     void dragOntoAnotherBundleChangesNothing();
+    void keyboardMovesTheFocusedRow_data();
     void keyboardMovesTheFocusedRow();
     void readOnlyPageOffersNothingToChange();
     void staleSaveShowsTheServiceTextAndKeepsTheOrder();
@@ -720,23 +721,33 @@ void tst_Lineup::dragOntoAnotherBundleChangesNothing()
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-2"))->dirty());
 }
 
+void tst_Lineup::keyboardMovesTheFocusedRow_data()
+{
+    QTest::addColumn<int>("alt");
+    QTest::newRow("Alt") << int(Qt::AltModifier);
+    // Arrow keys come with the keypad modifier on macOS.
+    QTest::newRow("Alt, keypad") << int(Qt::AltModifier | Qt::KeypadModifier);
+}
+
 void tst_Lineup::keyboardMovesTheFocusedRow()
 {
+    QFETCH(int, alt);
+    const auto modifiers = Qt::KeyboardModifiers(alt);
     auto *page = new ui::BundlesPage(_shared->portal.get());
     Window w(page);
     auto *row = w.find<ui::ChannelRow>(QStringLiteral("row-ch-1"));
     QVERIFY(row);
     row->setFocus(Qt::TabFocusReason);
     QVERIFY(row->hasFocus());
-    QTest::keyClick(row, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(row, Qt::Key_Down, modifiers);
     QCOMPARE(row->state().number, 102);
     QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(row);
     QCOMPARE(spoken->role(), QAccessible::ListItem);
     QVERIFY(spoken->text(QAccessible::Name).startsWith(QStringLiteral("102, ")));
     QVERIFY(spoken->text(QAccessible::Name).endsWith(QStringLiteral(", not saved")));
     QVERIFY(row->hasFocus()); // the same row widget, moved
-    QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier);
-    QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier); // already first: nothing
+    QTest::keyClick(row, Qt::Key_Up, modifiers);
+    QTest::keyClick(row, Qt::Key_Up, modifiers); // already first: nothing
     QCOMPARE(row->state().number, 101);
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-1"))->dirty());
 }

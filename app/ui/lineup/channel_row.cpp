@@ -257,7 +257,9 @@ void ChannelRow::mouseReleaseEvent(QMouseEvent *event)
 
 void ChannelRow::keyPressEvent(QKeyEvent *event)
 {
-    if (_state.draggable && event->modifiers() == Qt::AltModifier
+    // macOS sends arrow keys with the keypad modifier.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (_state.draggable && modifiers == Qt::AltModifier
         && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
         emit moveRequested(_channelId, event->key() == Qt::Key_Up ? -1 : 1);
         event->accept();
