@@ -247,6 +247,8 @@ private slots:
     void staleSaveShowsTheServiceTextAndKeepsTheOrder();
     void resetAsksFirst();
     void liveChannelEventUpdatesOneRowInPlace();
+    void dragImageHangsFromItsMiddle_data();
+    void dragImageHangsFromItsMiddle();
     void scoresHelpShowsOnceLoadedWithSampleBadge();
     void searchNarrowsEveryColumnKeepingOrderAndNumbers_data();
     void searchNarrowsEveryColumnKeepingOrderAndNumbers();
@@ -850,6 +852,23 @@ void tst_Lineup::liveChannelEventUpdatesOneRowInPlace()
     QTRY_COMPARE(row->state().channel->name(), std::string("Renamed"));
     QCOMPARE(column->rowBuilds(), builds);
     QVERIFY(row->hasFocus());
+}
+
+void tst_Lineup::dragImageHangsFromItsMiddle_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+void tst_Lineup::dragImageHangsFromItsMiddle()
+{
+    QFETCH(qreal, ratio);
+    // 120 x 30 logical pixels, drawn for the screen's pixel ratio.
+    QPixmap image(QSize(120, 30) * ratio);
+    image.setDevicePixelRatio(ratio);
+    QCOMPARE(ui::ChannelRow::dragHotSpot(image, QPoint(40, 12)), QPoint(10, 15));
+    QCOMPARE(ui::ChannelRow::dragHotSpot(image, QPoint(4, 12)), QPoint(4, 15));
 }
 
 void tst_Lineup::scoresHelpShowsOnceLoadedWithSampleBadge()

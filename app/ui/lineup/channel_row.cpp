@@ -303,6 +303,14 @@ QPixmap ChannelRow::dragImage() const
     return image;
 }
 
+QPoint ChannelRow::dragHotSpot(const QPixmap &image, const QPoint &pointer)
+{
+    // Anchored at the pointer: the image's left middle sits under it. The hot spot is in logical
+    // pixels; the image has the screen's pixel ratio.
+    const qreal height = image.height() / image.devicePixelRatio();
+    return QPoint(std::min(pointer.x(), kDragImagePadX), qRound(height / 2));
+}
+
 void ChannelRow::startDrag(const QPoint &pointer)
 {
     QPointer<ChannelRow> self(this);
@@ -312,8 +320,7 @@ void ChannelRow::startDrag(const QPoint &pointer)
     drag->setMimeData(mime);
     const QPixmap image = dragImage();
     drag->setPixmap(image);
-    // Anchored at the pointer: the image's left middle sits under it.
-    drag->setHotSpot(QPoint(std::min(pointer.x(), kDragImagePadX), image.height() / 2));
+    drag->setHotSpot(dragHotSpot(image, pointer));
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(kDraggedOpacity);
     setGraphicsEffect(effect);

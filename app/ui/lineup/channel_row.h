@@ -51,6 +51,9 @@ public:
     static QByteArray payload(const QString &bundleId, const QString &channelId);
     static std::optional<std::pair<QString, QString>> parsePayload(const QByteArray &payload);
     static QString mimeType();
+    // Where the drag image hangs from the pointer, pressed at `pointer` in the row: its left
+    // middle, in the image's logical pixels.
+    static QPoint dragHotSpot(const QPixmap &image, const QPoint &pointer);
 
 signals:
     void moveRequested(const QString &channelId, int step); // -1 up, +1 down
