@@ -1,6 +1,7 @@
 // The line-up: bundle editors and their controller, the Bundles page with drag and drop and
 // keyboard moves, the value chip and the Configuration page, against the development server's real
 // care service on 127.0.0.1.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/wait.h"
 
@@ -33,11 +34,13 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -46,6 +49,7 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::letAppTimePass;
 using corvane::testing::wait;
 using state::BundleEditor;
 using state::BundlesController;
@@ -179,6 +183,25 @@ public:
     }
 };
 
+// The host's file dialog as it is: its own event loop runs until the person answers, and
+// meanwhile anything may happen (here `whileOpen`).
+class LoopingFileDialog : public QObject {
+    Q_OBJECT
+public:
+    QString path;
+    std::function<void()> whileOpen;
+    Q_INVOKABLE QString openFile(const QStringList &) const
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this, &loop] {
+            whileOpen();
+            loop.quit();
+        });
+        loop.exec();
+        return path;
+    }
+};
+
 QByteArray pngOfSize(qsizetype size)
 {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
@@ -259,6 +282,7 @@ private slots:
     void logoProblem();
     void oversizedPngIsRefusedBeforeSending();
     void refusedLogoNeverBecomesThePreview();
+    void pageGoneWhileTheFileDialogIsOpenIsLeftAlone();
     void nameSaveRules_data();
     void nameSaveRules();
     void turningOffAsksFirstTurningOnDoesNot();
@@ -1036,6 +1060,30 @@ void tst_Lineup::refusedLogoNeverBecomesThePreview()
     QVERIFY(!w.find<CorvaneBanner>(QStringLiteral("cfg-error"))->isVisible());
     QCOMPARE(logo->preview(), std::optional<QByteArray>(png));
     QTRY_COMPARE(s->portal->configuration()->logo_bytes(), int(png.size()));
+}
+
+void tst_Lineup::pageGoneWhileTheFileDialogIsOpenIsLeftAlone()
+{
+    auto s = startedSession();
+    QVERIFY(s);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blue.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(path, "PNG"));
+    QPointer<ui::ConfigurationPage> page = new ui::ConfigurationPage(s->portal.get());
+    Window w(page);
+    // A notification click or the session's end takes the page away while the dialog is open.
+    LoopingFileDialog dialog;
+    dialog.path = path;
+    dialog.whileOpen = [&page] { delete page; };
+    state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), &dialog);
+    s->server.clearCalls();
+    wait(page->pick());
+    state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
+    QVERIFY(!page);
+    letAppTimePass(std::chrono::milliseconds(5000));
+    QVERIFY(s->server.calls("SetLogo").empty());
 }
 
 void tst_Lineup::nameSaveRules_data()

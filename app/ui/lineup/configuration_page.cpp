@@ -381,10 +381,12 @@ QCoro::Task<> ConfigurationPage::pick()
         refresh();
         co_return;
     }
+    // The dialog runs its own event loop: the page may be gone when it returns.
+    QPointer<ConfigurationPage> self(this);
     QString path;
     QMetaObject::invokeMethod(dialog, "openFile", Qt::DirectConnection, Q_RETURN_ARG(QString, path),
                               Q_ARG(QStringList, QStringList{QStringLiteral("png")}));
-    if (path.isEmpty())
+    if (!self || path.isEmpty())
         co_return;
     co_await useLogoFile(path);
 }
