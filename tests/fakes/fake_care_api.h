@@ -62,6 +62,9 @@ public:
     // While set, GetTicket calls wait in ticketCalls until the test resolves them.
     bool holdTickets = false;
     QList<std::shared_ptr<PendingCall<Shared<care::Ticket>>>> ticketCalls;
+    // While set, GetLogo calls wait in logoCalls until the test resolves them.
+    bool holdLogos = false;
+    QList<std::shared_ptr<PendingCall<Shared<care::Logo>>>> logoCalls;
     // When set, every watch() stream fails with this at once.
     std::optional<ApiError> watchFailure;
     // The streams handed out by watch(); tests push events into them.

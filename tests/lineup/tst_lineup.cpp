@@ -3,6 +3,7 @@
 // care service on 127.0.0.1.
 #include "fakes/app_time.h"
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "api/api_error.h"
@@ -18,6 +19,7 @@
 #include "dnd/corvane_drop_slot.h"
 #include "overlays/corvane_route.h"
 #include "state/bundles_controller.h"
+#include "state/configuration_controller.h"
 #include "state/keychain_channel.h"
 #include "state/portal.h"
 #include "state/timing.h"
@@ -49,6 +51,7 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::FakeCareApi;
 using corvane::testing::letAppTimePass;
 using corvane::testing::wait;
 using state::BundleEditor;
@@ -270,6 +273,7 @@ private slots:
     void staleSaveShowsTheServiceTextAndKeepsTheOrder();
     void resetAsksFirst();
     void liveChannelEventUpdatesOneRowInPlace();
+    void busyBundleLocksItsColumn();
     void dragImageHangsFromItsMiddle_data();
     void dragImageHangsFromItsMiddle();
     void scoresHelpShowsOnceLoadedWithSampleBadge();
@@ -283,6 +287,8 @@ private slots:
     void oversizedPngIsRefusedBeforeSending();
     void refusedLogoNeverBecomesThePreview();
     void pageGoneWhileTheFileDialogIsOpenIsLeftAlone();
+    void logoAnswerForAnOlderDigestIsDropped_data();
+    void logoAnswerForAnOlderDigestIsDropped();
     void nameSaveRules_data();
     void nameSaveRules();
     void turningOffAsksFirstTurningOnDoesNot();
@@ -356,10 +362,12 @@ void tst_Lineup::editorDealsTheSlotsOutAgain()
     }
     QTEST(numbersText(editor), "expected");
     QTEST(editor.dirty(), "dirty");
-    if (!editor.dirty()) {
-        editor.undo();
-        QCOMPARE(editor.order(), editor.initialOrder());
-    }
+    // Undo goes back to the numbers as delivered, whatever was moved (a clean editor stays).
+    const QString delivered = numbersText(BundleEditor(bundleOf(numbers)));
+    editor.undo();
+    QCOMPARE(numbersText(editor), delivered);
+    QCOMPARE(editor.order(), editor.initialOrder());
+    QVERIFY(!editor.dirty());
 }
 
 void tst_Lineup::editorProblem_data()
@@ -878,6 +886,41 @@ void tst_Lineup::liveChannelEventUpdatesOneRowInPlace()
     QVERIFY(row->hasFocus());
 }
 
+void tst_Lineup::busyBundleLocksItsColumn()
+{
+    auto s = startedSession();
+    QVERIFY(s);
+    auto *page = new ui::BundlesPage(s->portal.get());
+    Window w(page);
+    const QString id = QStringLiteral("bundle-2"); // carries the tenant's own numbering: Reset is on
+    const QStringList order = page->controller()->editor(id)->order();
+    page->controller()->move(id, order.first(), order.last(), true);
+    auto *save = w.find<CorvaneButton>(QStringLiteral("save-") + id);
+    auto *undo = w.find<CorvaneButton>(QStringLiteral("undo-") + id);
+    auto *reset = w.find<CorvaneButton>(QStringLiteral("reset-") + id);
+    const auto draggable = [page, &id] {
+        QList<bool> rows;
+        for (const ui::ChannelRow *row : page->column(id)->rows())
+            rows.append(row->state().draggable);
+        return rows;
+    };
+    const QList<bool> all(order.size(), true), none(order.size(), false);
+    QVERIFY(save->isEnabled() && !save->isBusy() && undo->isEnabled() && reset->isEnabled());
+    QCOMPARE(draggable(), all);
+
+    s->server.setFault("SetChannelNumbers", {0, {}, 300});
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(save->isBusy());
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(draggable(), none);
+    QVERIFY(w.find<ui::ChannelRow>(QStringLiteral("row-ch-1"))->state().draggable); // bundle-1
+
+    QTRY_VERIFY(!save->isBusy());
+    QCOMPARE(draggable(), all);
+    QVERIFY(reset->isEnabled());
+}
+
 void tst_Lineup::dragImageHangsFromItsMiddle_data()
 {
     QTest::addColumn<qreal>("ratio");
@@ -1084,6 +1127,50 @@ void tst_Lineup::pageGoneWhileTheFileDialogIsOpenIsLeftAlone()
     QVERIFY(!page);
     letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("SetLogo").empty());
+}
+
+void tst_Lineup::logoAnswerForAnOlderDigestIsDropped_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older answers first") << true;
+    QTest::newRow("older answers last") << false;
+}
+
+void tst_Lineup::logoAnswerForAnOlderDigestIsDropped()
+{
+    QFETCH(bool, olderFirst);
+    auto *fake = new FakeCareApi;
+    fake->configuration.set_version(1);
+    fake->configuration.set_logo_sha256("first");
+    fake->holdLogos = true;
+    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    wait(portal.reload());
+    state::ConfigurationController controller(&portal);
+    QCOMPARE(fake->logoCalls.size(), 1);
+
+    // The configuration names another logo before the first answer came.
+    care::PortalEvent event;
+    *event.mutable_configuration() = fake->configuration;
+    event.mutable_configuration()->set_logo_sha256("second");
+    portal.applyEvent(event);
+    QTRY_COMPARE(fake->logoCalls.size(), 2);
+
+    const auto logoOf = [](const char *png) {
+        auto logo = std::make_shared<care::Logo>();
+        logo->set_png(png);
+        return api::Shared<care::Logo>(std::move(logo));
+    };
+    const std::optional<QByteArray> second(QByteArray("second"));
+    if (olderFirst) {
+        fake->logoCalls[0]->resolve(logoOf("first"));
+        QVERIFY(!controller.logo());
+    }
+    fake->logoCalls[1]->resolve(logoOf("second"));
+    QCOMPARE(controller.logo(), second);
+    if (!olderFirst) {
+        fake->logoCalls[0]->resolve(logoOf("first"));
+        QCOMPARE(controller.logo(), second);
+    }
 }
 
 void tst_Lineup::nameSaveRules_data()
