@@ -79,17 +79,7 @@ QCoro::Task<Shared<care::Configuration>> FakeCareApi::setLogo(QByteArray, qint64
 }
 QCoro::Task<Shared<care::Logo>> FakeCareApi::getLogo()
 {
-    if (!holdLogos) {
-        auto answer = reply(QStringLiteral("GetLogo"), care::Logo());
-        co_return co_await std::move(answer);
-    }
-    calls.append(QStringLiteral("GetLogo"));
-    auto call = std::make_shared<PendingCall<Shared<care::Logo>>>();
-    logoCalls.append(call);
-    co_await call->done.wait();
-    if (call->error)
-        throw *call->error;
-    co_return *call->result;
+    return reply(QStringLiteral("GetLogo"), logo);
 }
 QCoro::Task<Shared<care::Bundle>> FakeCareApi::setChannelNumbers(QString bundleId,
                                                                  api::ChannelNumbers numbers,

@@ -81,9 +81,6 @@ public:
     // While set, GetTicket calls wait in ticketCalls until the test resolves them.
     bool holdTickets = false;
     QList<std::shared_ptr<PendingCall<Shared<care::Ticket>>>> ticketCalls;
-    // While set, GetLogo calls wait in logoCalls until the test resolves them.
-    bool holdLogos = false;
-    QList<std::shared_ptr<PendingCall<Shared<care::Logo>>>> logoCalls;
     // When set, every watch() stream fails with this at once.
     std::optional<ApiError> watchFailure;
     // The streams handed out by watch(); tests push events into them.
@@ -93,6 +90,7 @@ public:
     care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
     care::Assistant assistant;         // the reply of every getAssistant()
     care::Analytics analytics;         // the reply of every getAnalytics()
+    care::Logo logo;                   // the reply of every getLogo()
     // The streams handed out by ask(), with their conversation id and question. Cancelling one
     // only counts, as on the wire: its end (and any chunk still in flight) comes later.
     QList<api::StreamPtr<care::AskChunk>> askStreams;

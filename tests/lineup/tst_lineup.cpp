@@ -1152,33 +1152,30 @@ void tst_Lineup::logoAnswerForAnOlderDigestIsDropped()
     auto *fake = new FakeCareApi;
     fake->configuration.set_version(1);
     fake->configuration.set_logo_sha256("first");
-    fake->holdLogos = true;
+    fake->logo.set_png("first");
+    fake->hold.insert(QStringLiteral("GetLogo"));
     state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
     wait(portal.reload());
     state::ConfigurationController controller(&portal);
-    QCOMPARE(fake->logoCalls.size(), 1);
+    QCOMPARE(fake->held.size(), 1);
 
     // The configuration names another logo before the first answer came.
+    fake->logo.set_png("second");
     care::PortalEvent event;
     *event.mutable_configuration() = fake->configuration;
     event.mutable_configuration()->set_logo_sha256("second");
     portal.applyEvent(event);
-    QTRY_COMPARE(fake->logoCalls.size(), 2);
+    QTRY_COMPARE(fake->held.size(), 2);
 
-    const auto logoOf = [](const char *png) {
-        auto logo = std::make_shared<care::Logo>();
-        logo->set_png(png);
-        return api::Shared<care::Logo>(std::move(logo));
-    };
     const std::optional<QByteArray> second(QByteArray("second"));
     if (olderFirst) {
-        fake->logoCalls[0]->resolve(logoOf("first"));
+        fake->held[0]->release();
         QVERIFY(!controller.logo());
     }
-    fake->logoCalls[1]->resolve(logoOf("second"));
+    fake->held[1]->release();
     QCOMPARE(controller.logo(), second);
     if (!olderFirst) {
-        fake->logoCalls[0]->resolve(logoOf("first"));
+        fake->held[0]->release();
         QCOMPARE(controller.logo(), second);
     }
 }
