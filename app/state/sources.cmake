@@ -8,6 +8,8 @@ target_sources(App PRIVATE
     state/analytics_controller.h
     state/bundles_controller.cpp
     state/bundles_controller.h
+    state/configuration_controller.cpp
+    state/configuration_controller.h
     state/heap_trim.cpp
     state/heap_trim.h
     state/keychain_channel.cpp

@@ -33,10 +33,18 @@ target_sources(App PRIVATE
     ui/insight/figure_export.h
     ui/insight/insight_text.cpp
     ui/insight/insight_text.h
+    ui/lineup/bundle_column.cpp
+    ui/lineup/bundle_column.h
     ui/lineup/bundles_page.cpp
     ui/lineup/bundles_page.h
+    ui/lineup/channel_row.cpp
+    ui/lineup/channel_row.h
+    ui/lineup/config_channel_row.cpp
+    ui/lineup/config_channel_row.h
     ui/lineup/configuration_page.cpp
     ui/lineup/configuration_page.h
+    ui/lineup/logo_box.cpp
+    ui/lineup/logo_box.h
     ui/lineup/value_chip.cpp
     ui/lineup/value_chip.h
     ui/mosaic/channel_sheet.cpp

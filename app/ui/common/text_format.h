@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace google::protobuf {
 class Timestamp;
@@ -35,5 +36,11 @@ QString kb(qint64 bytes);
 QString errorText(const api::ApiError &error);
 QString errorText(const std::exception &error);
 QString errorText(const std::exception_ptr &error);
+
+// A text of a record (UTF-8) as a QString.
+inline QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
 
 } // namespace corvane::ui
