@@ -1,6 +1,7 @@
 // The connection page and its report sheet: the rules of the verdict, the facts and the
 // announcements as tables, and the page through the widget tree against the development server's
 // real care service on 127.0.0.1, in each state the server can put the connection in.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/wait.h"
 
@@ -12,6 +13,7 @@
 #include "overlays/corvane_route.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/report_controller.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/page_frame.h"
@@ -94,6 +96,8 @@ private slots:
     void countsOpenTheMosaicFiltered();
     void loadingThenFailure();
     void reportSheetOpensAConnectionTicket();
+    void goneReportDropsItsReply_data();
+    void goneReportDropsItsReply();
 
     void screenshots();
 
@@ -471,6 +475,42 @@ void tst_Connection::reportSheetOpensAConnectionTicket()
     QTRY_VERIFY(CorvaneRoute::routesOf(&w.window).isEmpty());
     QCOMPARE(session.navigation.section(), Section::Tickets);
     QVERIFY(!session.navigation.ticketId());
+}
+
+void tst_Connection::goneReportDropsItsReply_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("disposed") << false;
+    QTest::newRow("deleted with its form") << true;
+}
+
+void tst_Connection::goneReportDropsItsReply()
+{
+    QFETCH(bool, deleted);
+    Session session;
+    QTRY_VERIFY(session.portal->loaded());
+    session.server.setFault("CreateTicket", {0, {}, 300});
+    auto *form = new ui::ReportForm(session.portal.get(), &session.navigation,
+                                    care::TICKET_TOPIC_CONNECTION, nullptr);
+    state::ReportController *controller = form->controller();
+    const qsizetype tickets = session.portal->tickets().size();
+    QSignalSpy changed(controller, &state::ReportController::changed);
+    controller->send(QStringLiteral("Other"), QStringLiteral("All dark"));
+    QVERIFY(form->isBusy());
+    changed.clear();
+    if (deleted)
+        delete form; // the spy goes with it: what the portal holds is what counts
+    else
+        controller->dispose();
+    // The service opens the ticket all the same, and the portal lists it.
+    QTRY_COMPARE(session.portal->tickets().size(), tickets + 1);
+    corvane::testing::letAppTimePass(std::chrono::milliseconds(20000));
+    if (deleted)
+        return;
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(controller->busy()); // left as it was
+    QVERIFY(!controller->done());
+    delete form;
 }
 
 void tst_Connection::screenshots()

@@ -124,6 +124,7 @@ private slots:
     void stateLabelsAndTones_data();
     void stateLabelsAndTones();
 
+    void headerShowsWhileTheListLoads();
     void tableListsOpenTicketsNewestFirst();
     void equalKeysKeepThePortalOrder();
     void emptyTextsFollowTheFilter_data();
@@ -231,6 +232,33 @@ void tst_Tickets::stateLabelsAndTones()
     QFETCH(care::TicketState, state);
     QTEST(ui::ticketStateLabel(state), "label");
     QTEST(ui::ticketStateTone(state), "tone");
+}
+
+void tst_Tickets::headerShowsWhileTheListLoads()
+{
+    devserver::DevServerOptions options = Session::options(24, 4);
+    options.faults["ListTickets"] = {13, "The ticket store is down.", 0};
+    Session session(options, {});
+    auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    auto *status = w.find<CorvaneEmpty>(QStringLiteral("tk-status"));
+    auto *subtitle = w.find<QLabel>(QStringLiteral("page-subtitle"));
+    auto *filter = w.find<QWidget>(QStringLiteral("tk-filter"));
+    const QString text = QStringLiteral(
+        "Problems you reported, and the ones Corvane found and is fixing.");
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->message(), QStringLiteral("Loading…"));
+    QVERIFY(status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    // The failure takes the place of the list; the header stays.
+    QTRY_COMPARE(status->message(), QStringLiteral("The ticket store is down."));
+    QVERIFY(!status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    QVERIFY(!w.find<QWidget>(QStringLiteral("tk-table"))->isVisible());
 }
 
 void tst_Tickets::tableListsOpenTicketsNewestFirst()
