@@ -406,11 +406,13 @@ void tst_Tickets::liveEventUpdatesItsRowInPlace()
     QVERIFY(table->hasFocus());
     table->verticalScrollBar()->setValue(28 * 50);
     const QStringList before = table->sortedKeys();
+    const qint64 made = page->rowsMade();
 
     // A ticket far down changes state without changing its place.
     const QString other = before.at(60);
     changeOnServer(session.server, other.toStdString(),
                    [](care::Ticket &t) { t.set_state(care::TICKET_STATE_WAITING_FOR_TENANT); });
+    QTRY_COMPARE(page->rowsMade(), made + 1); // its row alone, not the list again
     QTRY_COMPARE(table->cellText(60, 3), QStringLiteral("Waiting for you"));
     QCOMPARE(table->sortedKeys(), before);
     QCOMPARE(table->selected(), QSet<QString>{selected});
