@@ -92,6 +92,8 @@ private slots:
     void serverStatesReachThePage_data();
     void serverStatesReachThePage();
     void staleCleanBillReadsNotKnown();
+    void timesMoveOnWhileThePageShows_data();
+    void timesMoveOnWhileThePageShows();
     void countsOpenTheMosaicFiltered_data();
     void countsOpenTheMosaicFiltered();
     void loadingThenFailure();
@@ -396,6 +398,62 @@ void tst_Connection::staleCleanBillReadsNotKnown()
     event.mutable_connection()->clear_summary();
     session.server.pushEvent(event);
     QTRY_COMPARE(labelText(w, "status-summary"), QStringLiteral("Having problems"));
+}
+
+void tst_Connection::timesMoveOnWhileThePageShows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("value"); // after
+    QTest::addColumn<CorvaneTone>("tone");
+    QTest::newRow("relay seen") << "fact-relay"
+                                << "Last seen just now"
+                                << "Last seen 1 minute ago"
+                                << "Up" << CorvaneTone::Success;
+    QTest::newRow("certificate expires") << "fact-cert"
+                                         << "Renews soon. Corvane looks after it."
+                                         << "Expired"
+                                         << "Expired" << CorvaneTone::Danger;
+}
+
+void tst_Connection::timesMoveOnWhileThePageShows()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, value);
+    QFETCH(CorvaneTone, tone);
+    Session session;
+    QTRY_VERIFY(session.portal->loaded());
+    auto *page = new ui::StatusPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    // One record, a few seconds before the relay was seen a minute ago and the certificate ends;
+    // nothing else comes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    care::PortalEvent event;
+    care::Connection &c = *event.mutable_connection();
+    c = session.server.data().connection;
+    c.set_relay_up(true);
+    c.mutable_relay_last_seen()->set_seconds(now - 56);
+    c.mutable_certificate_expires_at()->set_seconds(now + 4);
+    session.server.pushEvent(event);
+    auto *fact = w.find<QWidget>(key);
+    const auto shown = [fact] {
+        QStringList texts{fact->accessibleName(), fact->accessibleDescription()};
+        for (auto *label : fact->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts.join(u'\n');
+    };
+    QTRY_VERIFY2(shown().contains(before), qPrintable(shown()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown().contains(after), qPrintable(shown()), 15000);
+    QVERIFY(!shown().contains(before));
+    CorvaneLabel *valueLabel = nullptr;
+    for (auto *label : fact->findChildren<CorvaneLabel *>())
+        if (label->text() == value)
+            valueLabel = label;
+    QVERIFY(valueLabel);
+    QCOMPARE(valueLabel->color(), CorvaneTheme::palette().tone(tone));
 }
 
 void tst_Connection::countsOpenTheMosaicFiltered_data()
