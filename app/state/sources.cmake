@@ -27,6 +27,8 @@ target_sources(App PRIVATE
     state/portal_follower.h
     state/preferences.cpp
     state/preferences.h
+    state/report_controller.cpp
+    state/report_controller.h
     state/session_controller.cpp
     state/session_controller.h
     state/session_store.cpp
