@@ -1,5 +1,11 @@
 #include "update_host.h"
 
+#include "controls/corvane_paint.h"
+#include "theme/corvane_palette.h"
+#include "theme/corvane_text.h"
+#include "theme/corvane_theme.h"
+#include "theme/metrics.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -25,16 +31,12 @@ constexpr int kButtonRadius = 6;
 constexpr int kButtonPadX = 14;
 constexpr int kButtonPadY = 6;
 constexpr qreal kDisabledOpacity = 0.45;
-constexpr qreal kFocusRingWidth = 2;
-const QColor kAccent = QColor::fromRgba(0xFF0A84FF);
 const QColor kShadow = QColor::fromRgba(0x33000000);
 
-// The layer's text style `_t`: the system font, 13 px regular in the text colour unless given.
+// The layer's text style: the kit's body font, 13 px regular unless given.
 QFont textFont(int size = 13, int weight = 400)
 {
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral(".AppleSystemUIFont"), QStringLiteral("Inter"), font.defaultFamily()});
+    QFont font = CorvaneText::body();
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));
     return font;
@@ -114,23 +116,25 @@ bool offerDue(const Updater *u)
 
 } // namespace
 
+UpdatePalette UpdatePalette::from(const CorvanePalette &kit)
+{
+    return {kit.windowBackground,
+            kit.contentBackground,
+            kit.label,
+            kit.secondaryLabel,
+            kit.separator,
+            kit.accent,
+            kit.danger};
+}
+
 UpdatePalette UpdatePalette::forBrightness(bool dark)
 {
-    if (dark) {
-        return {QColor::fromRgba(0xFF2B2B2E), QColor::fromRgba(0xFF1E1E20),
-                QColor::fromRgba(0xFFF2F2F7), QColor::fromRgba(0xFFAEAEB2),
-                QColor::fromRgba(0xFF48484A), kAccent,
-                QColor::fromRgba(0xFFFF453A)};
-    }
-    return {QColor::fromRgba(0xFFFFFFFF), QColor::fromRgba(0xFFF5F5F7),
-            QColor::fromRgba(0xFF1C1C1E), QColor::fromRgba(0xFF6C6C70),
-            QColor::fromRgba(0xFFD1D1D6), kAccent,
-            QColor::fromRgba(0xFFFF453A)};
+    return from(dark ? CorvanePalette::dark() : CorvanePalette::light());
 }
 
 UpdatePalette UpdatePalette::current()
 {
-    return forBrightness(QApplication::palette().color(QPalette::Window).lightness() < 128);
+    return from(CorvaneTheme::palette());
 }
 
 UpdateButton::UpdateButton(const QString &label, bool primary, QWidget *parent)
@@ -170,24 +174,20 @@ void UpdateButton::paintEvent(QPaintEvent *)
     if (!isEnabled())
         p.setOpacity(kDisabledOpacity);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(_primary ? kAccent : palette.border, 1));
-    p.setBrush(_primary ? kAccent : palette.card);
+    p.setPen(QPen(_primary ? palette.accent : palette.border, 1));
+    p.setBrush(_primary ? palette.accent : palette.card);
     if (showsFocusRing()) {
         // Keyboard focus: an accent ring in place of the border. On the accent fill it would
         // vanish, so there the fill steps inside the ring, one pixel clear of it.
-        const qreal inset = _primary ? kFocusRingWidth + 1 : 0;
+        const qreal inset = _primary ? corvane::kFocusRingWidth + 1 : 0;
         p.setPen(Qt::NoPen);
         p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), kButtonRadius - inset,
                           kButtonRadius - inset);
-        const qreal half = kFocusRingWidth / 2.0;
-        p.setPen(QPen(kAccent, kFocusRingWidth));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kButtonRadius - half,
-                          kButtonRadius - half);
+        corvane::paintFocusRing(p, QRectF(rect()), kButtonRadius);
     } else {
         p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
     }
-    p.setPen(_primary ? QColor(Qt::white) : palette.text);
+    p.setPen(_primary ? CorvaneTheme::palette().onAccent : palette.text);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
 }

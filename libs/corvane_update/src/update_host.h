@@ -13,13 +13,14 @@
 
 class QLabel;
 class QScrollArea;
+struct CorvanePalette;
 
 namespace corvane::update {
 
-// The update layer's own colours: it takes only the kit's clickable base, not its palette or
-// controls, so it also shows above sign-in.
+// The update layer's colours, taken from the kit's palette (the layer also shows above sign-in).
 struct UpdatePalette {
     QColor card, screen, text, secondaryText, border, accent, danger;
+    static UpdatePalette from(const CorvanePalette &kit);
     static UpdatePalette forBrightness(bool dark);
     static UpdatePalette current(); // from the application palette (Qt 6.4 has no colour scheme)
 };
