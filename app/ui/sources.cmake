@@ -51,6 +51,10 @@ target_sources(App PRIVATE
     ui/mosaic/channel_sheet.h
     ui/mosaic/channel_tile.cpp
     ui/mosaic/channel_tile.h
+    ui/mosaic/filter_clear_button.cpp
+    ui/mosaic/filter_clear_button.h
+    ui/mosaic/mosaic_grid.cpp
+    ui/mosaic/mosaic_grid.h
     ui/mosaic/mosaic_page.cpp
     ui/mosaic/mosaic_page.h
     ui/mosaic/still_view.cpp
@@ -65,6 +69,10 @@ target_sources(App PRIVATE
     ui/root/network_app.h
     ui/root/window_memory.cpp
     ui/root/window_memory.h
+    ui/shell/clamped_label.cpp
+    ui/shell/clamped_label.h
+    ui/shell/live_status.cpp
+    ui/shell/live_status.h
     ui/shell/network_menu_bar.cpp
     ui/shell/network_menu_bar.h
     ui/shell/sections.cpp

@@ -18,6 +18,13 @@ class ApiError;
 
 namespace corvane::ui {
 
+// The id of a record (a channel, bundle, ticket...) as a QString.
+template<typename Record>
+QString idOf(const Record &record)
+{
+    return QString::fromStdString(record.id());
+}
+
 // Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp &timestamp);
