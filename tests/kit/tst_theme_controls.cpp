@@ -28,7 +28,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
-class TestThemeControls : public QObject {
+class tst_ThemeControls : public QObject {
     Q_OBJECT
 private slots:
     void warningToneFollowsAppearance();
@@ -122,7 +122,7 @@ bool wasActivated(CorvaneClickable *control, const QSignalSpy &clicked)
 
 } // namespace
 
-void TestThemeControls::warningToneFollowsAppearance()
+void tst_ThemeControls::warningToneFollowsAppearance()
 {
     {
         BrightnessGuard guard(CorvaneBrightness::Light);
@@ -134,7 +134,7 @@ void TestThemeControls::warningToneFollowsAppearance()
              CorvanePalette::dark().secondaryLabel);
 }
 
-void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints()
+void tst_ThemeControls::applicationPaletteChangeSwitchesAndRepaints()
 {
     CorvaneTheme::setBrightnessOverride(std::nullopt);
     QWidget window;
@@ -161,7 +161,7 @@ void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints()
     QCOMPARE(CorvaneTheme::brightness(), CorvaneBrightness::Light);
 }
 
-void TestThemeControls::textStylesHaveTheirSizesAndWeights()
+void tst_ThemeControls::textStylesHaveTheirSizesAndWeights()
 {
     QCOMPARE(CorvaneText::body().pixelSize(), 13);
     QCOMPARE(CorvaneText::caption().pixelSize(), 11);
@@ -175,7 +175,7 @@ void TestThemeControls::textStylesHaveTheirSizesAndWeights()
     QCOMPARE(CorvaneText::lineHeight(CorvaneText::body()), 16);
 }
 
-void TestThemeControls::captionKeepsAnExplicitColour()
+void tst_ThemeControls::captionKeepsAnExplicitColour()
 {
     CorvaneLabel plain(QStringLiteral("x"), CorvaneTextStyle::Caption);
     QCOMPARE(plain.color(), CorvaneTheme::palette().secondaryLabel);
@@ -185,7 +185,7 @@ void TestThemeControls::captionKeepsAnExplicitColour()
     QCOMPARE(coloured.font().pixelSize(), 11);
 }
 
-void TestThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
+void tst_ThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
 {
     // A menu bar asks for its arrow when it is made; the picture comes when it is drawn.
     const QIcon icon = CorvaneStyle::shared()->standardIcon(
@@ -204,7 +204,7 @@ void TestThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
     QCOMPARE(icon.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
 }
 
-void TestThemeControls::primaryButtonDarkensOnHoverThenPress()
+void tst_ThemeControls::primaryButtonDarkensOnHoverThenPress()
 {
     BrightnessGuard guard(CorvaneBrightness::Light);
     QWidget window;
@@ -228,7 +228,7 @@ void TestThemeControls::primaryButtonDarkensOnHoverThenPress()
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void TestThemeControls::busyButtonIgnoresClicksAndKeys()
+void tst_ThemeControls::busyButtonIgnoresClicksAndKeys()
 {
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary,
@@ -257,7 +257,7 @@ void TestThemeControls::busyButtonIgnoresClicksAndKeys()
     QTRY_COMPARE(clicked.size(), 2);
 }
 
-void TestThemeControls::keyboardActivatesAFocusedButton()
+void tst_ThemeControls::keyboardActivatesAFocusedButton()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -275,7 +275,7 @@ void TestThemeControls::keyboardActivatesAFocusedButton()
     QCOMPARE(clicked.size(), 2);
 }
 
-void TestThemeControls::disabledButtonTakesNoFocus()
+void tst_ThemeControls::disabledButtonTakesNoFocus()
 {
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Save"), CorvaneButtonKind::Secondary, &window);
@@ -286,7 +286,7 @@ void TestThemeControls::disabledButtonTakesNoFocus()
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 }
 
-void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
+void tst_ThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
 {
     CorvaneButton button(QStringLiteral("Sign in"), CorvaneButtonKind::Primary);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&button);
@@ -295,7 +295,7 @@ void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Sign in"));
 }
 
-void TestThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
+void tst_ThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
 {
     QTest::addColumn<CorvaneButtonKind>("kind");
     QTest::addColumn<CorvaneBrightness>("brightness");
@@ -319,7 +319,7 @@ void TestThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
     }
 }
 
-void TestThemeControls::buttonKindsTakeTheirLookFromThePalette()
+void tst_ThemeControls::buttonKindsTakeTheirLookFromThePalette()
 {
     QFETCH(CorvaneButtonKind, kind);
     QFETCH(CorvaneBrightness, brightness);
@@ -335,7 +335,7 @@ void TestThemeControls::buttonKindsTakeTheirLookFromThePalette()
     QCOMPARE(button.currentFill().alpha() > 0, hovered.alpha() > 0);
 }
 
-void TestThemeControls::spaceAndEnterActivateEveryClickable_data()
+void tst_ThemeControls::spaceAndEnterActivateEveryClickable_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
@@ -353,7 +353,7 @@ void TestThemeControls::spaceAndEnterActivateEveryClickable_data()
     }
 }
 
-void TestThemeControls::spaceAndEnterActivateEveryClickable()
+void tst_ThemeControls::spaceAndEnterActivateEveryClickable()
 {
     QFETCH(QString, control);
     QFETCH(int, key);
@@ -372,7 +372,7 @@ void TestThemeControls::spaceAndEnterActivateEveryClickable()
         route->pop();
 }
 
-void TestThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
+void tst_ThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("state");
@@ -386,7 +386,7 @@ void TestThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
     QTest::newRow("button, busy") << QStringLiteral("button") << QStringLiteral("busy") << false;
 }
 
-void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
+void tst_ThemeControls::accessibilityPressIgnoresAnInactiveControl()
 {
     QFETCH(QString, control);
     QFETCH(QString, state);
@@ -410,7 +410,7 @@ void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
         route->pop();
 }
 
-void TestThemeControls::everyControlHasANameAndARole()
+void tst_ThemeControls::everyControlHasANameAndARole()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -460,14 +460,14 @@ void TestThemeControls::everyControlHasANameAndARole()
     CorvaneRoute::closeAll(&window);
 }
 
-void TestThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
+void tst_ThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
 {
     QTest::addColumn<QString>("control");
     for (const char *control : {"button", "switch", "select", "sidebar row"})
         QTest::newRow(control) << QString::fromLatin1(control);
 }
 
-void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
+void tst_ThemeControls::focusRingShowsOnlyForKeyboardFocus()
 {
     QFETCH(QString, control);
     QWidget window;
@@ -485,7 +485,7 @@ void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
     QVERIFY(!clickable->showsFocusRing());
 }
 
-void TestThemeControls::switchReportsOnlyUserChanges()
+void tst_ThemeControls::switchReportsOnlyUserChanges()
 {
     QWidget window;
     auto *sw = new CorvaneSwitch(false, &window);
@@ -502,7 +502,7 @@ void TestThemeControls::switchReportsOnlyUserChanges()
     QCOMPARE(changed.size(), 1);
 }
 
-void TestThemeControls::switchIsACheckBoxForAccessibility()
+void tst_ThemeControls::switchIsACheckBoxForAccessibility()
 {
     CorvaneSwitch sw(true);
     sw.setAccessibleName(QStringLiteral("Active"));
@@ -512,7 +512,7 @@ void TestThemeControls::switchIsACheckBoxForAccessibility()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Active"));
 }
 
-void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice()
+void tst_ThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice()
 {
     QWidget window;
     auto *seg = new CorvaneSegmented({{QStringLiteral("today"), QStringLiteral("Today")},
@@ -535,7 +535,7 @@ void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice
     QVERIFY(iface->state().selectable);
 }
 
-void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
+void tst_ThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
 {
     QWidget window;
     auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
@@ -554,7 +554,7 @@ void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
     CorvaneRoute::routesOf(&window).first()->pop();
 }
 
-void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
+void tst_ThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
 {
     QWidget window;
     auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
@@ -577,7 +577,7 @@ void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
     QVERIFY(CorvaneRoute::routesOf(&window).isEmpty());
 }
 
-void TestThemeControls::obscureFieldStaysSingleLineAndSubmits()
+void tst_ThemeControls::obscureFieldStaysSingleLineAndSubmits()
 {
     QWidget window;
     auto *field = new CorvaneTextField(&window);
@@ -600,7 +600,7 @@ void TestThemeControls::obscureFieldStaysSingleLineAndSubmits()
     QCOMPARE(field->text(), QStringLiteral("pw"));
 }
 
-void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
+void tst_ThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -627,7 +627,7 @@ void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
              4 * QFontMetrics(CorvaneText::body()).lineSpacing() + 4 + 2 * corvane::kFieldPadY);
 }
 
-void TestThemeControls::fieldSetTextDoesNotEmit()
+void tst_ThemeControls::fieldSetTextDoesNotEmit()
 {
     for (int lines : {1, 3}) {
         CorvaneTextField field;
@@ -639,7 +639,7 @@ void TestThemeControls::fieldSetTextDoesNotEmit()
     }
 }
 
-void TestThemeControls::selectableTextKeepsSelectionForTheSameText()
+void tst_ThemeControls::selectableTextKeepsSelectionForTheSameText()
 {
     CorvaneSelectableText text(QStringLiteral("Hello <b>world</b>"));
     QCOMPARE(text.textFormat(), Qt::PlainText);
@@ -653,7 +653,7 @@ void TestThemeControls::selectableTextKeepsSelectionForTheSameText()
 
 QObject *makeThemeControlsTest()
 {
-    return new TestThemeControls;
+    return new tst_ThemeControls;
 }
 
 #include "tst_theme_controls.moc"
