@@ -1,6 +1,7 @@
 // The line-up: bundle editors and their controller, the Bundles page with drag and drop and
 // keyboard moves, the value chip and the Configuration page, against the development server's real
 // care service on 127.0.0.1.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/wait.h"
 
@@ -46,6 +47,7 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::letAppTimePass;
 using corvane::testing::wait;
 using state::BundleEditor;
 using state::BundlesController;
@@ -526,7 +528,7 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
 
     // The page itself going away mid-write is no harm either.
     controller->deleteLater();
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(2000)).count()));
+    letAppTimePass(std::chrono::milliseconds(2000));
 }
 
 void tst_Lineup::scoresNoteFollowsTheReport_data()
@@ -798,7 +800,7 @@ void tst_Lineup::resetAsksFirst()
     QVERIFY(title && title->text().startsWith(QStringLiteral("Reset ")));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(CorvaneRoute::routesOf(&w.window).isEmpty());
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("ResetChannelNumbers").empty());
 
     QTest::mouseClick(reset, Qt::LeftButton);
@@ -964,7 +966,7 @@ void tst_Lineup::oversizedPngIsRefusedBeforeSending()
     state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
     QCOMPARE(dialog.asked, QStringList{QStringLiteral("png")});
     QCOMPARE(banner->text(), QStringLiteral("The file is 586 KB. The limit is 500 KB."));
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("SetLogo").empty());
 
     // A file that cannot be read says so in the same place.
@@ -1042,7 +1044,7 @@ void tst_Lineup::turningOffAsksFirstTurningOnDoesNot()
     QTRY_VERIFY(dialogAction(w, 0));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(toggle->value());
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("SetChannelActive").empty());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
