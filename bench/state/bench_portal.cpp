@@ -22,7 +22,6 @@ constexpr int kChannels = 2000;
 constexpr int kBundles = 50;
 
 struct LoadedPortal : corvane::testing::FakePortal {
-
     LoadedPortal()
     {
         for (int b = 0; b < kBundles; ++b)

@@ -95,7 +95,6 @@ private slots:
     void loadingThenFailure();
     void reportSheetOpensAConnectionTicket();
 
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };

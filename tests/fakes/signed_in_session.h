@@ -65,7 +65,9 @@ struct ServerHolder {
 } // namespace detail
 
 // A development server on a free port and a portal signed in to it.
-struct DevSession : detail::ServerHolder, SignedInSession {
+struct DevSession
+    : detail::ServerHolder
+    , SignedInSession {
     state::Navigation navigation;
 
     explicit DevSession(int channels = 24, int bundles = 4,

@@ -303,8 +303,7 @@ void tst_Identity::unsendableTokenIsRefused()
 void tst_Identity::deadlineGivesUnavailable()
 {
     _server->setFault("Login", Fault{0, "", 2000}); // answers, but far too late
-    const IdentityResult result = wait(
-        client(100ms).login(QStringLiteral("nell"), kPassword, {}));
+    const IdentityResult result = wait(client(100ms).login(QStringLiteral("nell"), kPassword, {}));
     QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
 }
 
@@ -329,8 +328,7 @@ void tst_Identity::unreachableServiceGivesUnavailable()
                                   : why == QLatin1String("ca")
                                       ? client(2s, other.caPem)
                                       : client(2s, {}, QStringLiteral("elsewhere.test"));
-    const IdentityResult result = wait(
-        signIn.login(QStringLiteral("nell"), kPassword, {}));
+    const IdentityResult result = wait(signIn.login(QStringLiteral("nell"), kPassword, {}));
     QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
 }
 

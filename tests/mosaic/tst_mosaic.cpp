@@ -191,7 +191,6 @@ private slots:
     void picturesDecodeWhateverTheirFormat_data();
     void picturesDecodeWhateverTheirFormat();
 
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };

@@ -136,7 +136,6 @@ private slots:
     void choiceWithoutItemsShowsTheNote();
     void firstLoadFailureShowsOnlyTheBanner();
 
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };

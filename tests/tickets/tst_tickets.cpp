@@ -145,7 +145,6 @@ private slots:
     void onlyAHigherListVersionReloads();
     void deletedDetailDropsItsPendingLoad();
 
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };

@@ -428,9 +428,9 @@ int main(int argc, char **argv)
     for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
         ok &= tour.run(brightness);
         CorvaneTheme::setBrightnessOverride(brightness);
-        ok &= tourPages(dir + QStringLiteral("/pages"),
-                        brightness == CorvaneBrightness::Dark ? QStringLiteral("dark")
-                                                              : QStringLiteral("light"));
+        ok &= tourPages(dir + QStringLiteral("/pages"), brightness == CorvaneBrightness::Dark
+                                                            ? QStringLiteral("dark")
+                                                            : QStringLiteral("light"));
     }
     server.stop();
     return ok ? 0 : 1;

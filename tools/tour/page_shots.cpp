@@ -288,8 +288,10 @@ private:
         page->flush();
         pause(50);
         ok &= save(w.window, QStringLiteral("ai-starters"));
-        corvane::testing::wait(page->controller()->ask(QStringLiteral("How many channels do we carry?")));
-        corvane::testing::wait(page->controller()->ask(QStringLiteral("Please interrupt this one")));
+        corvane::testing::wait(
+            page->controller()->ask(QStringLiteral("How many channels do we carry?")));
+        corvane::testing::wait(
+            page->controller()->ask(QStringLiteral("Please interrupt this one")));
         page->flush();
         pause(50);
         ok &= save(w.window, QStringLiteral("ai-answers"));
