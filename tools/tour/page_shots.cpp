@@ -168,7 +168,7 @@ private:
         PageWindow f(form, {480, 330});
         ok &= save(f.window, QStringLiteral("form"));
         click(f.find<QWidget>(QStringLiteral("report-send")));
-        ok &= until([form] { return form->done(); });
+        ok &= until([form] { return form->done().has_value(); });
         ok &= save(f.window, QStringLiteral("form-done"));
         return ok;
     }
