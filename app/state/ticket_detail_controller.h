@@ -58,6 +58,7 @@ private:
     std::optional<QString> _error;
     QString _note;
     qint64 _seenVersion = -1;
+    qint64 _listedWhileBusy = -1; // the highest version the list showed while a change ran
     bool _loading = false;
     bool _busy = false;
     bool _reloadPending = false;

@@ -1,6 +1,7 @@
 // Insight: the activations and analytics controllers, their chart data, the chart painters and
 // both pages, against the development server's real care service on 127.0.0.1.
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "controls/corvane_badge.h"
@@ -38,6 +39,7 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::FakeCareApi;
 using corvane::testing::wait;
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
@@ -192,6 +194,8 @@ private slots:
     void chartIsDerivedOncePerReply();
     void failedLoadKeepsFiguresAndTheirPeriod();
     void disposedControllerChangesNothing();
+    void overlappingAnalyticsLoadsShowTheLast_data();
+    void overlappingAnalyticsLoadsShowTheLast();
     void analyticsDataKeepsTheChoiceThatProducedIt();
 
     // Painters.
@@ -615,13 +619,58 @@ void tst_Insight::disposedControllerChangesNothing()
     analytics->dispose();
     wait(std::move(figures));
     wait(std::move(bench));
+    wait(std::move(viewing));
     QCOMPARE(activationsChanged.size(), 0);
     QVERIFY(!activations->data());
     QVERIFY(!activations->benchmarks());
     QVERIFY(activations->loading()); // left as it was
-    delete analytics;                // gone while its call is in flight
-    wait(std::move(viewing));
+    QCOMPARE(analyticsChanged.size(), 0);
+    QVERIFY(!analytics->data());
+    QVERIFY(analytics->loading());
     delete activations;
+    delete analytics;
+
+    auto *gone = new state::AnalyticsController(session.portal->api());
+    auto late = gone->load();
+    delete gone; // gone while its call is in flight
+    wait(std::move(late));
+}
+
+void tst_Insight::overlappingAnalyticsLoadsShowTheLast_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older answers first") << true;
+    QTest::newRow("newer answers first") << false;
+}
+
+void tst_Insight::overlappingAnalyticsLoadsShowTheLast()
+{
+    QFETCH(bool, olderFirst);
+    FakeCareApi fake;
+    fake.hold = {QStringLiteral("GetAnalytics")};
+    state::AnalyticsController controller(&fake);
+    fake.analytics.set_note("by bundle");
+    auto byBundle = controller.load();
+    fake.analytics.set_note("by hour");
+    auto byHour = controller.setGroup(care::ANALYTICS_GROUP_HOUR_OF_DAY);
+    QCOMPARE(fake.held.size(), 2);
+    if (olderFirst) {
+        fake.held.at(0)->release();
+        QVERIFY(controller.loading()); // not the choice asked for last
+        QVERIFY(!controller.data());
+    }
+    fake.held.at(1)->release();
+    QVERIFY(!controller.loading());
+    QSignalSpy changed(&controller, &state::AnalyticsController::changed);
+    if (!olderFirst)
+        fake.held.at(0)->fail(
+            corvane::api::ApiError(corvane::api::ApiError::Unavailable, QStringLiteral("late")));
+    wait(std::move(byBundle));
+    wait(std::move(byHour));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(controller.data()->note(), "by hour");
+    QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
+    QVERIFY(controller.error().isEmpty());
 }
 
 void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()

@@ -515,6 +515,7 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     auto *controller = new BundlesController(s->portal.get());
     const QString id = QStringLiteral("bundle-1");
     controller->move(id, QStringLiteral("ch-3"), QStringLiteral("ch-1"), false);
+    const quint64 editor = controller->editor(id)->serial();
     s->server.setFault("SetChannelNumbers", {0, {}, 200});
     QSignalSpy changed(controller, &BundlesController::changed);
     auto pending = controller->save(id);
@@ -522,13 +523,22 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     controller->dispose();
     QVERIFY(wait(std::move(pending)));
     QCOMPARE(changed.size(), 0);
+    // The disposed controller kept what it had: the same editor, unsaved, and no message.
+    QCOMPARE(controller->editor(id)->serial(), editor);
+    QVERIFY(controller->editor(id)->dirty());
     QVERIFY(!controller->message(id));
+    QVERIFY(!controller->error(id));
     QCOMPARE(s->portal->bundles()[0]->version(),
              qint64(2)); // the portal still took the stored bundle
+    delete controller;
 
     // The page itself going away mid-write is no harm either.
-    controller->deleteLater();
-    letAppTimePass(std::chrono::milliseconds(2000));
+    auto *gone = new BundlesController(s->portal.get());
+    gone->move(id, QStringLiteral("ch-1"), QStringLiteral("ch-3"), false);
+    auto write = gone->save(id);
+    delete gone;
+    QVERIFY(wait(std::move(write)));
+    QCOMPARE(s->portal->bundles()[0]->version(), qint64(3));
 }
 
 void tst_Lineup::scoresNoteFollowsTheReport_data()
