@@ -237,6 +237,7 @@ private:
         page->select(QStringLiteral("T-1001"));
         ok &= until([page] { return page->detail() && page->detail()->controller()->ticket(); },
                     10000, 100);
+        pause(300); // the detail lays out its history
         ok &= save(w.window, QStringLiteral("tickets"));
         page->setOpenOnly(false);
         page->select(QStringLiteral("T-1005"));
@@ -246,6 +247,7 @@ private:
                        && page->detail()->controller()->ticket()->id() == "T-1005";
             },
             10000, 100);
+        pause(300);
         ok &= save(w.window, QStringLiteral("tickets-resolved"));
         return ok;
     }
