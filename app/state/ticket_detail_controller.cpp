@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 
 #include <QTimer>
 
@@ -15,9 +16,12 @@ TicketDetailController::TicketDetailController(Portal *portal, QString ticketId,
     : QObject(parent)
     , _portal(portal)
     , _ticketId(std::move(ticketId))
+    , _follower(new PortalFollower(portal, PortalFollower::Tickets, this))
 {
-    if (_portal)
-        connect(_portal, &Portal::changed, this, &TicketDetailController::checkList);
+    connect(_follower, &PortalFollower::changed, this, [this](const PortalChange &change) {
+        if (change.whole || change.tickets.contains(_ticketId))
+            checkList();
+    });
 }
 
 TicketDetailController::~TicketDetailController()

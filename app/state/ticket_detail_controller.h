@@ -16,6 +16,7 @@
 namespace corvane::state {
 
 class Portal;
+class PortalFollower;
 
 class TicketDetailController : public QObject {
     Q_OBJECT
@@ -54,6 +55,7 @@ private:
 
     QPointer<Portal> _portal;
     QString _ticketId;
+    PortalFollower *_follower; // tells when this ticket or the whole list moved
     api::Shared<care::Ticket> _ticket;
     std::optional<QString> _error;
     QString _note;

@@ -79,7 +79,7 @@ QCoro::Task<Shared<care::Configuration>> FakeCareApi::setLogo(QByteArray, qint64
 }
 QCoro::Task<Shared<care::Logo>> FakeCareApi::getLogo()
 {
-    return reply(QStringLiteral("GetLogo"), care::Logo());
+    return reply(QStringLiteral("GetLogo"), logo);
 }
 QCoro::Task<Shared<care::Bundle>> FakeCareApi::setChannelNumbers(QString bundleId,
                                                                  api::ChannelNumbers numbers,

@@ -125,6 +125,7 @@ private slots:
     void stateLabelsAndTones_data();
     void stateLabelsAndTones();
 
+    void headerShowsWhileTheListLoads();
     void tableListsOpenTicketsNewestFirst();
     void equalKeysKeepThePortalOrder();
     void emptyTextsFollowTheFilter_data();
@@ -232,6 +233,33 @@ void tst_Tickets::stateLabelsAndTones()
     QFETCH(care::TicketState, state);
     QTEST(ui::ticketStateLabel(state), "label");
     QTEST(ui::ticketStateTone(state), "tone");
+}
+
+void tst_Tickets::headerShowsWhileTheListLoads()
+{
+    devserver::DevServerOptions options = Session::options(24, 4);
+    options.faults["ListTickets"] = {13, "The ticket store is down.", 0};
+    Session session(options, {});
+    auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    auto *status = w.find<CorvaneEmpty>(QStringLiteral("tk-status"));
+    auto *subtitle = w.find<QLabel>(QStringLiteral("page-subtitle"));
+    auto *filter = w.find<QWidget>(QStringLiteral("tk-filter"));
+    const QString text = QStringLiteral(
+        "Problems you reported, and the ones Corvane found and is fixing.");
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->message(), QStringLiteral("Loading…"));
+    QVERIFY(status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    // The failure takes the place of the list; the header stays.
+    QTRY_COMPARE(status->message(), QStringLiteral("The ticket store is down."));
+    QVERIFY(!status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    QVERIFY(!w.find<QWidget>(QStringLiteral("tk-table"))->isVisible());
 }
 
 void tst_Tickets::tableListsOpenTicketsNewestFirst()
@@ -379,11 +407,13 @@ void tst_Tickets::liveEventUpdatesItsRowInPlace()
     QVERIFY(table->hasFocus());
     table->verticalScrollBar()->setValue(28 * 50);
     const QStringList before = table->sortedKeys();
+    const qint64 made = page->rowsMade();
 
     // A ticket far down changes state without changing its place.
     const QString other = before.at(60);
     changeOnServer(session.server, other.toStdString(),
                    [](care::Ticket &t) { t.set_state(care::TICKET_STATE_WAITING_FOR_TENANT); });
+    QTRY_COMPARE(page->rowsMade(), made + 1); // its row alone, not the list again
     QTRY_COMPARE(table->cellText(60, 3), QStringLiteral("Waiting for you"));
     QCOMPARE(table->sortedKeys(), before);
     QCOMPARE(table->selected(), QSet<QString>{selected});

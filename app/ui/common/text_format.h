@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace google::protobuf {
 class Timestamp;
@@ -16,6 +17,13 @@ class ApiError;
 }
 
 namespace corvane::ui {
+
+// The id of a record (a channel, bundle, ticket...) as a QString.
+template<typename Record>
+QString idOf(const Record &record)
+{
+    return QString::fromStdString(record.id());
+}
 
 // Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);
@@ -35,5 +43,11 @@ QString kb(qint64 bytes);
 QString errorText(const api::ApiError &error);
 QString errorText(const std::exception &error);
 QString errorText(const std::exception_ptr &error);
+
+// A text of a record (UTF-8) as a QString.
+inline QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
 
 } // namespace corvane::ui

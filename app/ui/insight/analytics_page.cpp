@@ -17,6 +17,7 @@
 #include "ui/common/flow_layout.h"
 #include "ui/insight/insight_text.h"
 #include "ui/common/page_frame.h"
+#include "ui/common/text_format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -31,11 +32,6 @@ constexpr int kSectionGap = 16;
 constexpr int kChoiceGap = 14;
 constexpr int kBundleWidth = 180;
 constexpr QMargins kPanelPadding{14, 12, 14, 14};
-
-QString text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 QList<CorvaneColumn<Row>> columns()
 {
