@@ -1,6 +1,8 @@
 // The six calls of a full load against the development server with 2,000 channels in 50
 // bundles: through GrpcCareApi, awaited on the Qt event loop, and with the raw generated stubs
 // on a blocking thread as the floor. Compare the medians: bench_full_load --benchmark_repetitions=15
+#include "fakes/dev_token.h"
+
 #include "api/grpc_care_api.h"
 
 #include "corvane/care/v1/care.grpc.pb.h"
@@ -18,7 +20,7 @@ namespace care = corvane::care::v1;
 
 namespace {
 
-const std::string kToken = "dev:Bench:network-owner@demo-b";
+const std::string kToken = corvane::testing::kDevToken.toStdString();
 
 corvane::devserver::DevServer &server()
 {

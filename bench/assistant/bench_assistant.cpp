@@ -9,6 +9,7 @@
 // first and last chunk costs, the total time and the process's peak memory.
 //   bench_assistant -platform offscreen
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 
 #include "common/process_memory.h"
 
@@ -78,19 +79,12 @@ struct Window {
 };
 
 // A portal (never started) over the in-memory client, and the assistant page on it.
-struct AskFixture {
-    FakeCareApi *api;
-    state::Portal portal;
+struct AskFixture : corvane::testing::FakePortal {
     ui::AiPage *page = nullptr;
     std::unique_ptr<Window> window;
     std::vector<std::shared_ptr<const care::AskChunk>> chunks;
 
     AskFixture()
-        : AskFixture(std::make_unique<FakeCareApi>())
-    {}
-    explicit AskFixture(std::unique_ptr<FakeCareApi> client)
-        : api(client.get())
-        , portal(std::move(client), [] {})
     {
         api->assistant.set_questions_left_today(1000000); // before the page reads it
         page = new ui::AiPage(&portal);
@@ -174,16 +168,8 @@ void BM_FrameAtEnd(benchmark::State &state)
 
 // ---- news
 
-struct NewsFixture {
-    FakeCareApi *api;
-    state::Portal portal;
-
+struct NewsFixture : corvane::testing::FakePortal {
     NewsFixture()
-        : NewsFixture(std::make_unique<FakeCareApi>())
-    {}
-    explicit NewsFixture(std::unique_ptr<FakeCareApi> client)
-        : api(client.get())
-        , portal(std::move(client), [] {})
     {
         const char *topics[] = {"carriage", "regulation", "pricing", "technology", "ott"};
         for (int i = 0; i < kNewsItems; ++i) {

@@ -1,19 +1,16 @@
 // Shared set-up of the benchmarks that run against the development server: an event-loop wait and
-// a portal signed in over a real care client and fully loaded.
+// the tests' signed-in session (tests/fakes), fully loaded.
 #pragma once
 
-#include "api/endpoint.h"
-#include "api/grpc_care_api.h"
+#include "fakes/signed_in_session.h"
+
 #include "state/portal.h"
 #include "state/timing.h"
-
-#include "dev_server.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <functional>
-#include <memory>
 
 namespace corvane::bench {
 
@@ -26,27 +23,14 @@ inline bool spinUntil(const std::function<bool()> &done, int ms = 120000)
     return done();
 }
 
-// A development server with `options` and a started portal that has finished its full load.
-// The live delay is scaled down so that the portal loads at once.
-struct BenchSession {
-    devserver::DevServer server;
-    std::unique_ptr<state::Portal> portal;
-
+// A development server with `options` and a portal signed in to it that has finished its full
+// load. The live delay is scaled down so that the portal loads at once.
+struct BenchSession : testing::DevSession {
     explicit BenchSession(devserver::DevServerOptions options)
-        : server(std::move(options))
+        : DevSession(scaledDown(std::move(options)), {})
     {
-        state::Timing::setFactor(0.01);
-        const int port = server.start();
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray("unused"),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port, QString()},
-                                                         [] {});
-        client->setToken(QStringLiteral("dev:Nell Ostrand:network-owner@demo-b"));
-        portal = std::make_unique<state::Portal>(std::move(client), [] {});
-        portal->start();
         spinUntil([this] { return portal->loaded(); });
     }
-    ~BenchSession() { portal->dispose(); }
 
     // Hands `event` to the portal as the watch does and delivers the portal's end-of-turn
     // notification at once, so that the pages' reaction is part of the timed event.
@@ -59,6 +43,14 @@ struct BenchSession {
     // What the event loop does between turns, not timed: a filtered sendPostedEvents() leaves
     // what it delivered in Qt's queue, which only the unfiltered form clears.
     static void settle() { QCoreApplication::sendPostedEvents(); }
+
+private:
+    // Runs before the portal starts, so that its watch goes live at the scaled delay.
+    static devserver::DevServerOptions scaledDown(devserver::DevServerOptions options)
+    {
+        state::Timing::setFactor(0.01);
+        return options;
+    }
 };
 
 } // namespace corvane::bench

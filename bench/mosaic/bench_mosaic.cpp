@@ -44,7 +44,6 @@ constexpr int kEventsPerFrame = 2;
 constexpr int kScrollStep = 40;
 
 struct Fixture : corvane::bench::BenchSession {
-    state::Navigation navigation;
     ui::MosaicPage *page = nullptr;
     QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
     QList<QPair<QRect, QImage>> cachedTiles; // the floor's input

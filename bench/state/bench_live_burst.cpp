@@ -96,7 +96,6 @@ struct TurnProbe {
 };
 
 struct Fixture : corvane::bench::BenchSession {
-    state::Navigation navigation;
     QWidget window;
     ui::MosaicPage *page = nullptr;
     QStringList inView;

@@ -2,6 +2,7 @@
 // load's apply step and channelsOf(""), against copying the channel list once (the floor). Compare in one run:
 //   bench_portal --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
 #include "state/portal.h"
@@ -20,10 +21,7 @@ namespace {
 constexpr int kChannels = 2000;
 constexpr int kBundles = 50;
 
-struct LoadedPortal {
-    FakeCareApi *api = new FakeCareApi;
-    Portal portal{std::unique_ptr<api::CareApi>(api), [] {}};
-
+struct LoadedPortal : corvane::testing::FakePortal {
     LoadedPortal()
     {
         for (int b = 0; b < kBundles; ++b)

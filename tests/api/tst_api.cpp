@@ -1,6 +1,7 @@
 // The care client against the development server's real gRPC services on this machine.
-#include "fakes/wait.h"
+#include "fakes/dev_token.h"
 #include "fakes/test_certificates.h"
+#include "fakes/wait.h"
 
 #include "api/api_error.h"
 #include "api/channels.h"
@@ -29,7 +30,7 @@ using api::GrpcCareApi;
 
 namespace {
 
-const QString kDevToken = QStringLiteral("dev:Nell Ostrand:network-owner@demo-b");
+using corvane::testing::kDevToken;
 
 // A plaintext development server on a free port of 127.0.0.1.
 struct Server {

@@ -1,7 +1,9 @@
 // The assistant's controller and page: against the development server's streaming Ask on
 // 127.0.0.1, and against an in-memory care client where the order of late chunks must be exact.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
 #include "controls/corvane_banner.h"
@@ -80,24 +82,12 @@ std::shared_ptr<const care::AskChunk> chunk(const char *text, const char *tool =
 // Nothing more happens within a short while.
 void settle()
 {
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(20000)).count()));
+    corvane::testing::letAppTimePass(std::chrono::milliseconds(20000));
 }
 
 // A portal (never started) over the in-memory care client, for pages that need one.
-struct FakePortal {
-    FakeCareApi *api;
-    state::Portal portal;
-    FakePortal()
-        : FakePortal(std::make_unique<FakeCareApi>())
-    {}
-
-private:
-    explicit FakePortal(std::unique_ptr<FakeCareApi> client)
-        : api(client.get())
-        , portal(std::move(client), [] {})
-    {
-        api->assistant.set_questions_left_today(10);
-    }
+struct FakePortal : corvane::testing::FakePortal {
+    FakePortal() { api->assistant.set_questions_left_today(10); }
 };
 
 const state::ChatMessage &answer(const AiController &c)
@@ -137,8 +127,6 @@ private slots:
     void copyTakesTheWholeAnswer();
     void changesReachTheScreenOncePerFrame();
     void longAnswerShowsInFinalParts();
-
-    void screenshots();
 };
 
 void tst_Assistant::initTestCase()
@@ -640,39 +628,6 @@ void tst_Assistant::longAnswerShowsInFinalParts()
     stream->finish();
     QTRY_VERIFY(!aiPage->controller()->busy());
     settle(); // the allowance read after the answer finishes before the client goes
-}
-
-void tst_Assistant::screenshots()
-{
-    const QString folder = qEnvironmentVariable("ASSISTANT_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set ASSISTANT_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        const auto save = [&](Window &w, const char *name) {
-            QTest::qWait(50);
-            QVERIFY(w.window.grab().save(folder + u'/' + QLatin1String(name) + u'-' + suffix
-                                         + QStringLiteral(".png")));
-        };
-        {
-            AskSession session(1, 2);
-            ui::AiPage *page = new ui::AiPage(session.portal.get());
-            Window w(page, {1000, 720});
-            w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-            w.window.setAutoFillBackground(true);
-            QTRY_VERIFY(page->controller()->assistant());
-            page->flush();
-            save(w, "ai-starters");
-            wait(page->controller()->ask(QStringLiteral("How many channels do we carry?")));
-            wait(page->controller()->ask(QStringLiteral("Please interrupt this one")));
-            page->flush();
-            save(w, "ai-answers");
-        }
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_Assistant)

@@ -101,8 +101,6 @@ private slots:
     void goneReportDropsItsReply_data();
     void goneReportDropsItsReply();
 
-    void screenshots();
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };
@@ -569,34 +567,6 @@ void tst_Connection::goneReportDropsItsReply()
     QVERIFY(controller->busy()); // left as it was
     QVERIFY(!controller->done());
     delete form;
-}
-
-void tst_Connection::screenshots()
-{
-    const QString folder = qEnvironmentVariable("CONNECTION_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set CONNECTION_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    devserver::DevServerOptions options = Session::options(24, 4);
-    options.connection = {"stale", "cert-expiring", "maintenance-now"};
-    Session session(options, {});
-    QTRY_VERIFY(session.portal->loaded());
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        auto *page = new ui::StatusPage(session.portal.get(), &session.navigation);
-        Window w(page, {1100, 900});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/connection-stale-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(w.find<QWidget>(QStringLiteral("status-report")), Qt::LeftButton);
-        QTest::qWait(300);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/connection-report-") + suffix
-                                     + QStringLiteral(".png")));
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_Connection)

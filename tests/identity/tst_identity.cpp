@@ -1,6 +1,7 @@
 // The identity sign-in client against the development server's identity service over real TLS,
 // with a certificate authority made for this run.
 #include "fakes/test_certificates.h"
+#include "fakes/wait.h"
 
 #include "corvane/care/v1/care.grpc.pb.h"
 #include "dev_server.h"
@@ -27,6 +28,7 @@ using corvane::identity::IdentityResult;
 using corvane::identity::IdentitySignIn;
 using corvane::identity::IdentityUnavailable;
 using corvane::testing::TestCertificates;
+using corvane::testing::wait;
 using corvane::update::UpdateChannel;
 
 namespace {
@@ -207,7 +209,7 @@ void tst_Identity::login()
     if (faultCode)
         _server->setFault("Login", Fault{faultCode, faultMessage.toStdString(), 0});
 
-    const IdentityResult result = QCoro::waitFor(client().login(username, kPassword, code));
+    const IdentityResult result = wait(client().login(username, kPassword, code));
 
     QCOMPARE(kindOf(result), kind);
     if (const auto *ok = std::get_if<IdentityOk>(&result)) {
@@ -244,7 +246,7 @@ void tst_Identity::restrictedAccountIsSignedOutAtOnce()
     if (logoutFault)
         _server->setFault("Logout", Fault{logoutFault, "down", 0});
 
-    const IdentityResult result = QCoro::waitFor(client().login(username, kPassword, QString()));
+    const IdentityResult result = wait(client().login(username, kPassword, QString()));
 
     QVERIFY(std::holds_alternative<IdentityRestricted>(result));
     // Exactly one sign-out, carrying the token the service issued, before the result came.
@@ -288,7 +290,7 @@ void tst_Identity::unsendableTokenIsRefused()
 
     // gRPC aborts the process on such a header value: no call may carry the token, not even the
     // sign-out of a restricted account.
-    const IdentityResult result = QCoro::waitFor(
+    const IdentityResult result = wait(
         client(GrpcIdentityTransport::kDeadline, {}, kServerName, odd.identityPort())
             .login(username, kPassword, QString()));
 
@@ -301,8 +303,7 @@ void tst_Identity::unsendableTokenIsRefused()
 void tst_Identity::deadlineGivesUnavailable()
 {
     _server->setFault("Login", Fault{0, "", 2000}); // answers, but far too late
-    const IdentityResult result = QCoro::waitFor(
-        client(100ms).login(QStringLiteral("nell"), kPassword, {}));
+    const IdentityResult result = wait(client(100ms).login(QStringLiteral("nell"), kPassword, {}));
     QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
 }
 
@@ -327,8 +328,7 @@ void tst_Identity::unreachableServiceGivesUnavailable()
                                   : why == QLatin1String("ca")
                                       ? client(2s, other.caPem)
                                       : client(2s, {}, QStringLiteral("elsewhere.test"));
-    const IdentityResult result = QCoro::waitFor(
-        signIn.login(QStringLiteral("nell"), kPassword, {}));
+    const IdentityResult result = wait(signIn.login(QStringLiteral("nell"), kPassword, {}));
     QVERIFY(std::holds_alternative<IdentityUnavailable>(result));
 }
 
@@ -349,7 +349,7 @@ void tst_Identity::logoutCompletesQuietly()
         _server->setFault("Logout", Fault{faultCode, "", 0});
     const IdentitySignIn signIn = serverUp ? client() : client(2s, {}, kServerName, freePort());
 
-    QCoro::waitFor(signIn.logout(QStringLiteral("stale-token"))); // must not throw
+    wait(signIn.logout(QStringLiteral("stale-token"))); // must not throw
 
     if (serverUp) {
         const auto logouts = _server->calls("Logout");
@@ -360,7 +360,7 @@ void tst_Identity::logoutCompletesQuietly()
 
 void tst_Identity::resultArrivesOnTheCallersThread()
 {
-    QThread *thread = QCoro::waitFor(threadAfterLogin(client()));
+    QThread *thread = wait(threadAfterLogin(client()));
     QCOMPARE(thread, QThread::currentThread());
 }
 

@@ -67,7 +67,7 @@ struct List {
 
 } // namespace
 
-class TestDndTips : public QObject {
+class tst_DndTips : public QObject {
     Q_OBJECT
 private slots:
     void halfDetection_data();
@@ -85,7 +85,7 @@ private slots:
     void tipIgnoresThePointerAndMayLeaveTheWindow();
 };
 
-void TestDndTips::halfDetection_data()
+void tst_DndTips::halfDetection_data()
 {
     QTest::addColumn<qreal>("y");
     QTest::addColumn<bool>("lower");
@@ -96,14 +96,14 @@ void TestDndTips::halfDetection_data()
     QTest::newRow("bottom") << 30.0 << true;
 }
 
-void TestDndTips::halfDetection()
+void tst_DndTips::halfDetection()
 {
     QFETCH(qreal, y);
     QFETCH(bool, lower);
     QCOMPARE(CorvaneDropSlot::isLowerHalf(y, 30.0), lower);
 }
 
-void TestDndTips::unacceptedPayloadShowsNoLineAndNeverDrops()
+void tst_DndTips::unacceptedPayloadShowsNoLineAndNeverDrops()
 {
     List list;
     showWindow(&list.window, {300, 250});
@@ -118,7 +118,7 @@ void TestDndTips::unacceptedPayloadShowsNoLineAndNeverDrops()
     QCOMPARE(dropped.size(), 0);
 }
 
-void TestDndTips::movingWithinTheSameHalfDoesNotRebuild()
+void tst_DndTips::movingWithinTheSameHalfDoesNotRebuild()
 {
     List list;
     showWindow(&list.window, {300, 250});
@@ -137,7 +137,7 @@ void TestDndTips::movingWithinTheSameHalfDoesNotRebuild()
     QCOMPARE(slot->rebuildCount(), rebuilds + 1);
 }
 
-void TestDndTips::leavingRemovesTheLine()
+void tst_DndTips::leavingRemovesTheLine()
 {
     List list;
     showWindow(&list.window, {300, 250});
@@ -151,7 +151,7 @@ void TestDndTips::leavingRemovesTheLine()
     QVERIFY(!slot->line()->isVisible());
 }
 
-void TestDndTips::dropBeforeAnyMoveCountsAsUpperHalf()
+void tst_DndTips::dropBeforeAnyMoveCountsAsUpperHalf()
 {
     List list;
     showWindow(&list.window, {300, 250});
@@ -172,7 +172,7 @@ void TestDndTips::dropBeforeAnyMoveCountsAsUpperHalf()
     QVERIFY(!slot->after().has_value()); // back to none after a drop
 }
 
-void TestDndTips::lineSitsThreePixelsOutsideTheRow()
+void tst_DndTips::lineSitsThreePixelsOutsideTheRow()
 {
     BrightnessGuard guard(CorvaneBrightness::Light);
     List list;
@@ -196,7 +196,7 @@ void TestDndTips::lineSitsThreePixelsOutsideTheRow()
     QVERIFY(last->line()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
-void TestDndTips::reorderContract_data()
+void tst_DndTips::reorderContract_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
@@ -211,7 +211,7 @@ void TestDndTips::reorderContract_data()
     QTest::newRow("onto itself") << 1 << 1 << true << QStringLiteral("abcd");
 }
 
-void TestDndTips::reorderContract()
+void tst_DndTips::reorderContract()
 {
     QFETCH(int, from);
     QFETCH(int, to);
@@ -222,7 +222,7 @@ void TestDndTips::reorderContract()
     QCOMPARE(QString(list.constData(), list.size()), expected);
 }
 
-void TestDndTips::tipShowsBelowTheChildWhileThePointerIsOverIt()
+void tst_DndTips::tipShowsBelowTheChildWhileThePointerIsOverIt()
 {
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("Value 82"), CorvaneTextStyle::Body, &window);
@@ -241,7 +241,7 @@ void TestDndTips::tipShowsBelowTheChildWhileThePointerIsOverIt()
     QVERIFY(!window.findChild<HoverTipNote *>());
 }
 
-void TestDndTips::tipWrapsAtItsMaximumWidth()
+void tst_DndTips::tipWrapsAtItsMaximumWidth()
 {
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("x"), CorvaneTextStyle::Body, &window);
@@ -259,7 +259,7 @@ void TestDndTips::tipWrapsAtItsMaximumWidth()
     QVERIFY(note->boxGeometry().height() > 3 * 14);
 }
 
-void TestDndTips::tipIgnoresThePointerAndMayLeaveTheWindow()
+void tst_DndTips::tipIgnoresThePointerAndMayLeaveTheWindow()
 {
     QWidget window;
     auto *child = new CorvaneLabel(QStringLiteral("x"), CorvaneTextStyle::Body, &window);
@@ -275,7 +275,7 @@ void TestDndTips::tipIgnoresThePointerAndMayLeaveTheWindow()
 
 QObject *makeDndTipsTest()
 {
-    return new TestDndTips;
+    return new tst_DndTips;
 }
 
 #include "tst_dnd_tips.moc"

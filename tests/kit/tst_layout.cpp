@@ -13,7 +13,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
-class TestLayout : public QObject {
+class tst_Layout : public QObject {
     Q_OBJECT
 private slots:
     void sidebarWidthRule_data();
@@ -25,7 +25,7 @@ private slots:
     void formRowWithoutHelpHasNoCaption();
 };
 
-void TestLayout::sidebarWidthRule_data()
+void tst_Layout::sidebarWidthRule_data()
 {
     QTest::addColumn<int>("available");
     QTest::addColumn<int>("sideWidth");
@@ -37,7 +37,7 @@ void TestLayout::sidebarWidthRule_data()
     QTest::newRow("narrow sideWidth") << 1000 << 50 << 140;
 }
 
-void TestLayout::sidebarWidthRule()
+void tst_Layout::sidebarWidthRule()
 {
     QFETCH(int, available);
     QFETCH(int, sideWidth);
@@ -45,7 +45,7 @@ void TestLayout::sidebarWidthRule()
     QCOMPARE(CorvaneSplitView::sidebarWidthFor(available, sideWidth), expected);
 }
 
-void TestLayout::splitViewFollowsTheWindowWidth()
+void tst_Layout::splitViewFollowsTheWindowWidth()
 {
     auto *split = new CorvaneSplitView(new QWidget, new QWidget, 200);
     QWidget window;
@@ -61,7 +61,7 @@ void TestLayout::splitViewFollowsTheWindowWidth()
     QCOMPARE(split->sideWidth(), 200);
 }
 
-void TestLayout::draggingTheDividerStopsAtTheLimits()
+void tst_Layout::draggingTheDividerStopsAtTheLimits()
 {
     auto *split = new CorvaneSplitView(new QWidget, new QWidget, 200);
     QWidget window;
@@ -82,7 +82,7 @@ void TestLayout::draggingTheDividerStopsAtTheLimits()
     QCOMPARE(split->sidebar()->width(), 140);
 }
 
-void TestLayout::sidebarWithUnknownSelectedIdSelectsNothing()
+void tst_Layout::sidebarWithUnknownSelectedIdSelectsNothing()
 {
     CorvaneSidebar sidebar;
     sidebar.setItems(
@@ -99,7 +99,7 @@ void TestLayout::sidebarWithUnknownSelectedIdSelectsNothing()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Beta"));
 }
 
-void TestLayout::sidebarClickReportsTheItemAndRowsAreReused()
+void tst_Layout::sidebarClickReportsTheItemAndRowsAreReused()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -122,7 +122,7 @@ void TestLayout::sidebarClickReportsTheItemAndRowsAreReused()
     QCOMPARE(beta->item().badge, QStringLiteral("2"));
 }
 
-void TestLayout::formRowWithoutHelpHasNoCaption()
+void tst_Layout::formRowWithoutHelpHasNoCaption()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -143,7 +143,7 @@ void TestLayout::formRowWithoutHelpHasNoCaption()
 
 QObject *makeLayoutTest()
 {
-    return new TestLayout;
+    return new tst_Layout;
 }
 
 #include "tst_layout.moc"

@@ -1,4 +1,5 @@
 // Dialogs, sheets and menus, awaited from coroutines.
+#include "fakes/wait.h"
 #include "kit_test_support.h"
 #include "tst_kit.h"
 
@@ -43,7 +44,7 @@ QWidget *tallBody(int paragraphs)
 
 } // namespace
 
-class TestOverlays : public QObject {
+class tst_Overlays : public QObject {
     Q_OBJECT
 private slots:
     void confirmReturnsTrueOnlyOnTheConfirmAction_data();
@@ -74,7 +75,7 @@ private slots:
     void closeAllPopsEveryRouteAtOnce();
 };
 
-void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data()
+void tst_Overlays::confirmReturnsTrueOnlyOnTheConfirmAction_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("expected");
@@ -83,7 +84,7 @@ void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction_data()
     QTest::newRow("escape") << QStringLiteral("escape") << false;
 }
 
-void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction()
+void tst_Overlays::confirmReturnsTrueOnlyOnTheConfirmAction()
 {
     QFETCH(QString, how);
     QFETCH(bool, expected);
@@ -109,7 +110,7 @@ void TestOverlays::confirmReturnsTrueOnlyOnTheConfirmAction()
     QTRY_VERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::confirmIsAwaitableFromACoroutine()
+void tst_Overlays::confirmIsAwaitableFromACoroutine()
 {
     QWidget window;
     showWindow(&window);
@@ -119,11 +120,11 @@ void TestOverlays::confirmIsAwaitableFromACoroutine()
         auto *confirm = window.findChild<CorvaneButton *>(QStringLiteral("dialog-action-1"));
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
     });
-    QCOMPARE(QCoro::waitFor(task), true);
+    QCOMPARE(corvane::testing::wait(std::move(task)), true);
     QVERIFY(resumed);
 }
 
-void TestOverlays::dialogIgnoresAClickOutside()
+void tst_Overlays::dialogIgnoresAClickOutside()
 {
     QWidget window;
     showWindow(&window);
@@ -140,7 +141,7 @@ void TestOverlays::dialogIgnoresAClickOutside()
     QCOMPARE(answer.result(), false);
 }
 
-void TestOverlays::dialogReturnsTheChosenValue()
+void tst_Overlays::dialogReturnsTheChosenValue()
 {
     QWidget window;
     showWindow(&window);
@@ -155,14 +156,14 @@ void TestOverlays::dialogReturnsTheChosenValue()
     QCOMPARE(answer.result(), std::optional<int>(2));
 }
 
-void TestOverlays::sheetClosesWithNoValue_data()
+void tst_Overlays::sheetClosesWithNoValue_data()
 {
     QTest::addColumn<bool>("escape");
     QTest::newRow("escape") << true;
     QTest::newRow("barrier") << false;
 }
 
-void TestOverlays::sheetClosesWithNoValue()
+void tst_Overlays::sheetClosesWithNoValue()
 {
     QFETCH(bool, escape);
     QWidget window;
@@ -188,7 +189,7 @@ void TestOverlays::sheetClosesWithNoValue()
     QCOMPARE(result.result(), std::optional<QString>());
 }
 
-void TestOverlays::sheetReturnsTheValueItIsClosedWith()
+void tst_Overlays::sheetReturnsTheValueItIsClosedWith()
 {
     QWidget window;
     showWindow(&window);
@@ -211,7 +212,7 @@ void TestOverlays::sheetReturnsTheValueItIsClosedWith()
     QTRY_VERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay()
+void tst_Overlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay()
 {
     QWidget window;
     showWindow(&window, {800, 600});
@@ -236,7 +237,7 @@ void TestOverlays::tallSheetScrollsItsBodyWhileTitleAndActionsStay()
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::shortSheetShrinksToItsBody()
+void tst_Overlays::shortSheetShrinksToItsBody()
 {
     QWidget window;
     showWindow(&window, {800, 600});
@@ -251,7 +252,7 @@ void TestOverlays::shortSheetShrinksToItsBody()
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::sheetKeepsTabInside()
+void tst_Overlays::sheetKeepsTabInside()
 {
     QWidget window;
     auto *outside = new CorvaneButton(QStringLiteral("Behind"), CorvaneButtonKind::Secondary,
@@ -273,7 +274,7 @@ void TestOverlays::sheetKeepsTabInside()
     CorvaneRoute::of(sheet)->pop();
 }
 
-void TestOverlays::menuPlacement_data()
+void tst_Overlays::menuPlacement_data()
 {
     QTest::addColumn<QPoint>("wanted");
     QTest::addColumn<QSize>("panel");
@@ -292,7 +293,7 @@ void TestOverlays::menuPlacement_data()
     QTest::newRow("short window") << QPoint(50, 50) << panel << QSize(800, 90) << QPoint(50, 4);
 }
 
-void TestOverlays::menuPlacement()
+void tst_Overlays::menuPlacement()
 {
     QFETCH(QPoint, wanted);
     QFETCH(QSize, panel);
@@ -301,7 +302,7 @@ void TestOverlays::menuPlacement()
     QCOMPARE(corvane::menuPosition(wanted, panel, window), expected);
 }
 
-void TestOverlays::menuWidth_data()
+void tst_Overlays::menuWidth_data()
 {
     QTest::addColumn<int>("widest");
     QTest::addColumn<int>("minimum");
@@ -312,7 +313,7 @@ void TestOverlays::menuWidth_data()
     QTest::newRow("minimum above 360") << 100 << 400 << 360;
 }
 
-void TestOverlays::menuWidth()
+void tst_Overlays::menuWidth()
 {
     QFETCH(int, widest);
     QFETCH(int, minimum);
@@ -320,7 +321,7 @@ void TestOverlays::menuWidth()
     QCOMPARE(corvane::menuWidth(widest, minimum), expected);
 }
 
-void TestOverlays::menuNearTheBottomEdgeMovesUp()
+void tst_Overlays::menuNearTheBottomEdgeMovesUp()
 {
     QWidget window;
     showWindow(&window, {400, 300});
@@ -336,7 +337,7 @@ void TestOverlays::menuNearTheBottomEdgeMovesUp()
     CorvaneRoute::of(panel)->pop();
 }
 
-void TestOverlays::menuWithoutItemsCompletesAtOnce()
+void tst_Overlays::menuWithoutItemsCompletesAtOnce()
 {
     QWidget window;
     showWindow(&window);
@@ -345,7 +346,7 @@ void TestOverlays::menuWithoutItemsCompletesAtOnce()
     QVERIFY(!window.findChild<CorvaneRoute *>());
 }
 
-void TestOverlays::menuClosesWithoutChoosingOnAClickOutside()
+void tst_Overlays::menuClosesWithoutChoosingOnAClickOutside()
 {
     QWidget window;
     showWindow(&window);
@@ -361,7 +362,7 @@ void TestOverlays::menuClosesWithoutChoosingOnAClickOutside()
     QCOMPARE(chosen, 0);
 }
 
-void TestOverlays::menuClosesBeforeCallingTheItem()
+void tst_Overlays::menuClosesBeforeCallingTheItem()
 {
     QWidget window;
     showWindow(&window);
@@ -378,7 +379,7 @@ void TestOverlays::menuClosesBeforeCallingTheItem()
     QVERIFY(!routeOpenAtCall);
 }
 
-void TestOverlays::menuKeyboardChoosesAnItem()
+void tst_Overlays::menuKeyboardChoosesAnItem()
 {
     QWidget window;
     showWindow(&window);
@@ -394,7 +395,7 @@ void TestOverlays::menuKeyboardChoosesAnItem()
     QCOMPARE(chosen, QStringLiteral("two"));
 }
 
-void TestOverlays::overlaysStayInsideTheirHost()
+void tst_Overlays::overlaysStayInsideTheirHost()
 {
     // A window with a 30 px strip above the host and a cover stacked over the host, as the update
     // layer stacks its required-update screen over the application.
@@ -429,7 +430,7 @@ void TestOverlays::overlaysStayInsideTheirHost()
     QCOMPARE(CorvaneRoute::routesOf(&window).size(), 2);
 }
 
-void TestOverlays::closeAllPopsEveryRouteAtOnce()
+void tst_Overlays::closeAllPopsEveryRouteAtOnce()
 {
     QWidget window;
     window.resize(400, 300);
@@ -455,7 +456,7 @@ void TestOverlays::closeAllPopsEveryRouteAtOnce()
     QVERIFY(window.findChildren<CorvaneRoute *>().isEmpty());
 }
 
-void TestOverlays::tallMenuScrollsWithinTheWindow()
+void tst_Overlays::tallMenuScrollsWithinTheWindow()
 {
     QWidget window;
     showWindow(&window, {400, 200});
@@ -487,7 +488,7 @@ void TestOverlays::tallMenuScrollsWithinTheWindow()
 
 QObject *makeOverlaysTest()
 {
-    return new TestOverlays;
+    return new tst_Overlays;
 }
 
 #include "tst_overlays.moc"

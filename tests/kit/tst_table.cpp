@@ -58,7 +58,7 @@ bool press(CorvaneTable &table, int key, QEvent::Type type = QEvent::KeyPress)
 
 } // namespace
 
-class TestTable : public QObject {
+class tst_Table : public QObject {
     Q_OBJECT
 private slots:
     void compareKeys_data();
@@ -80,7 +80,7 @@ private slots:
     void tableTellsAccessibilityItsRowsAndHeader();
 };
 
-void TestTable::compareKeys_data()
+void tst_Table::compareKeys_data()
 {
     QTest::addColumn<QVariant>("a");
     QTest::addColumn<QVariant>("b");
@@ -103,7 +103,7 @@ void TestTable::compareKeys_data()
                                 << -1;
 }
 
-void TestTable::compareKeys()
+void tst_Table::compareKeys()
 {
     QFETCH(QVariant, a);
     QFETCH(QVariant, b);
@@ -112,7 +112,7 @@ void TestTable::compareKeys()
     QCOMPARE(CorvaneTable::compareKeys(b, a), -expected);
 }
 
-void TestTable::mixedKeysSortInAStrictWeakOrder()
+void tst_Table::mixedKeysSortInAStrictWeakOrder()
 {
     const QList<QVariant> keys{9,
                                10,
@@ -160,7 +160,7 @@ void TestTable::mixedKeysSortInAStrictWeakOrder()
     }
 }
 
-void TestTable::textKeysSortCaseInsensitively()
+void tst_Table::textKeysSortCaseInsensitively()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, {{QStringLiteral("b"), QStringLiteral("b")},
@@ -176,7 +176,7 @@ void TestTable::textKeysSortCaseInsensitively()
     QCOMPARE(texts.sortedKeys(), QStringList({QStringLiteral("ten"), QStringLiteral("nine")}));
 }
 
-void TestTable::unknownInitialSortColumnKeepsTheCallersOrder()
+void tst_Table::unknownInitialSortColumnKeepsTheCallersOrder()
 {
     CorvaneTable table(QStringLiteral("nope"), false);
     fill(table, {{QStringLiteral("c"), 3}, {QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}});
@@ -186,7 +186,7 @@ void TestTable::unknownInitialSortColumnKeepsTheCallersOrder()
     QCOMPARE(table.headerCell(QStringLiteral("other"))->sortState(), 0);
 }
 
-void TestTable::equalKeysKeepTheCallersOrderBothWays()
+void tst_Table::equalKeysKeepTheCallersOrderBothWays()
 {
     // Forty rows in four equal groups: more than a sort orders by simple insertion.
     QList<Rec> rows;
@@ -208,7 +208,7 @@ void TestTable::equalKeysKeepTheCallersOrderBothWays()
     QCOMPARE(table.sortedKeys(), descending);
 }
 
-void TestTable::oneRowChangesInPlace()
+void tst_Table::oneRowChangesInPlace()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(6));
@@ -230,7 +230,7 @@ void TestTable::oneRowChangesInPlace()
     QCOMPARE(table.sortedKeys(), list({"r0", "r1", "r2", "r4", "r5"}));
 }
 
-void TestTable::headerClickTogglesAndSwitchesColumns()
+void tst_Table::headerClickTogglesAndSwitchesColumns()
 {
     CorvaneTable table(QStringLiteral("key"), false); // both users start descending
     fill(table, numbered(3));
@@ -254,7 +254,7 @@ void TestTable::headerClickTogglesAndSwitchesColumns()
     QCOMPARE(key->sortState(), 0);
 }
 
-void TestTable::keyboard_data()
+void tst_Table::keyboard_data()
 {
     QTest::addColumn<QString>("selected"); // empty: nothing selected
     QTest::addColumn<int>("key");
@@ -276,7 +276,7 @@ void TestTable::keyboard_data()
     QTest::newRow("r5, end") << QStringLiteral("r5") << int(Qt::Key_End) << QStringLiteral("r29");
 }
 
-void TestTable::keyboard()
+void tst_Table::keyboard()
 {
     QFETCH(QString, selected);
     QFETCH(int, key);
@@ -294,7 +294,7 @@ void TestTable::keyboard()
     QCOMPARE(table.currentKey(), std::optional<QString>(expected));
 }
 
-void TestTable::lastRowDownStaysAndIsHandled()
+void tst_Table::lastRowDownStaysAndIsHandled()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
@@ -307,7 +307,7 @@ void TestTable::lastRowDownStaysAndIsHandled()
     QVERIFY(!press(table, Qt::Key_A));     // other keys are not
 }
 
-void TestTable::keyReleaseNeverMoves()
+void tst_Table::keyReleaseNeverMoves()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
@@ -317,7 +317,7 @@ void TestTable::keyReleaseNeverMoves()
     QCOMPARE(selectRequested.size(), 0);
 }
 
-void TestTable::emptyTableIgnoresKeysAndShowsItsText()
+void tst_Table::emptyTableIgnoresKeysAndShowsItsText()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, {});
@@ -330,7 +330,7 @@ void TestTable::emptyTableIgnoresKeysAndShowsItsText()
     QCOMPARE(table.rowCount(), 0);
 }
 
-void TestTable::revealScrollsJustEnough()
+void tst_Table::revealScrollsJustEnough()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(100));
@@ -348,7 +348,7 @@ void TestTable::revealScrollsJustEnough()
     QCOMPARE(table.scrollOffset(), 100 * 28 - view);
 }
 
-void TestTable::clickSelectsAndTakesFocus()
+void tst_Table::clickSelectsAndTakesFocus()
 {
     QWidget window;
     auto *other = new QWidget(&window);
@@ -367,7 +367,7 @@ void TestTable::clickSelectsAndTakesFocus()
     QCOMPARE(table->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-void TestTable::selectionColourDependsOnFocus()
+void tst_Table::selectionColourDependsOnFocus()
 {
     BrightnessGuard guard(CorvaneBrightness::Light);
     QWidget window;
@@ -390,7 +390,7 @@ void TestTable::selectionColourDependsOnFocus()
     COLOR_NEAR(probe(1), blend(p.contentBackground, withOpacity(p.hoverFill, 0.4))); // zebra
 }
 
-void TestTable::tableTellsAccessibilityItsRowsAndHeader()
+void tst_Table::tableTellsAccessibilityItsRowsAndHeader()
 {
     CorvaneTable table(QStringLiteral("key"), true);
     fill(table, numbered(3));
@@ -422,7 +422,7 @@ void TestTable::tableTellsAccessibilityItsRowsAndHeader()
 
 QObject *makeTableTest()
 {
-    return new TestTable;
+    return new tst_Table;
 }
 
 #include "tst_table.moc"

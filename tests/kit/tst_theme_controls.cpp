@@ -28,7 +28,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
-class TestThemeControls : public QObject {
+class tst_ThemeControls : public QObject {
     Q_OBJECT
 private slots:
     void warningToneFollowsAppearance();
@@ -128,7 +128,7 @@ bool wasActivated(CorvaneClickable *control, const QSignalSpy &clicked)
 
 } // namespace
 
-void TestThemeControls::warningToneFollowsAppearance()
+void tst_ThemeControls::warningToneFollowsAppearance()
 {
     {
         BrightnessGuard guard(CorvaneBrightness::Light);
@@ -140,7 +140,7 @@ void TestThemeControls::warningToneFollowsAppearance()
              CorvanePalette::dark().secondaryLabel);
 }
 
-void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints()
+void tst_ThemeControls::applicationPaletteChangeSwitchesAndRepaints()
 {
     CorvaneTheme::setBrightnessOverride(std::nullopt);
     QWidget window;
@@ -167,7 +167,7 @@ void TestThemeControls::applicationPaletteChangeSwitchesAndRepaints()
     QCOMPARE(CorvaneTheme::brightness(), CorvaneBrightness::Light);
 }
 
-void TestThemeControls::textStylesHaveTheirSizesAndWeights()
+void tst_ThemeControls::textStylesHaveTheirSizesAndWeights()
 {
     QCOMPARE(CorvaneText::body().pixelSize(), 13);
     QCOMPARE(CorvaneText::caption().pixelSize(), 11);
@@ -181,7 +181,7 @@ void TestThemeControls::textStylesHaveTheirSizesAndWeights()
     QCOMPARE(CorvaneText::lineHeight(CorvaneText::body()), 16);
 }
 
-void TestThemeControls::captionKeepsAnExplicitColour()
+void tst_ThemeControls::captionKeepsAnExplicitColour()
 {
     CorvaneLabel plain(QStringLiteral("x"), CorvaneTextStyle::Caption);
     QCOMPARE(plain.color(), CorvaneTheme::palette().secondaryLabel);
@@ -191,7 +191,7 @@ void TestThemeControls::captionKeepsAnExplicitColour()
     QCOMPARE(coloured.font().pixelSize(), 11);
 }
 
-void TestThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
+void tst_ThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
 {
     // A menu bar asks for its arrow when it is made; the picture comes when it is drawn.
     const QIcon icon = CorvaneStyle::shared()->standardIcon(
@@ -210,7 +210,7 @@ void TestThemeControls::extensionArrowsAreReadOnlyWhenDrawn()
     QCOMPARE(icon.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
 }
 
-void TestThemeControls::primaryButtonDarkensOnHoverThenPress()
+void tst_ThemeControls::primaryButtonDarkensOnHoverThenPress()
 {
     BrightnessGuard guard(CorvaneBrightness::Light);
     QWidget window;
@@ -234,7 +234,7 @@ void TestThemeControls::primaryButtonDarkensOnHoverThenPress()
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
 }
 
-void TestThemeControls::busyButtonIgnoresClicksAndKeys()
+void tst_ThemeControls::busyButtonIgnoresClicksAndKeys()
 {
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Send report"), CorvaneButtonKind::Primary,
@@ -263,7 +263,7 @@ void TestThemeControls::busyButtonIgnoresClicksAndKeys()
     QTRY_COMPARE(clicked.size(), 2);
 }
 
-void TestThemeControls::keyboardActivatesAFocusedButton()
+void tst_ThemeControls::keyboardActivatesAFocusedButton()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -281,7 +281,7 @@ void TestThemeControls::keyboardActivatesAFocusedButton()
     QCOMPARE(clicked.size(), 2);
 }
 
-void TestThemeControls::disabledButtonTakesNoFocus()
+void tst_ThemeControls::disabledButtonTakesNoFocus()
 {
     QWidget window;
     auto *button = new CorvaneButton(QStringLiteral("Save"), CorvaneButtonKind::Secondary, &window);
@@ -292,7 +292,7 @@ void TestThemeControls::disabledButtonTakesNoFocus()
     QCOMPARE(button->focusPolicy(), Qt::NoFocus);
 }
 
-void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
+void tst_ThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
 {
     CorvaneButton button(QStringLiteral("Sign in"), CorvaneButtonKind::Primary);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&button);
@@ -301,7 +301,7 @@ void TestThemeControls::buttonTellsAccessibilityItsRoleAndLabel()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Sign in"));
 }
 
-void TestThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
+void tst_ThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
 {
     QTest::addColumn<CorvaneButtonKind>("kind");
     QTest::addColumn<CorvaneBrightness>("brightness");
@@ -325,7 +325,7 @@ void TestThemeControls::buttonKindsTakeTheirLookFromThePalette_data()
     }
 }
 
-void TestThemeControls::buttonKindsTakeTheirLookFromThePalette()
+void tst_ThemeControls::buttonKindsTakeTheirLookFromThePalette()
 {
     QFETCH(CorvaneButtonKind, kind);
     QFETCH(CorvaneBrightness, brightness);
@@ -341,7 +341,7 @@ void TestThemeControls::buttonKindsTakeTheirLookFromThePalette()
     QCOMPARE(button.currentFill().alpha() > 0, hovered.alpha() > 0);
 }
 
-void TestThemeControls::spaceAndEnterActivateEveryClickable_data()
+void tst_ThemeControls::spaceAndEnterActivateEveryClickable_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("key");
@@ -359,7 +359,7 @@ void TestThemeControls::spaceAndEnterActivateEveryClickable_data()
     }
 }
 
-void TestThemeControls::spaceAndEnterActivateEveryClickable()
+void tst_ThemeControls::spaceAndEnterActivateEveryClickable()
 {
     QFETCH(QString, control);
     QFETCH(int, key);
@@ -378,7 +378,7 @@ void TestThemeControls::spaceAndEnterActivateEveryClickable()
         route->pop();
 }
 
-void TestThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
+void tst_ThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("state");
@@ -392,7 +392,7 @@ void TestThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
     QTest::newRow("button, busy") << QStringLiteral("button") << QStringLiteral("busy") << false;
 }
 
-void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
+void tst_ThemeControls::accessibilityPressIgnoresAnInactiveControl()
 {
     QFETCH(QString, control);
     QFETCH(QString, state);
@@ -416,7 +416,7 @@ void TestThemeControls::accessibilityPressIgnoresAnInactiveControl()
         route->pop();
 }
 
-void TestThemeControls::everyControlHasANameAndARole()
+void tst_ThemeControls::everyControlHasANameAndARole()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -466,14 +466,14 @@ void TestThemeControls::everyControlHasANameAndARole()
     CorvaneRoute::closeAll(&window);
 }
 
-void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut_data()
+void tst_ThemeControls::ampersandInATextIsShownAndIsNoShortcut_data()
 {
     QTest::addColumn<QString>("control");
     for (const char *control : {"button", "select", "segment", "sidebar row", "header cell"})
         QTest::newRow(control) << QString::fromLatin1(control);
 }
 
-void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut()
+void tst_ThemeControls::ampersandInATextIsShownAndIsNoShortcut()
 {
     // Texts from the service and from people: "&" is a letter like any other.
     QFETCH(QString, control);
@@ -505,14 +505,14 @@ void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut()
     QCOMPARE(clickable->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
 }
 
-void TestThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
+void tst_ThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
 {
     QTest::addColumn<QString>("control");
     for (const char *control : {"button", "switch", "select", "sidebar row"})
         QTest::newRow(control) << QString::fromLatin1(control);
 }
 
-void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
+void tst_ThemeControls::focusRingShowsOnlyForKeyboardFocus()
 {
     QFETCH(QString, control);
     QWidget window;
@@ -530,7 +530,7 @@ void TestThemeControls::focusRingShowsOnlyForKeyboardFocus()
     QVERIFY(!clickable->showsFocusRing());
 }
 
-void TestThemeControls::switchReportsOnlyUserChanges()
+void tst_ThemeControls::switchReportsOnlyUserChanges()
 {
     QWidget window;
     auto *sw = new CorvaneSwitch(false, &window);
@@ -547,7 +547,7 @@ void TestThemeControls::switchReportsOnlyUserChanges()
     QCOMPARE(changed.size(), 1);
 }
 
-void TestThemeControls::switchIsACheckBoxForAccessibility()
+void tst_ThemeControls::switchIsACheckBoxForAccessibility()
 {
     CorvaneSwitch sw(true);
     sw.setAccessibleName(QStringLiteral("Active"));
@@ -557,7 +557,7 @@ void TestThemeControls::switchIsACheckBoxForAccessibility()
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Active"));
 }
 
-void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice()
+void tst_ThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice()
 {
     QWidget window;
     auto *seg = new CorvaneSegmented({{QStringLiteral("today"), QStringLiteral("Today")},
@@ -580,7 +580,7 @@ void TestThemeControls::segmentedWithUnknownValueSelectsNothingAndReportsAChoice
     QVERIFY(iface->state().selectable);
 }
 
-void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
+void tst_ThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
 {
     QWidget window;
     auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
@@ -599,7 +599,7 @@ void TestThemeControls::selectWithoutMatchingValueShowsChooseAndNoCheckMark()
     CorvaneRoute::routesOf(&window).first()->pop();
 }
 
-void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
+void tst_ThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
 {
     QWidget window;
     auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")},
@@ -622,7 +622,7 @@ void TestThemeControls::selectMenuOpensBelowAtBoxWidthAndReportsTheChoice()
     QVERIFY(CorvaneRoute::routesOf(&window).isEmpty());
 }
 
-void TestThemeControls::obscureFieldStaysSingleLineAndSubmits()
+void tst_ThemeControls::obscureFieldStaysSingleLineAndSubmits()
 {
     QWidget window;
     auto *field = new CorvaneTextField(&window);
@@ -645,7 +645,7 @@ void TestThemeControls::obscureFieldStaysSingleLineAndSubmits()
     QCOMPARE(field->text(), QStringLiteral("pw"));
 }
 
-void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
+void tst_ThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -672,7 +672,7 @@ void TestThemeControls::multiLineFieldInsertsLineBreaksAndGrows()
              4 * QFontMetrics(CorvaneText::body()).lineSpacing() + 4 + 2 * corvane::kFieldPadY);
 }
 
-void TestThemeControls::fieldSetTextDoesNotEmit()
+void tst_ThemeControls::fieldSetTextDoesNotEmit()
 {
     for (int lines : {1, 3}) {
         CorvaneTextField field;
@@ -684,7 +684,7 @@ void TestThemeControls::fieldSetTextDoesNotEmit()
     }
 }
 
-void TestThemeControls::selectableTextKeepsSelectionForTheSameText()
+void tst_ThemeControls::selectableTextKeepsSelectionForTheSameText()
 {
     CorvaneSelectableText text(QStringLiteral("Hello <b>world</b>"));
     QCOMPARE(text.textFormat(), Qt::PlainText);
@@ -698,7 +698,7 @@ void TestThemeControls::selectableTextKeepsSelectionForTheSameText()
 
 QObject *makeThemeControlsTest()
 {
-    return new TestThemeControls;
+    return new tst_ThemeControls;
 }
 
 #include "tst_theme_controls.moc"

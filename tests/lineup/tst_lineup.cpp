@@ -4,6 +4,7 @@
 #include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
 #include "api/api_error.h"
@@ -857,7 +858,7 @@ void tst_Lineup::resetAsksFirst()
     QVERIFY(title && title->text().startsWith(QStringLiteral("Reset ")));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(CorvaneRoute::routesOf(&w.window).isEmpty());
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("ResetChannelNumbers").empty());
 
     QTest::mouseClick(reset, Qt::LeftButton);
@@ -1075,7 +1076,7 @@ void tst_Lineup::oversizedPngIsRefusedBeforeSending()
     state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
     QCOMPARE(dialog.asked, QStringList{QStringLiteral("png")});
     QCOMPARE(banner->text(), QStringLiteral("The file is 586 KB. The limit is 500 KB."));
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("SetLogo").empty());
 
     // A file that cannot be read says so in the same place.
@@ -1149,12 +1150,13 @@ void tst_Lineup::logoAnswerForAnOlderDigestIsDropped_data()
 void tst_Lineup::logoAnswerForAnOlderDigestIsDropped()
 {
     QFETCH(bool, olderFirst);
-    auto *fake = new FakeCareApi;
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
     fake->configuration.set_version(1);
     fake->configuration.set_logo_sha256("first");
     fake->logo.set_png("first");
     fake->hold.insert(QStringLiteral("GetLogo"));
-    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    state::Portal &portal = fixture.portal;
     wait(portal.reload());
     state::ConfigurationController controller(&portal);
     QCOMPARE(fake->held.size(), 1);
@@ -1218,7 +1220,7 @@ void tst_Lineup::turningOffAsksFirstTurningOnDoesNot()
     QTRY_VERIFY(dialogAction(w, 0));
     QTest::mouseClick(dialogAction(w, 0), Qt::LeftButton); // Cancel
     QTRY_VERIFY(toggle->value());
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(5000)).count()));
+    letAppTimePass(std::chrono::milliseconds(5000));
     QVERIFY(s->server.calls("SetChannelActive").empty());
 
     QTest::mouseClick(toggle, Qt::LeftButton);

@@ -191,8 +191,6 @@ private slots:
     void picturesDecodeWhateverTheirFormat_data();
     void picturesDecodeWhateverTheirFormat();
 
-    void screenshots();
-
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
 };
@@ -1142,8 +1140,6 @@ void tst_Mosaic::releasedStillIsFetchedAgainButNeverOlder()
     QCOMPARE(slot->jpeg(), QByteArray("six"));
 }
 
-// Writes the page, each kind of tile, the sheet and the form in both appearances to
-// $MOSAIC_SHOTS (a folder), for a person to look at.
 void tst_Mosaic::picturesDecodeWhateverTheirFormat_data()
 {
     // The reader is named for JPEG bytes (no other image plug-in is loaded); anything else is
@@ -1173,65 +1169,6 @@ void tst_Mosaic::picturesDecodeWhateverTheirFormat()
         QCOMPARE(image.size(), QSize(160, 80)); // covering, cropped to the place
         QVERIFY(qAbs(image.pixelColor(80, 40).red() - 200) < 12);
     }
-}
-
-void tst_Mosaic::screenshots()
-{
-    const QString folder = qEnvironmentVariable("MOSAIC_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set MOSAIC_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
-        Window w(page, {1100, 760});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        const auto tiles = page->grid()->liveTiles();
-        QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
-                                [](auto *t) { return t->stillView()->hasPicture(); }));
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-") + suffix
-                                     + QStringLiteral(".png")));
-        for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
-            auto *tile = page->grid()->tileFor(QLatin1String(id));
-            QVERIFY(tile->grab().save(folder + QStringLiteral("/tile-") + QLatin1String(id) + u'-'
-                                      + suffix + QStringLiteral(".png")));
-        }
-        _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/mosaic-filtered-") + suffix
-                                     + QStringLiteral(".png")));
-        _shared->navigation.reset();
-
-        ui::ChannelSheet *sheet = openSheet(w, *page, QStringLiteral("ch-3"));
-        QVERIFY(sheet);
-        QTRY_VERIFY(sheet->findChild<ui::StillView *>()->hasPicture());
-        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-report")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating());
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/sheet-report-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("channel-close")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(!routeOpen(w));
-
-        auto *form = new ui::ReportForm(_shared->portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
-                                        _shared->portal->channelById(QStringLiteral("ch-1")));
-        Window f(form, {480, 330});
-        f.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        f.window.setAutoFillBackground(true);
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(f.find<QWidget>(QStringLiteral("report-send")), Qt::LeftButton);
-        QTRY_VERIFY(form->done());
-        QVERIFY(f.window.grab().save(folder + QStringLiteral("/form-done-") + suffix
-                                     + QStringLiteral(".png")));
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_Mosaic)

@@ -1,4 +1,5 @@
 // The news controller and page against the development server's real care service on 127.0.0.1.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
@@ -80,7 +81,7 @@ void waitIdle(const NewsController &controller)
 // Nothing more happens within a short while.
 void settle()
 {
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(20000)).count()));
+    corvane::testing::letAppTimePass(std::chrono::milliseconds(20000));
 }
 
 ui::NewsCard *card(const Window &w, const QString &id)
@@ -142,8 +143,6 @@ private slots:
     void topicChipsFilterAndShowTheChoice();
     void choiceWithoutItemsShowsTheNote();
     void firstLoadFailureShowsOnlyTheBanner();
-
-    void screenshots();
 
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
@@ -693,33 +692,6 @@ void tst_News::firstLoadFailureShowsOnlyTheBanner()
     QVERIFY(!shown(w.find<CorvaneEmpty>(QStringLiteral("news-nothing"))));
     QVERIFY(!shown(w.find<QWidget>(QStringLiteral("news-fresh"))));
     QVERIFY(!shown(w.find<QWidget>(QStringLiteral("news-sample"))));
-}
-
-void tst_News::screenshots()
-{
-    const QString folder = qEnvironmentVariable("NEWS_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set NEWS_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        ui::NewsPage *page = new ui::NewsPage(_shared->portal.get());
-        Window w(page, {1000, 900});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        waitIdle(*page->controller());
-        settleLayout(w);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/news-today-") + suffix
-                                     + QStringLiteral(".png")));
-        clickSegment(w.find<CorvaneSegmented>(QStringLiteral("news-tab")), 1);
-        waitIdle(*page->controller());
-        settleLayout(w);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/news-week-") + suffix
-                                     + QStringLiteral(".png")));
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_News)

@@ -3,6 +3,7 @@
 // is in memory: this machine has none.
 #include "fakes/fake_keychain.h"
 #include "fakes/test_certificates.h"
+#include "fakes/wait.h"
 
 #include "api/api_error.h"
 #include "api/grpc_care_api.h"
@@ -33,6 +34,7 @@ using corvane::identity::GrpcIdentityTransport;
 using corvane::identity::IdentitySignIn;
 using corvane::testing::FakeKeychain;
 using corvane::testing::TestCertificates;
+using corvane::testing::wait;
 using corvane::update::UpdateChannel;
 using state::KeychainSessionStore;
 using state::SavedSession;
@@ -49,7 +51,7 @@ const QString kKey = QStringLiteral("session.v1");
 const api::Endpoint kOperatorCare{QStringLiteral("care.corvane.test"), 9600,
                                   QStringLiteral("care.corvane.test")};
 
-// Runs a task that may fail and hands back its ApiError (waitFor cannot carry exceptions).
+// Runs a task that may fail and hands back its ApiError.
 QCoro::Task<std::optional<api::ApiError>> failureOf(QCoro::Task<> task)
 {
     std::optional<api::ApiError> failure;
@@ -63,7 +65,7 @@ QCoro::Task<std::optional<api::ApiError>> failureOf(QCoro::Task<> task)
 
 std::optional<api::ApiError> run(QCoro::Task<> task)
 {
-    return QCoro::waitFor(failureOf(std::move(task)));
+    return wait(failureOf(std::move(task)));
 }
 
 // What a task that fails with any exception says (empty: it did not fail).
@@ -264,7 +266,7 @@ void tst_Session::cleanupTestCase()
 void tst_Session::storeWritesCompactJsonInMemberOrder()
 {
     const KeychainSessionStore store;
-    QCoro::waitFor(store.write({QStringLiteral("nell"), QStringLiteral("t-1"), true}));
+    wait(store.write({QStringLiteral("nell"), QStringLiteral("t-1"), true}));
     QCOMPARE(saved().value_or(QString()),
              QStringLiteral("{\"username\":\"nell\",\"token\":\"t-1\",\"identity\":true}"));
     QVERIFY(_keychain->lastItem);
@@ -281,10 +283,10 @@ void tst_Session::storeKeepsQuotesAndLettersThroughWriteAndRead()
     const SavedSession session{QStringLiteral("Zoë \"Z\" O'Nëil\\"), QStringLiteral("a\"b\\c\nd€"),
                                false};
     const KeychainSessionStore store;
-    QCoro::waitFor(store.write(session));
+    wait(store.write(session));
     QVERIFY(saved().value_or(QString()).startsWith(
         QStringLiteral("{\"username\":\"Zoë \\\"Z\\\" O'Nëil\\\\\",")));
-    const auto back = QCoro::waitFor(store.read());
+    const auto back = wait(store.read());
     QVERIFY(back && *back == session);
 }
 
@@ -312,7 +314,7 @@ void tst_Session::storeReads()
     QFETCH(bool, found);
     QFETCH(bool, identity);
     _keychain->setValue(kAccount, kKey, entry);
-    const auto session = QCoro::waitFor(KeychainSessionStore().read());
+    const auto session = wait(KeychainSessionStore().read());
     QCOMPARE(session.has_value(), found);
     if (found) {
         QCOMPARE(session->username, QStringLiteral("u"));
@@ -336,15 +338,15 @@ void tst_Session::storeSwallowsStorageFailures()
     if (!registered)
         state::KeychainChannel::registerPlugin(nullptr);
     const KeychainSessionStore store;
-    QCoro::waitFor(store.write({QStringLiteral("x"), QStringLiteral("y"), false}));
-    QVERIFY(!QCoro::waitFor(store.read()));
-    QCoro::waitFor(store.clear());
+    wait(store.write({QStringLiteral("x"), QStringLiteral("y"), false}));
+    QVERIFY(!wait(store.read()));
+    wait(store.clear());
     QVERIFY(saved().has_value());
 }
 
 void tst_Session::clearOnAnEmptyKeychainCompletes()
 {
-    QCoro::waitFor(KeychainSessionStore().clear());
+    wait(KeychainSessionStore().clear());
     QCOMPARE(_keychain->removes, 1);
     QVERIFY(!saved());
 }
@@ -447,7 +449,7 @@ void tst_Session::signInRunsOnceAndALateResultChangesNothing()
     QVERIFY(second && second->code == api::ApiError::Aborted);
 
     QVERIFY(!run(_controller->signOut()));
-    const auto late = QCoro::waitFor(std::move(first));
+    const auto late = wait(std::move(first));
 
     QVERIFY(late && late->code == api::ApiError::Cancelled);
     QCOMPARE(_controller->state(), SessionState::SignedOut);
@@ -464,7 +466,7 @@ void tst_Session::controllerGoneWhileSigningIn()
     QSignalSpy changed(_controller.get(), &SessionController::changed);
     auto pending = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
     _controller.reset();
-    const auto failure = QCoro::waitFor(std::move(pending));
+    const auto failure = wait(std::move(pending));
     QVERIFY(failure && failure->code == api::ApiError::Cancelled);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!saved());
@@ -489,7 +491,7 @@ void tst_Session::anAttemptThatThrowsLetsTheNextOneRun()
               true});
     _factoryFailures = 1;
 
-    const QString what = QCoro::waitFor(whatOf(attempt(kind)));
+    const QString what = wait(whatOf(attempt(kind)));
     QVERIFY(kind == QLatin1String("restore") || what == QLatin1String("no channel"));
     QCOMPARE(_controller->state(), SessionState::SignedOut);
 
@@ -592,7 +594,7 @@ void tst_Session::restore()
         _server->setFault("GetOverview", Fault{faultCode, "down", 0});
     QSignalSpy changed(_controller.get(), &SessionController::changed);
 
-    QCoro::waitFor(_controller->restore());
+    wait(_controller->restore());
 
     QCOMPARE(_controller->state(), state);
     QVERIFY(!_controller->restoring());
@@ -610,11 +612,11 @@ void tst_Session::tryAgainAfterUnreachableOpensTheSession()
     save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
           true});
     _server->setFault("GetOverview", Fault{14, "down", 0});
-    QCoro::waitFor(_controller->restore());
+    wait(_controller->restore());
     QCOMPARE(_controller->state(), SessionState::Unreachable);
 
     _server->clearFaults();
-    QCoro::waitFor(_controller->restore());
+    wait(_controller->restore());
     QCOMPARE(_controller->state(), SessionState::SignedIn);
     QVERIFY(!_controller->unreachable());
 }
@@ -623,10 +625,10 @@ void tst_Session::signInAgainDiscardsTheSavedSession()
 {
     save({QStringLiteral("nell"), QStringLiteral("whatever"), true});
     _server->setFault("GetOverview", Fault{14, "down", 0});
-    QCoro::waitFor(_controller->restore());
+    wait(_controller->restore());
     QCOMPARE(_controller->state(), SessionState::Unreachable);
 
-    QCoro::waitFor(_controller->discardSaved());
+    wait(_controller->discardSaved());
     QCOMPARE(_controller->state(), SessionState::SignedOut);
     QVERIFY(!_controller->unreachable());
     QVERIFY(!saved());
@@ -637,7 +639,7 @@ void tst_Session::devModeRestoresNothing()
     _controller->setEndpoint({QStringLiteral("localhost"), _server->port(), QString()});
     save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
           true});
-    QCoro::waitFor(_controller->restore());
+    wait(_controller->restore());
     QCOMPARE(_controller->state(), SessionState::SignedOut);
     QCOMPARE(_keychain->reads, 0);
 }
@@ -662,7 +664,7 @@ void tst_Session::signOut()
     } else {
         save({QStringLiteral("nell"), QString::fromStdString(_server->issueToken(account("nell"))),
               false});
-        QCoro::waitFor(_controller->restore());
+        wait(_controller->restore());
     }
     QCOMPARE(_controller->state(), SessionState::SignedIn);
     QTRY_VERIFY(saved());
@@ -695,7 +697,7 @@ void tst_Session::aKeychainThatCannotAnswerHoldsNoSession()
 
     auto signingIn = failureOf(_controller->signIn(QStringLiteral("nell"), kPassword, QString()));
     QTRY_COMPARE(_controller->state(), SessionState::SignedIn);
-    QVERIFY(!QCoro::waitFor(std::move(signingIn)));
+    QVERIFY(!wait(std::move(signingIn)));
     QVERIFY(!saved()); // still being written
 
     QVERIFY(!run(_controller->signOut())); // waits no longer than its bound
@@ -706,7 +708,7 @@ void tst_Session::aKeychainThatCannotAnswerHoldsNoSession()
     QTRY_COMPARE(_keychain->removes, 1);
     QCOMPARE(_keychain->writes, 1);
     QVERIFY(!saved());
-    QVERIFY(!QCoro::waitFor(KeychainSessionStore().read()));
+    QVERIFY(!wait(KeychainSessionStore().read()));
 }
 
 void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
@@ -721,9 +723,9 @@ void tst_Session::expiryFromSeveralCallsClosesTheSessionOnce()
     auto a = overviewCode(careApi);
     auto b = overviewCode(careApi);
     auto c = overviewCode(careApi);
-    QCOMPARE(QCoro::waitFor(std::move(a)), 16);
-    QCOMPARE(QCoro::waitFor(std::move(b)), 16);
-    QCOMPARE(QCoro::waitFor(std::move(c)), 16);
+    QCOMPARE(wait(std::move(a)), 16);
+    QCOMPARE(wait(std::move(b)), 16);
+    QCOMPARE(wait(std::move(c)), 16);
 
     QTRY_COMPARE(_controller->state(), SessionState::SignedOut);
     QTRY_VERIFY(!saved());

@@ -94,8 +94,6 @@ private slots:
     void healthChangeUnderAFilterMovesTheChannelOutAndIn();
     void tileSheetAndCountsShowTheNewRecord();
     void burstForOneTicketUpdatesItsRow();
-
-    void screenshots();
 };
 
 void tst_Events::initTestCase()
@@ -288,50 +286,6 @@ void tst_Events::burstForOneTicketUpdatesItsRow()
     s.portal->applyEvent(created);
     QTRY_VERIFY(table->hasRow(QStringLiteral("T-NEW")));
     QCOMPARE(s.portal->tickets().first()->id(), "T-NEW");
-}
-
-// Writes the mosaic and the connection page after a burst of events, with the sheet of a channel
-// that went off air open, in both appearances, to $EVENT_SHOTS (a folder), for a person to look
-// at.
-void tst_Events::screenshots()
-{
-    const QString folder = qEnvironmentVariable("EVENT_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set EVENT_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        Session s;
-        QTRY_VERIFY(s.portal->loaded());
-        auto *both = new QWidget;
-        auto *row = new QHBoxLayout(both);
-        auto *mosaic = new ui::MosaicPage(s.portal.get(), &s.navigation);
-        row->addWidget(mosaic, 3);
-        row->addWidget(new ui::StatusPage(s.portal.get(), &s.navigation), 2);
-        Window w(both, {1600, 800});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        for (int i = 1; i <= 12; ++i)
-            QVERIFY(s.server.setChannelHealth("ch-" + std::to_string(i),
-                                              i % 3 ? care::HEALTH_DEGRADED : care::HEALTH_OFF_AIR,
-                                              "Seen by the burst."));
-        QTRY_COMPARE(mosaic->grid()->tileFor(QStringLiteral("ch-3"))->frame(), TileFrame::OffAir);
-        QTRY_VERIFY(picturesArrived(mosaic));
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/events-") + suffix
-                                     + QStringLiteral(".png")));
-        QTest::mouseClick(mosaic->grid()->tileFor(QStringLiteral("ch-3")), Qt::LeftButton);
-        auto *sheet = w.window.findChild<ui::ChannelSheet *>();
-        QVERIFY(sheet);
-        QVERIFY(s.server.setChannelHealth("ch-3", care::HEALTH_DEGRADED, "Better, not well."));
-        QTRY_COMPARE(sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"))->text(),
-                     QStringLiteral("Having problems"));
-        QTRY_VERIFY(!CorvaneRoute::of(sheet)->isAnimating()); // opened
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/events-sheet-") + suffix
-                                     + QStringLiteral(".png")));
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_Events)

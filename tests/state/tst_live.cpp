@@ -1,8 +1,7 @@
 // The portal and its live watch against the development server's real services.
 #include "fakes/app_time.h"
-#include "fakes/wait.h"
+#include "fakes/signed_in_session.h"
 
-#include "api/grpc_care_api.h"
 #include "state/portal.h"
 #include "state/timing.h"
 #include "state/watch_controller.h"
@@ -23,8 +22,6 @@ using corvane::testing::letAppTimePass;
 
 namespace {
 
-const QString kDevToken = QStringLiteral("dev:Nell Ostrand:network-owner@demo-b");
-
 devserver::DevServerOptions options(int firstEventMs)
 {
     devserver::DevServerOptions o;
@@ -33,23 +30,7 @@ devserver::DevServerOptions options(int firstEventMs)
     return o;
 }
 
-struct Session {
-    int expired = 0;
-    std::unique_ptr<Portal> portal;
-
-    Session(int port, const QString &token = kDevToken)
-    {
-        auto client = std::make_unique<api::GrpcCareApi>(QByteArray(),
-                                                         api::Endpoint{QStringLiteral("127.0.0.1"),
-                                                                       port,
-                                                                       {}},
-                                                         [this] { ++expired; });
-        client->setToken(token);
-        portal = std::make_unique<Portal>(std::move(client), [this] { ++expired; });
-        portal->start();
-    }
-    WatchController *watch() const { return portal->watcher(); }
-};
+using Session = corvane::testing::SignedInSession;
 
 size_t loads(const devserver::DevServer &server)
 {

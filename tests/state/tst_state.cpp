@@ -2,6 +2,7 @@
 #include "fakes/app_time.h"
 #include "fakes/wait.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 
 #include "state/bundles_controller.h"
 #include "state/portal.h"
@@ -95,11 +96,7 @@ api::Shared<care::Still> still(qint64 version, const QByteArray &jpeg)
     return s;
 }
 
-struct PortalFixture {
-    FakeCareApi *api = new FakeCareApi;
-    int expired = 0;
-    Portal portal{std::unique_ptr<api::CareApi>(api), [this] { ++expired; }};
-};
+using PortalFixture = corvane::testing::FakePortal;
 
 } // namespace
 

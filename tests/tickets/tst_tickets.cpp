@@ -4,6 +4,7 @@
 #include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
 #include "api/endpoint.h"
@@ -146,8 +147,6 @@ private slots:
     void higherVersionListedWhileBusyReloadsAfterTheChange();
     void goneDetailDropsItsPendingLoad_data();
     void goneDetailDropsItsPendingLoad();
-
-    void screenshots();
 
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
@@ -619,9 +618,9 @@ void tst_Tickets::failedLoadShowsTheError()
 
 void tst_Tickets::olderRepliesAreDropped()
 {
-    auto api = std::make_unique<FakeCareApi>();
-    FakeCareApi *fake = api.get();
-    state::Portal portal(std::move(api), [] {});
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
+    state::Portal &portal = fixture.portal;
     fake->holdTickets = true;
     state::TicketDetailController controller(&portal, QStringLiteral("T-1"));
     controller.load();
@@ -662,10 +661,10 @@ void tst_Tickets::olderRepliesAreDropped()
 
 void tst_Tickets::onlyAHigherListVersionReloads()
 {
-    auto api = std::make_unique<FakeCareApi>();
-    FakeCareApi *fake = api.get();
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
+    state::Portal &portal = fixture.portal;
     *fake->tickets.add_tickets() = *ticketWith("T-1", 3);
-    state::Portal portal(std::move(api), [] {});
     wait(portal.reload());
     fake->holdTickets = true;
     state::TicketDetailController controller(&portal, QStringLiteral("T-1"));
@@ -696,10 +695,10 @@ void tst_Tickets::onlyAHigherListVersionReloads()
 
 void tst_Tickets::higherVersionListedWhileBusyReloadsAfterTheChange()
 {
-    auto api = std::make_unique<FakeCareApi>();
-    FakeCareApi *fake = api.get();
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
+    state::Portal &portal = fixture.portal;
     *fake->tickets.add_tickets() = *ticketWith("T-1", 3);
-    state::Portal portal(std::move(api), [] {});
     wait(portal.reload());
     fake->holdTickets = true;
     state::TicketDetailController controller(&portal, QStringLiteral("T-1"));
@@ -741,10 +740,10 @@ void tst_Tickets::goneDetailDropsItsPendingLoad_data()
 void tst_Tickets::goneDetailDropsItsPendingLoad()
 {
     QFETCH(bool, deleted);
-    auto api = std::make_unique<FakeCareApi>();
-    FakeCareApi *fake = api.get();
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
+    state::Portal &portal = fixture.portal;
     *fake->tickets.add_tickets() = *ticketWith("T-1", 1);
-    state::Portal portal(std::move(api), [] {});
     wait(portal.reload());
     fake->holdTickets = true;
     auto *controller = new state::TicketDetailController(&portal, QStringLiteral("T-1"));
@@ -767,35 +766,6 @@ void tst_Tickets::goneDetailDropsItsPendingLoad()
     QVERIFY(!controller->ticket());
     QVERIFY(controller->loading()); // left as it was
     delete controller;
-}
-
-void tst_Tickets::screenshots()
-{
-    const QString folder = qEnvironmentVariable("TICKETS_SHOTS");
-    if (folder.isEmpty())
-        QSKIP("set TICKETS_SHOTS to a folder to write the screenshots");
-    QDir().mkpath(folder);
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
-        CorvaneTheme::setBrightnessOverride(brightness);
-        const QString suffix = brightness == CorvaneBrightness::Light ? QStringLiteral("light")
-                                                                      : QStringLiteral("dark");
-        auto *page = new ui::TicketsPage(_shared->portal.get(), &_shared->navigation);
-        Window w(page, {1200, 760});
-        w.window.setPalette(CorvaneTheme::qtPalette(CorvaneTheme::palette()));
-        w.window.setAutoFillBackground(true);
-        page->select(QStringLiteral("T-1001"));
-        QTRY_VERIFY(page->detail() && page->detail()->controller()->ticket());
-        QTest::qWait(100);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/tickets-") + suffix
-                                     + QStringLiteral(".png")));
-        page->setOpenOnly(false);
-        page->select(QStringLiteral("T-1005"));
-        QTRY_VERIFY(page->detail()->controller()->ticket());
-        QTest::qWait(100);
-        QVERIFY(w.window.grab().save(folder + QStringLiteral("/tickets-resolved-") + suffix
-                                     + QStringLiteral(".png")));
-    }
-    CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
 }
 
 QTEST_MAIN(tst_Tickets)

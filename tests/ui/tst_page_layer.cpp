@@ -1,6 +1,7 @@
 // The pieces every page is made of: what the portal follower tells which view, rows kept by key,
 // and the section page's placeholder.
 #include "fakes/fake_care_api.h"
+#include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
 #include "state/news_controller.h"
@@ -216,7 +217,8 @@ void tst_PageLayer::followerTellsEachViewWhatMoved()
     QFETCH(QString, notification);
     QFETCH(QStringList, expected);
 
-    auto *fake = new FakeCareApi;
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
     for (const char *id : {"a", "b", "c"})
         *fake->channels.add_channels() = channel(id, int(id[0] - 'a') + 1);
     auto *bundle = fake->bundles.add_bundles();
@@ -225,7 +227,7 @@ void tst_PageLayer::followerTellsEachViewWhatMoved()
     fake->configuration.set_version(1);
     fake->connection.set_summary("fine");
     fake->tickets.add_tickets()->set_id("t1");
-    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    state::Portal &portal = fixture.portal;
     corvane::testing::wait(portal.reload());
     Views views(&portal);
     QSignalSpy changed(&portal, &state::Portal::changed);
@@ -266,7 +268,8 @@ void tst_PageLayer::followerTellsEachViewWhatMoved()
 
 void tst_PageLayer::followerTellsNoRecordBeforeTheFirstLoad()
 {
-    state::Portal portal(std::make_unique<FakeCareApi>(), [] {});
+    corvane::testing::FakePortal fixture;
+    state::Portal &portal = fixture.portal;
     PortalFollower follower(&portal, PortalFollower::Channels | PortalFollower::Tickets);
     QList<PortalChange> changes;
     connect(&follower, &PortalFollower::changed, this,
@@ -362,11 +365,12 @@ void tst_PageLayer::keyedRowsReuseTheRowOfAKey()
 
 void tst_PageLayer::sectionPageUpdatesContentOnlyWhenThereIsSome()
 {
-    auto *fake = new FakeCareApi;
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
     fake->failNext.insert_or_assign(QStringLiteral("GetOverview"),
                                     api::ApiError(api::ApiError::Unavailable,
                                                   QStringLiteral("The service is away.")));
-    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    state::Portal &portal = fixture.portal;
     CountingPage page(&portal);
     auto *placeholder = page.findChild<CorvaneEmpty *>(QStringLiteral("counting-placeholder"));
     QVERIFY(placeholder);
@@ -402,8 +406,9 @@ void tst_PageLayer::pagesShowExactlyTheLastList()
 {
     QFETCH(int, list);
     const KeyedList keyed = keyedLists().at(list);
-    auto *fake = new FakeCareApi;
-    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    corvane::testing::FakePortal fixture;
+    FakeCareApi *fake = fixture.api;
+    state::Portal &portal = fixture.portal;
     // Two items with one id and one without, then another list.
     keyed.setReply(*fake, texts({"x", "x", ""}));
     corvane::testing::wait(portal.reload());

@@ -114,7 +114,7 @@ void tst_Update::verifySteps()
         key = QString::fromLatin1(QByteArray(31, 'k').toBase64());
     const ManifestVerifier verifier({{QStringLiteral("apps-1"), key}});
     try {
-        const Manifest manifest = finish(verifier.verify(QString::fromUtf8(body)));
+        const Manifest manifest = wait(verifier.verify(QString::fromUtf8(body)));
         QCOMPARE(QString(), message);
         QCOMPARE(manifest.seq, 7);
         QVERIFY(manifest.apps.contains("corvane-network"));
@@ -351,7 +351,7 @@ void tst_Update::manifestSizeLimit()
     auto updater = makeUpdater();
     QString body;
     try {
-        body = finish(updater->_httpGet(_store->url(QStringLiteral("/big.json"))));
+        body = wait(updater->_httpGet(_store->url(QStringLiteral("/big.json"))));
     } catch (const UpdateException &e) {
         QCOMPARE(e.message, message);
         return;

@@ -196,19 +196,19 @@ void tst_Update::rollbackIsRefused()
 {
     auto updater = makeUpdater();
     publish(42, 11);
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(updater->error(), std::nullopt);
     QCOMPARE(SeqStore(updater->directory()).highest(), 42);
 
     publish(41, 12);
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(updater->error().value_or(QString()),
              QStringLiteral(
                  "The update manifest is older than one already seen (41 < 42); it was refused."));
     QCOMPARE(updater->decision().release->build, 11); // the earlier decision stays
 
     publish(42, 12);
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(updater->error(), std::nullopt);
     QCOMPARE(updater->decision().release->build, 12);
     QCOMPARE(SeqStore(updater->directory()).highest(), 42);
@@ -218,7 +218,7 @@ void tst_Update::malformedEntryDoesNotStoreSeq()
 {
     auto updater = makeUpdater();
     publish(5, 11, QStringLiteral("x"), json{{"latest", {{"zip_size", 0}}}});
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(updater->error().value_or(QString()),
              QStringLiteral("The release has no valid size."));
     QCOMPARE(SeqStore(updater->directory()).highest(), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/wait.h"
 #include "test_store.h"
 #include "updater.h"
 
@@ -9,8 +10,6 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
-#include <type_traits>
 #include <memory>
 
 // Inside coroutines: QVERIFY/QCOMPARE `return`, which a coroutine cannot.
@@ -19,6 +18,8 @@
         if (!QTest::qVerify(static_cast<bool>(cond), #cond, "", __FILE__, __LINE__)) \
             co_return; \
     } while (false)
+
+using corvane::testing::wait;
 
 class tst_Update : public QObject {
     Q_OBJECT
@@ -115,48 +116,13 @@ public:
     int _quits = 0;
 };
 
-namespace detail {
-struct Caught {
-    std::exception_ptr error; // a Task cannot hold an exception_ptr itself
-};
-template<typename T, typename Out>
-QCoro::Task<Caught> catching(QCoro::Task<T> task, Out *out)
-{
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            out->emplace(co_await std::move(task));
-    } catch (...) {
-        co_return Caught{std::current_exception()};
-    }
-    co_return Caught{};
-}
-} // namespace detail
-
-// QCoro::waitFor for tasks that may throw (QCoro 0.8's waitFor never returns from a failed task).
-template<typename T>
-T finish(QCoro::Task<T> task)
-{
-    if constexpr (std::is_void_v<T>) {
-        int unused = 0;
-        if (auto e = QCoro::waitFor(detail::catching(std::move(task), &unused)).error)
-            std::rethrow_exception(e);
-    } else {
-        std::optional<T> out;
-        if (auto e = QCoro::waitFor(detail::catching(std::move(task), &out)).error)
-            std::rethrow_exception(e);
-        return std::move(*out);
-    }
-}
-
 // Runs a task to its end; its failure's message, "other: ..." for a failure of no known kind,
 // or the empty text.
 template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
-        finish(std::move(task));
+        wait(std::move(task));
     } catch (const corvane::update::UpdateFailure &e) {
         return e.message;
     } catch (const std::exception &e) {

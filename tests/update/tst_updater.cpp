@@ -67,7 +67,7 @@ void tst_Update::userCheckWhenCurrentShowsUpToDate()
     publish(1, 10);
     Screen screen(updater.get());
     QVERIFY(!screen.cardShown());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QVERIFY(screen.cardShown());
     QCOMPARE(textOf(screen.card("update-info")),
              QStringLiteral("Corvane Network is up to date (Version 1.0.0 Beta (10))."));
@@ -81,12 +81,12 @@ void tst_Update::failedBackgroundCheckShowsNothing()
 {
     auto updater = makeUpdater(QStringLiteral("/missing.json"));
     Screen screen(updater.get());
-    finish(updater->checkAtLaunch());
+    wait(updater->checkAtLaunch());
     QCOMPARE(updater->phase(), UpdatePhase::Idle);
     QCOMPARE(updater->error(), std::nullopt);
     QVERIFY(!screen.cardShown());
 
-    finish(updater->checkNow()); // the same failure, asked for, is shown
+    wait(updater->checkNow()); // the same failure, asked for, is shown
     QCOMPARE(textOf(screen.card("update-error")), QStringLiteral("The update store answered 404."));
 }
 
@@ -95,7 +95,7 @@ void tst_Update::laterHidesOfferUntilUserCheck()
     auto updater = makeUpdater();
     publish(1, 11, QStringLiteral("Faster start."));
     Screen screen(updater.get());
-    finish(updater->checkAtLaunch());
+    wait(updater->checkAtLaunch());
     QVERIFY(screen.cardShown());
     QCOMPARE(textOf(screen.card("update-title")),
              QStringLiteral("Corvane Network 1.0.1 is available"));
@@ -111,13 +111,13 @@ void tst_Update::laterHidesOfferUntilUserCheck()
 
     click(screen.card("update-later"));
     QVERIFY(!screen.cardShown());
-    finish(updater->checkAtLaunch()); // a background check for the same release
+    wait(updater->checkAtLaunch()); // a background check for the same release
     QVERIFY(!screen.cardShown());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QVERIFY(screen.cardShown());
     click(screen.card("update-later"));
     publish(2, 12);
-    finish(updater->checkAtLaunch()); // a newer release is offered again
+    wait(updater->checkAtLaunch()); // a newer release is offered again
     QVERIFY(screen.cardShown());
     QCOMPARE(textOf(screen.card("update-title")),
              QStringLiteral("Corvane Network 1.0.2 is available"));
@@ -131,7 +131,7 @@ void tst_Update::locationProblemDisablesUpdate()
     });
     publish(1, 11);
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     const QString move = QStringLiteral(
         "Move Corvane Network to Applications first, then open it from there.");
     QCOMPARE(textOf(screen.card("update-location")), move);
@@ -157,7 +157,7 @@ void tst_Update::locationProbedOncePerCheck()
     auto updater = makeUpdater();
     publish(1, 11);
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QVERIFY(enabled(screen.card("update-now")));
 
     // The app's folder goes away: refreshes of the screens (one per downloaded chunk) do not
@@ -168,7 +168,7 @@ void tst_Update::locationProbedOncePerCheck()
     QVERIFY(!shown(screen.card("update-location")));
     QVERIFY(enabled(screen.card("update-now")));
 
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(textOf(screen.card("update-location")),
              QStringLiteral(
                  "Move Corvane Network to Applications first, then open it from there."));
@@ -193,7 +193,7 @@ void tst_Update::keysPressOnlyEnabledButtons()
     });
     publish(1, 11);
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QWidget *now = screen.card("update-now");
     QVERIFY(shown(now) && !now->isEnabled());
     QTest::keyClick(now, Qt::Key(key));
@@ -301,7 +301,7 @@ void tst_Update::installRunsToHandOffAndQuits()
     });
     publish(1, 11);
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
 
     QStringList progress;
     bool buttonsDuringWork = false;
@@ -332,7 +332,7 @@ void tst_Update::downloadCanBeCancelled()
     publish(1, 11);
     _store->setRoute(QStringLiteral("/archive.zip"), {200, _archive, HttpsStore::Mode::Trickle});
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
 
     // An optional update: the card offers Cancel under the progress; Cancel returns to the offer.
     click(screen.card("update-now"));
@@ -367,7 +367,7 @@ void tst_Update::failedInstallReturnsToOffer()
     publish(1, 11);
     _tools->failWith(QStringLiteral("codesign"), "code object is not signed at all\n");
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     for (int attempt = 1; attempt <= 2; ++attempt) {
         click(screen.card("update-now"));
         QTRY_COMPARE(updater->phase(), UpdatePhase::Idle);
@@ -388,8 +388,8 @@ void tst_Update::helperThatCannotStartKeepsAppOpen()
         o.tools.shell = QStringLiteral("/nonexistent/sh");
     });
     publish(1, 11);
-    finish(updater->checkNow());
-    finish(updater->installNow());
+    wait(updater->checkNow());
+    wait(updater->installNow());
     QCOMPARE(updater->phase(), UpdatePhase::Idle);
     QVERIFY2(updater->error().value_or(QString()).startsWith(
                  QStringLiteral("The update failed: the update helper could not be started")),
@@ -408,7 +408,7 @@ void tst_Update::withoutSelfInstallSaysHowToGetIt()
     });
     publish(1, 11);
     Screen screen(updater.get());
-    finish(updater->checkNow());
+    wait(updater->checkNow());
     QCOMPARE(textOf(screen.card("update-title")),
              QStringLiteral("Corvane Network 1.0.1 is available"));
     QCOMPARE(textOf(screen.card("update-how")),
@@ -419,7 +419,7 @@ void tst_Update::withoutSelfInstallSaysHowToGetIt()
     QVERIFY(!shown(screen.card("update-location")));
     QVERIFY(enabled(screen.card("update-later")));
 
-    finish(updater->installNow()); // not reachable from the screens; refused all the same
+    wait(updater->installNow()); // not reachable from the screens; refused all the same
     QVERIFY(updater->error().value_or(QString()).startsWith(QStringLiteral("This copy cannot")));
     QCOMPARE(_store->hits(QStringLiteral("/archive.zip")), 0);
     updater->clearInfoAndError();

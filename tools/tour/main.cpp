@@ -2,8 +2,11 @@
 // this process, signs in with the development identity and saves the sign-in screen, the shell on
 // every section, the line-up and figures pages in their states, the week's news, assistant answers
 // (one failed half-way), a ticket's detail, the connection when stale and when the certificate ran
-// out, the menus and the session-ended notice, in light and dark, as PNGs in DIR.
+// out, the menus and the session-ended notice, in light and dark, as PNGs in DIR; then pages on
+// their own in states the walk does not reach (page_shots.h), as PNGs in DIR/pages.
 // Runs offscreen (-platform offscreen) or under any display.
+#include "page_shots.h"
+
 #include "api/grpc_care_api.h"
 #include "state/bundles_controller.h"
 #include "state/navigation.h"
@@ -422,8 +425,13 @@ int main(int argc, char **argv)
     Tour tour(dir, port);
     tour._server = &server;
     bool ok = true;
-    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark})
+    for (const auto brightness : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
         ok &= tour.run(brightness);
+        CorvaneTheme::setBrightnessOverride(brightness);
+        ok &= tourPages(dir + QStringLiteral("/pages"), brightness == CorvaneBrightness::Dark
+                                                            ? QStringLiteral("dark")
+                                                            : QStringLiteral("light"));
+    }
     server.stop();
     return ok ? 0 : 1;
 }
