@@ -169,7 +169,7 @@ QCoro::Task<Shared<care::Activations>> FakeCareApi::getActivations(care::Activat
 QCoro::Task<Shared<care::Analytics>> FakeCareApi::getAnalytics(care::AnalyticsPeriod,
                                                                care::AnalyticsGroup, QString)
 {
-    return reply(QStringLiteral("GetAnalytics"), care::Analytics());
+    return reply(QStringLiteral("GetAnalytics"), analytics);
 }
 QCoro::Task<Shared<care::Benchmarks>> FakeCareApi::getBenchmarks()
 {

@@ -67,6 +67,7 @@ public:
     // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
 
+    care::Analytics analytics;         // the reply of every getAnalytics()
     care::NewsList news;               // the reply of every listNews()
     care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
     care::Assistant assistant;         // the reply of every getAssistant()

@@ -1,6 +1,7 @@
 // Insight: the activations and analytics controllers, their chart data, the chart painters and
 // both pages, against the development server's real care service on 127.0.0.1.
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "controls/corvane_badge.h"
@@ -28,11 +29,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
+#include <limits>
 
 namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
@@ -155,6 +159,82 @@ public:
 private:
     QString _path;
 };
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A portal (never started) over the in-memory care client: the analytics page shows what the
+// test puts in `api->analytics`.
+struct FakePortal {
+    corvane::testing::FakeCareApi *api;
+    state::Portal portal;
+    FakePortal()
+        : FakePortal(std::make_unique<corvane::testing::FakeCareApi>())
+    {}
+
+private:
+    explicit FakePortal(std::unique_ptr<corvane::testing::FakeCareApi> client)
+        : api(client.get())
+        , portal(std::move(client), [] {})
+    {}
+};
+
+struct ViewingRow {
+    const char *key;
+    const char *label;
+    double hours;
+};
+
+care::Analytics viewing(std::initializer_list<ViewingRow> rows)
+{
+    care::Analytics a;
+    for (const ViewingRow &r : rows) {
+        auto *row = a.add_rows();
+        row->set_key(r.key);
+        row->set_label(r.label);
+        row->set_hours_watched(r.hours);
+        row->set_homes(7);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto *p = a.add_total();
+        setAt(p->mutable_at(), kStart + i * kDaySeconds);
+        p->set_hours_watched(i == 1 ? kNaN : 10.0 * (i + 1));
+    }
+    return a;
+}
+
+QList<QByteArray> fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The texts of the labels shown inside `root`, in the order of the widget tree.
+QStringList shownTexts(const QWidget *root, const QWidget *window)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(window))
+            texts << label->text();
+    }
+    return texts;
+}
+
+// The widgets keyed exactly `key` under `root`, shown or not.
+int keyed(const QWidget *root, const QString &key)
+{
+    int n = 0;
+    for (const QWidget *widget : root->findChildren<QWidget *>(key, Qt::FindChildrenRecursively))
+        n += widget->objectName() == key;
+    return n;
+}
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace google::protobuf {
 class Timestamp;
@@ -16,6 +17,12 @@ class ApiError;
 }
 
 namespace corvane::ui {
+
+// A text of a record (UTF-8) as a QString: names, labels, keys and ids from the service.
+inline QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
 
 // Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);

@@ -33,11 +33,6 @@ const QMargins kPanelPadding(14, 12, 14, 12);
 
 const QString kDot = QStringLiteral("  ·  ");
 
-QString text(const std::string &value)
-{
-    return QString::fromStdString(value);
-}
-
 QString dayMonth(const QDate &date)
 {
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM"));
