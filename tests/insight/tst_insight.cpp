@@ -295,6 +295,9 @@ private slots:
     void analyticsTableHeight();
     void analyticsPageFollowsTheGroupingItShows();
     void analyticsTableKeepsItsSortAcrossPortalChanges();
+    void activationsPageSaysNonFiniteFiguresInWords_data();
+    void activationsPageSaysNonFiniteFiguresInWords();
+    void analyticsPageSaysNonFiniteFiguresInWords();
 
     // Export.
     void csvText_data();
@@ -327,6 +330,9 @@ void tst_Insight::niceMax_data()
     QTest::newRow("120") << 120.0 << 200.0;
     QTest::newRow("1000 exactly") << 1000.0 << 1000.0;
     QTest::newRow("2001") << 2001.0 << 5000.0;
+    QTest::newRow("infinity") << kInf << 1.0;
+    QTest::newRow("minus infinity") << -kInf << 1.0;
+    QTest::newRow("NaN") << kNaN << 1.0;
 }
 
 void tst_Insight::niceMax()
@@ -453,6 +459,19 @@ void tst_Insight::figureTexts_data()
         << trend(-0.4, 10.2, 10.6)
         << QStringLiteral("Lately your network is growing by about 0 homes a month: 10 new and 11 "
                           "leaving each month.");
+    QTest::newRow("percent of NaN") << ui::percentText(kNaN) << QStringLiteral("not available");
+    QTest::newRow("percent of infinity")
+        << ui::percentText(kInf) << QStringLiteral("not available");
+    QTest::newRow("share of NaN") << ui::shareText(kNaN) << QStringLiteral("not available");
+    QTest::newRow("benchmark of minus infinity")
+        << ui::benchmarkValue(QStringLiteral("%"), -kInf) << QStringLiteral("not available");
+    QTest::newRow("hours of NaN") << ui::hoursText(kNaN) << QStringLiteral("n/a");
+    QTest::newRow("hours of infinity") << ui::hoursText(kInf) << QStringLiteral("n/a");
+    QTest::newRow("trend of NaN") << trend(kNaN, 10, 10)
+                                  << QStringLiteral(
+                                         "There is not enough history yet to show a trend.");
+    QTest::newRow("trend of infinity")
+        << trend(1, kInf, 10) << QStringLiteral("There is not enough history yet to show a trend.");
     QTest::newRow("trend shrinking")
         << trend(-1234.6, 10, 1244.6)
         << QStringLiteral("Lately your network is shrinking by about 1,235 homes a month: 10 new "
@@ -1134,6 +1153,123 @@ void tst_Insight::analyticsTableKeepsItsSortAcrossPortalChanges()
     QVERIFY(page->table()->selected().isEmpty());
 }
 
+void tst_Insight::activationsPageSaysNonFiniteFiguresInWords_data()
+{
+    QTest::addColumn<int>("figure");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // empty: the element is not shown
+    QTest::newRow("growth a month NaN")
+        << 0 << QStringLiteral("act-growth") << QStringLiteral("Not available");
+    QTest::newRow("growth over the period infinite")
+        << 1 << QStringLiteral("act-change") << QStringLiteral("{net} homes in the last 30 days");
+    QTest::newRow("churn NaN") << 2 << QStringLiteral("act-churn")
+                               << QStringLiteral("Not available");
+    QTest::newRow("trend: net a month minus infinity")
+        << 3 << QStringLiteral("act-trend-text") << QString();
+    QTest::newRow("benchmark values NaN")
+        << 4 << QStringLiteral("bench-text-{metric}")
+        << QStringLiteral("You not available  ·  middle not available  ·  middle half not "
+                          "available to not available");
+    QTest::newRow("7-day averages NaN")
+        << 5 << QStringLiteral("legend-new-average") << QStringLiteral("");
+}
+
+void tst_Insight::activationsPageSaysNonFiniteFiguresInWords()
+{
+    QFETCH(int, figure);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    Session session(24, 4, [&](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        switch (figure) {
+        case 0:
+            a.set_growth_pct_per_month(kNaN);
+            break;
+        case 1:
+            a.set_growth_pct(kInf);
+            break;
+        case 2:
+            a.set_churn_pct_per_month(kNaN);
+            break;
+        case 3:
+            a.mutable_trend()->set_net_per_month(-kInf);
+            break;
+        case 4: {
+            auto *row = data.benchmarks.mutable_rows(0);
+            row->set_own(kNaN);
+            row->set_cohort_median(kInf);
+            row->set_cohort_p25(-kInf);
+            row->set_cohort_p75(kNaN);
+            break;
+        }
+        default:
+            for (auto &rate : *a.mutable_trend()->mutable_avg7()) {
+                rate.set_added_per_day(kNaN);
+                rate.set_removed_per_day(kInf);
+            }
+            break;
+        }
+    });
+    const care::Activations figures = session.server.data().activations.at(
+        care::ACTIVATIONS_PERIOD_DAYS_30);
+    const QString metric = QString::fromStdString(session.server.data().benchmarks.rows(0).metric());
+    auto *page = new ui::ActivationsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && page->controller()->benchmarks());
+    key.replace(QStringLiteral("{metric}"), metric);
+    if (expected.isEmpty()) {
+        QVERIFY2(!shown(w, key), qPrintable(key));
+    } else {
+        QVERIFY2(shown(w, key), qPrintable(key));
+        expected.replace(QStringLiteral("{net}"), ui::signedNumber(figures.net_growth()));
+        QCOMPARE(textOf(w, key), expected);
+    }
+    // No text reads like a broken number, and the chart holds only finite values.
+    static const QRegularExpression broken(QStringLiteral("nan|inf\\b|9,223,372"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : shownTexts(page, &w.window))
+        QVERIFY2(!broken.match(text).hasMatch(), qPrintable(text));
+    const state::ChartDataPtr chart = page->controller()->chart();
+    for (const auto &list : {chart->addedAverage, chart->removedAverage}) {
+        for (const auto &v : list)
+            QVERIFY(std::isfinite(v.value));
+    }
+    if (figure == 4) {
+        auto *band = w.find<QWidget>(QStringLiteral("bench-") + metric)->findChild<ui::ChartView *>();
+        QVERIFY(band);
+        QVERIFY(!band->isVisibleTo(&w.window)); // no place to stand without the values
+    }
+}
+
+void tst_Insight::analyticsPageSaysNonFiniteFiguresInWords()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing(
+        {{"a", "Alpha", kNaN}, {"b", "Beta", kInf}, {"c", "Gamma", 2.5}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && !page->controller()->loading());
+    QStringList hours;
+    for (int row = 0; row < page->table()->rowCount(); ++row)
+        hours << page->table()->cellText(row, 1);
+    hours.sort();
+    QCOMPARE(hours, strings({"2.5", "n/a", "n/a"}));
+    for (const auto &point : page->controller()->chartPoints())
+        QVERIFY(std::isfinite(point.value));
+    auto *chart = w.find<ui::ChartView>(QStringLiteral("an-chart"));
+    for (const auto &point : chart->painter<ui::SimpleChartPainter>()->points)
+        QVERIFY(std::isfinite(point.value));
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("viewing.csv"));
+    QCOMPARE(page->saveTable(csv), QString());
+    QList<QByteArray> lines = fileLines(csv);
+    QCOMPARE(lines.size(), 4);
+    lines.removeFirst();
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QList<QByteArray>{"Alpha,,7,0,0", "Beta,,7,0,0", "Gamma,2.5,7,0,0"}));
+}
+
 // ---- export
 
 void tst_Insight::csvText_data()
@@ -1157,6 +1293,9 @@ void tst_Insight::csvText_data()
                                   CsvCell::of(QStringLiteral("@sum")),
                                   CsvCell::of(QStringLiteral("-x"))}}
         << QByteArray("Name,A,B\r\n'=1+2,'@sum,'-x\r\n");
+    QTest::newRow("not finite: empty")
+        << QList<QList<CsvCell>>{{CsvCell::of(kNaN), CsvCell::of(kInf), CsvCell::of(-kInf)}}
+        << QByteArray("Name,A,B\r\n,,\r\n");
 }
 
 void tst_Insight::csvText()

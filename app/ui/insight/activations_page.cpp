@@ -219,8 +219,7 @@ QWidget *ActivationsPage::buildTrendPanel()
     QVBoxLayout *content = nullptr;
     QWidget *box = insightColumn(content, 8);
     content->addWidget(insightLabel(QStringLiteral("Trend"), CorvaneTextStyle::BodySemibold));
-    _trendUnknown = insightLabel(QStringLiteral("There is not enough history yet to show a trend."),
-                                 CorvaneTextStyle::Secondary);
+    _trendUnknown = insightLabel(unknownTrendText(), CorvaneTextStyle::Secondary);
     content->addWidget(_trendUnknown);
     _trendText = insightLabel({}, CorvaneTextStyle::Body, QStringLiteral("act-trend-text"));
     _trendText->setWordWrap(true);
@@ -375,7 +374,7 @@ void ActivationsPage::rebuildHeadline(const care::Activations &a)
     }
     _change->setVisible(a.history_known());
     QString change = signedNumber(a.net_growth()) + QStringLiteral(" homes in ") + phrase;
-    if (a.growth_pct_known())
+    if (a.growth_pct_known() && isKnown(a.growth_pct()))
         change += QStringLiteral(" (") + percentText(a.growth_pct()) + QLatin1Char(')');
     _change->setText(change);
     _change->setRole(a.net_growth() < 0 ? CorvaneRole::Danger : CorvaneRole::Success);
@@ -404,13 +403,16 @@ void ActivationsPage::rebuildCards(const care::Activations &a)
     _cards[1].caption->setText(in);
     _cards[2].value->setText(signedNumber(a.net_growth()));
     _cards[2].caption->setText(QStringLiteral("new minus left"));
+    // A figure that is not a number reads like one the service does not know.
     const QString notAvailable = QStringLiteral("Not available");
-    _cards[3].value->setText(a.growth_pct_known() ? percentText(a.growth_pct_per_month())
-                                                  : notAvailable);
-    _cards[3].caption->setText(
-        a.growth_pct_known() ? percentText(a.growth_pct()) + QStringLiteral(" over the period")
-                             : QStringLiteral("needs the number of homes at the start"));
-    _cards[4].value->setText(a.churn_known() ? shareText(a.churn_pct_per_month()) : notAvailable);
+    const bool growth = a.growth_pct_known() && isKnown(a.growth_pct_per_month())
+                        && isKnown(a.growth_pct());
+    _cards[3].value->setText(growth ? percentText(a.growth_pct_per_month()) : notAvailable);
+    _cards[3].caption->setText(growth ? percentText(a.growth_pct())
+                                            + QStringLiteral(" over the period")
+                                      : QStringLiteral("needs the number of homes at the start"));
+    const bool churn = a.churn_known() && isKnown(a.churn_pct_per_month());
+    _cards[4].value->setText(churn ? shareText(a.churn_pct_per_month()) : notAvailable);
     _cards[4].caption->setText(QStringLiteral("share of your homes that leave"));
 }
 
@@ -438,11 +440,12 @@ void ActivationsPage::rebuildChart(const care::Activations &a)
 void ActivationsPage::rebuildTrend(const care::Activations &a)
 {
     const care::ActivationTrend &trend = a.trend();
-    _trendUnknown->setVisible(!trend.known());
-    _trendText->setVisible(trend.known());
-    _projectionRow->setVisible(trend.known() && trend.projection());
-    _noProjection->setVisible(trend.known() && !trend.projection());
-    if (!trend.known())
+    const bool known = trendKnown(trend);
+    _trendUnknown->setVisible(!known);
+    _trendText->setVisible(known);
+    _projectionRow->setVisible(known && trend.projection());
+    _noProjection->setVisible(known && !trend.projection());
+    if (!known)
         return;
     _trendText->setText(trendSentence(trend));
     QString projection = QStringLiteral("About ") + wholeNumber(trend.projected_active())

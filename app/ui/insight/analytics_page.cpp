@@ -43,7 +43,10 @@ QList<CorvaneColumn<Row>> columns()
          CorvaneAlign::Start},
         {QStringLiteral("hours"), QStringLiteral("Hours watched"),
          [](const Row &r) { return CorvaneCell(hoursText(r->hours_watched())); },
-         [](const Row &r) { return QVariant(r->hours_watched()); }, 130, 1, CorvaneAlign::End},
+         [](const Row &r) {
+             return isKnown(r->hours_watched()) ? QVariant(r->hours_watched()) : QVariant();
+         },
+         130, 1, CorvaneAlign::End},
         {QStringLiteral("homes"), QStringLiteral("Homes"),
          [number](const Row &r) { return number(r->homes()); },
          [](const Row &r) { return QVariant(r->homes()); }, 90, 1, CorvaneAlign::End},

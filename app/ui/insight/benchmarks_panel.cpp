@@ -70,8 +70,12 @@ void BenchmarkRowView::setRow(const care::BenchmarkRow &row, const CorvanePalett
                      + QStringLiteral("  ·  middle ") + benchmarkValue(unit, row.cohort_median())
                      + QStringLiteral("  ·  middle half ") + benchmarkValue(unit, row.cohort_p25())
                      + QStringLiteral(" to ") + benchmarkValue(unit, row.cohort_p75()));
+    // Without every value there is no place to stand: the band is left out.
+    const BandPainter band = BandPainter::of(row, palette);
+    _band->setVisible(band.known());
     _band->setAccessibleName(text(row.label()) + QStringLiteral(": where you stand"));
-    _band->setPainter(BandPainter::of(row, palette));
+    if (band.known())
+        _band->setPainter(band);
     _cohort->setText(QString::number(row.cohort_size()) + QLatin1Char(' ')
                      + text(row.cohort_label()));
 }

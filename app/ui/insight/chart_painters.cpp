@@ -65,6 +65,8 @@ QString trimmed(double v, int decimals)
 
 QString wholeText(double v)
 {
+    if (!std::isfinite(v))
+        return QString(); // llround of it is undefined
     const qint64 n = std::llround(v);
     return QString::number(n);
 }
@@ -132,7 +134,7 @@ QAccessibleInterface *chartAccessible(const QString &className, QObject *object)
 
 double niceMax(double x)
 {
-    if (!(x > 0))
+    if (!(x > 0) || !std::isfinite(x))
         return 1;
     int e = int(std::floor(std::log10(x)));
     double p = std::pow(10.0, e);
@@ -151,6 +153,8 @@ double niceMax(double x)
 
 QString chartNumber(double value)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 1000) {
         const double k = value / 1000;
         return (isWhole(k) ? wholeText(k) : QString::number(k, 'f', 1)) + QLatin1Char('k');
@@ -163,6 +167,8 @@ QString chartNumber(double value)
 
 QString chartNumber(double value, double step)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 1000) {
         const double k = value / 1000;
         if (isWhole(k))
@@ -176,6 +182,8 @@ QString chartNumber(double value, double step)
 
 QString plainAxisNumber(double value, double step)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 100 || isWhole(value))
         return wholeText(value);
     return trimmed(value, std::max(1, decimalsFor(step, 3)));
@@ -450,6 +458,11 @@ BandPainter BandPainter::of(const care::BenchmarkRow &row, const CorvanePalette 
             palette.accent,   palette.label};
 }
 
+bool BandPainter::known() const
+{
+    return std::isfinite(own) && std::isfinite(p25) && std::isfinite(median) && std::isfinite(p75);
+}
+
 double BandPainter::xOf(double value, double width) const
 {
     const double lo = std::min({own, p25, median, p75});
@@ -470,6 +483,10 @@ void BandPainter::paint(QPainter &painter, const QRectF &box) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
     painter.drawRoundedRect(QRectF(0, m - 1.5, W, 3), 2, 2);
+    if (!known()) {
+        painter.restore();
+        return; // nowhere to stand without every value
+    }
     const double a = xOf(std::min(p25, p75), W);
     const double b = xOf(std::max(p25, p75), W);
     painter.setBrush(band);

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include <cmath>
+
 namespace corvane::ui {
 
 namespace {
@@ -48,6 +50,8 @@ QString csvLine(const QList<CsvCell> &cells)
 
 CsvCell CsvCell::of(double value)
 {
+    if (!std::isfinite(value))
+        return unknown();
     return {QString::number(value, 'g', QLocale::FloatingPointShortest), true};
 }
 
