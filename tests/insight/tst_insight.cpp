@@ -259,6 +259,8 @@ private slots:
     void figureTexts();
     void analyticsLabels_data();
     void analyticsLabels();
+    void axisLabelsFitTheirGutter_data();
+    void axisLabelsFitTheirGutter();
 
     // Chart data.
     void chartWithoutHistoryIsTheSharedEmptyChart_data();
@@ -523,6 +525,57 @@ void tst_Insight::analyticsLabels()
     for (const auto &p : points)
         shown << p.label;
     QCOMPARE(shown, labels);
+}
+
+void tst_Insight::axisLabelsFitTheirGutter_data()
+{
+    QTest::addColumn<bool>("plain"); // the analytics chart
+    QTest::addColumn<double>("value");
+    QTest::newRow("980 homes") << false << 980.0;
+    QTest::newRow("12,000 homes") << false << 12000.0;
+    QTest::newRow("250,000 homes") << false << 250000.0;
+    QTest::newRow("1,234,567 homes") << false << 1234567.0;
+    QTest::newRow("12,345,678 hours") << true << 12345678.0;
+    QTest::newRow("0.123 hours") << true << 0.123;
+}
+
+void tst_Insight::axisLabelsFitTheirGutter()
+{
+    QFETCH(bool, plain);
+    QFETCH(double, value);
+    // The chart is painted 100 px from the image's left edge: every label right-aligned in its
+    // gutter stays right of it, and a label wider than the gutter would reach into it.
+    constexpr int kLeft = 100;
+    QImage image(kLeft + 600, 298, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        const QRectF box(kLeft, 0, 600, 298);
+        if (plain) {
+            ui::SimpleChartPainter chart{{{QStringLiteral("a"), value / 3},
+                                          {QStringLiteral("b"), value}},
+                                         false,
+                                         Qt::red,
+                                         Qt::gray,
+                                         Qt::black};
+            chart.paint(p, box);
+        } else {
+            care::Activations a = activations(10);
+            for (int i = 0; i < 10; ++i)
+                a.mutable_series(i)->set_active(int(value) + 4 * i);
+            ui::ActivationsChartPainter{state::ActivationsChartData::from(a),
+                                        ui::ActivationsColors::of(CorvanePalette::light())}
+                .paint(p, box);
+        }
+    }
+    for (int x = 0; x < kLeft; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                QFAIL(qPrintable(QStringLiteral("a label reaches out of its gutter at %1, %2")
+                                     .arg(x - kLeft)
+                                     .arg(y)));
+        }
+    }
 }
 
 // ---- chart data
