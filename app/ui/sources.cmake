@@ -43,6 +43,8 @@ target_sources(App PRIVATE
     ui/insight/packages_panel.h
     ui/insight/reasons_panel.cpp
     ui/insight/reasons_panel.h
+    ui/insight/table_rows.cpp
+    ui/insight/table_rows.h
     ui/lineup/bundles_page.cpp
     ui/lineup/bundles_page.h
     ui/lineup/configuration_page.cpp

@@ -300,6 +300,8 @@ private slots:
     void activationsPageSaysNonFiniteFiguresInWords_data();
     void activationsPageSaysNonFiniteFiguresInWords();
     void analyticsPageSaysNonFiniteFiguresInWords();
+    void activationsTablesShowCountAndExportEveryRow();
+    void analyticsTableShowsAndExportsEveryRow();
 
     // Export.
     void csvText_data();
@@ -1321,6 +1323,115 @@ void tst_Insight::analyticsPageSaysNonFiniteFiguresInWords()
     lines.removeFirst();
     std::sort(lines.begin(), lines.end());
     QCOMPARE(lines, (QList<QByteArray>{"Alpha,,7,0,0", "Beta,,7,0,0", "Gamma,2.5,7,0,0"}));
+}
+
+void tst_Insight::activationsTablesShowCountAndExportEveryRow()
+{
+    // Two rows of one key and one without a key, in each table; then another list.
+    std::string metric;
+    Session session(24, 4, [&](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        a.clear_removal_reasons();
+        for (const auto &[key, label, count] :
+             {std::tuple{"gone", "Moved away", 3}, std::tuple{"gone", "Too expensive", 1},
+              std::tuple{"", "Other", 4}}) {
+            auto *row = a.add_removal_reasons();
+            row->set_key(key);
+            row->set_label(label);
+            row->set_count(count);
+        }
+        a.clear_by_package();
+        for (const auto &[key, label, active] :
+             {std::tuple{"basic", "Basic", 10}, std::tuple{"basic", "Basic again", 20},
+              std::tuple{"", "Unnamed", 30}}) {
+            auto *row = a.add_by_package();
+            row->set_key(key);
+            row->set_label(label);
+            row->set_active(active);
+            row->set_added_known(true);
+            row->set_removed_known(true);
+        }
+        care::BenchmarkRow first = data.benchmarks.rows(0);
+        metric = first.metric();
+        data.benchmarks.clear_rows();
+        *data.benchmarks.add_rows() = first;
+        first.set_label("The same metric again");
+        *data.benchmarks.add_rows() = first;
+        first.set_metric("");
+        first.set_label("No metric");
+        *data.benchmarks.add_rows() = first;
+    });
+    auto *page = new ui::ActivationsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && page->controller()->benchmarks());
+    const QString gone = QStringLiteral("reason-gone");
+    const QString basic = QStringLiteral("package-basic");
+    const QString bench = QStringLiteral("bench-") + QString::fromStdString(metric);
+    QCOMPARE(keyed(page, gone), 2);
+    QCOMPARE(keyed(page, QStringLiteral("reason-")), 1);
+    QCOMPARE(keyed(page, basic), 2);
+    QCOMPARE(keyed(page, QStringLiteral("package-")), 1);
+    QCOMPARE(keyed(page, bench), 2);
+    QCOMPARE(keyed(page, QStringLiteral("bench-")), 1);
+    // Every reason counts in the total its share is taken of.
+    QCOMPARE(shownTexts(w.find<QWidget>(QStringLiteral("act-reasons")), &w.window),
+             strings({"Why homes left", "Moved away", "3 (38%)", "Too expensive", "1 (13%)",
+                      "Other", "4 (50%)"}));
+    QTemporaryDir dir;
+    const QString reasons = dir.filePath(QStringLiteral("reasons.csv"));
+    QCOMPARE(page->saveReasons(reasons), QString());
+    QCOMPARE(fileLines(reasons),
+             (QList<QByteArray>{"Reason,Homes", "Moved away,3", "Too expensive,1", "Other,4"}));
+    const QString packages = dir.filePath(QStringLiteral("packages.csv"));
+    QCOMPARE(page->savePackages(packages), QString());
+    QCOMPARE(fileLines(packages), (QList<QByteArray>{"Package,Homes,New,Left", "Basic,10,0,0",
+                                                     "Basic again,20,0,0", "Unnamed,30,0,0"}));
+
+    session.server.update([](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        a.clear_removal_reasons();
+        auto *reason = a.add_removal_reasons();
+        reason->set_key("left");
+        reason->set_label("Moved away");
+        reason->set_count(5);
+        a.clear_by_package();
+        auto *package = a.add_by_package();
+        package->set_key("sport");
+        package->set_label("Sport");
+        care::BenchmarkRow second = data.benchmarks.rows(0);
+        second.set_metric("second");
+        data.benchmarks.clear_rows();
+        *data.benchmarks.add_rows() = second;
+    });
+    wait(page->controller()->load());
+    wait(page->controller()->loadBenchmarks());
+    QCOMPARE(keyed(page, gone) + keyed(page, QStringLiteral("reason-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("reason-left")), 1);
+    QCOMPARE(keyed(page, basic) + keyed(page, QStringLiteral("package-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("package-sport")), 1);
+    QCOMPARE(keyed(page, bench) + keyed(page, QStringLiteral("bench-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("bench-second")), 1);
+    QCOMPARE(shownTexts(w.find<QWidget>(QStringLiteral("act-reasons")), &w.window),
+             strings({"Why homes left", "Moved away", "5 (100%)"}));
+}
+
+void tst_Insight::analyticsTableShowsAndExportsEveryRow()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing({{"x", "One", 1}, {"x", "Two", 2}, {"", "Three", 3}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && !page->controller()->loading());
+    QCOMPARE(page->table()->rowCount(), 3);
+    QStringList names;
+    for (int row = 0; row < page->table()->rowCount(); ++row)
+        names << page->table()->cellText(row, 0);
+    QCOMPARE(names, strings({"Three", "Two", "One"})); // by hours, descending
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("viewing.csv"));
+    QCOMPARE(page->saveTable(csv), QString());
+    QCOMPARE(fileLines(csv), (QList<QByteArray>{"Name,Hours watched,Homes,Peak at once,Starts",
+                                                "Three,3,7,0,0", "Two,2,7,0,0", "One,1,7,0,0"}));
 }
 
 // ---- export

@@ -20,6 +20,7 @@
 #include "ui/insight/figure_export.h"
 #include "ui/insight/insight_layout.h"
 #include "ui/insight/insight_text.h"
+#include "ui/insight/table_rows.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -231,14 +232,9 @@ QString AnalyticsPage::saveChart(const QString &path)
 
 QString AnalyticsPage::saveTable(const QString &path)
 {
-    QHash<QString, const care::AnalyticsRow *> byKey;
-    if (_shownData) {
-        for (const auto &row : _shownData->rows())
-            byKey.insert(text(row.key()), &row);
-    }
     QList<QList<CsvCell>> rows;
     for (const QString &key : _table->sortedKeys()) {
-        const care::AnalyticsRow *row = byKey.value(key);
+        const care::AnalyticsRow *row = _rowsByKey.value(key);
         if (!row)
             continue;
         rows.append({CsvCell::of(text(row->label())), CsvCell::of(row->hours_watched()),
@@ -314,9 +310,21 @@ void AnalyticsPage::rebuildTable(const api::Shared<care::Analytics> &data)
     _shownData = data;
     QList<Row> rows;
     rows.reserve(data->rows_size());
-    for (const auto &row : data->rows())
+    QStringList keys;
+    keys.reserve(data->rows_size());
+    for (const auto &row : data->rows()) {
         rows.append(Row(data, &row));
-    _table->setRows<Row>(rows, [](const Row &r) { return text(r->key()); });
+        keys << text(row.key());
+    }
+    // Rows that share a key (or have none) are rows of their own, in the table and its export.
+    keys = distinctKeys(keys);
+    _rowsByKey.clear();
+    QHash<const care::AnalyticsRow *, QString> keyOf;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        _rowsByKey.insert(keys[i], rows[i].get());
+        keyOf.insert(rows[i].get(), keys[i]);
+    }
+    _table->setRows<Row>(rows, [&keyOf](const Row &r) { return keyOf.value(r.get()); });
     _table->setSelected({});
     _table->setFixedHeight(tableHeight(int(rows.size())));
     ++_tableFills;

@@ -8,6 +8,7 @@
 #include "state/analytics_controller.h"
 #include "ui/common/section_page.h"
 
+#include <QHash>
 #include <QPointer>
 
 class CorvaneBadge;
@@ -89,6 +90,8 @@ private:
     CorvaneTable *_table = nullptr;
 
     api::Shared<care::Analytics> _shownData;
+    QHash<QString, const care::AnalyticsRow *> _rowsByKey; // the table's keys
+
     int _tableFills = 0;
 };
 
