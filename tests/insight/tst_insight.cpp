@@ -308,6 +308,7 @@ private slots:
     void csvText();
     void exportSavesTheTableInItsOrderThroughTheHostDialog();
     void exportSaysWhyItCouldNotSave();
+    void chartThatCannotBeEncodedIsNotSaved();
 };
 
 void tst_Insight::initTestCase()
@@ -1524,6 +1525,22 @@ void tst_Insight::exportSaysWhyItCouldNotSave()
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("Package,Homes,New,Left\r\n"));
     QVERIFY2(text.contains(",\r\n"), "the package without removal figures ends in an empty cell");
+}
+
+void tst_Insight::chartThatCannotBeEncodedIsNotSaved()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing({{"a", "Alpha", 1}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data());
+    // A chart of no size has no picture to encode.
+    w.find<QWidget>(QStringLiteral("an-chart"))->resize(0, 0);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    const QString failure = page->saveChart(png);
+    QVERIFY(failure.startsWith(QStringLiteral("Could not save \"chart.png\"")));
+    QVERIFY(!QFile::exists(png));
 }
 
 QTEST_MAIN(tst_Insight)

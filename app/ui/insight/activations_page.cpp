@@ -291,7 +291,7 @@ void ActivationsPage::exportTo(const QString &name, const QString &extension,
 
 QString ActivationsPage::saveChart(const QString &path)
 {
-    return writeFile(path, pngOf(_chart));
+    return savePng(path, _chart);
 }
 
 QString ActivationsPage::savePackages(const QString &path)

@@ -227,7 +227,7 @@ void AnalyticsPage::exportTo(const QString &name, const QString &extension,
 
 QString AnalyticsPage::saveChart(const QString &path)
 {
-    return writeFile(path, pngOf(_chart));
+    return savePng(path, _chart);
 }
 
 QString AnalyticsPage::saveTable(const QString &path)

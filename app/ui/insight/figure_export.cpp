@@ -114,8 +114,18 @@ QByteArray pngOf(QWidget *widget)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
     return bytes;
+}
+
+QString savePng(const QString &path, QWidget *widget)
+{
+    const QByteArray png = pngOf(widget);
+    if (png.isEmpty())
+        return QStringLiteral("Could not save \"%1\": the chart could not be made into a picture.")
+            .arg(QFileInfo(path).fileName());
+    return writeFile(path, png);
 }
 
 void exportFigure(const QString &suggestedBase, const QString &extension,

@@ -43,8 +43,12 @@ std::optional<QString> askSavePath(const QString &suggestedName, const QString &
 // failure as a sentence for the person, or an empty text.
 QString writeFile(const QString &path, const QByteArray &bytes);
 
-// A widget's picture at its current size, as PNG bytes.
+// A widget's picture at its current size, as PNG bytes; empty when it cannot be encoded (a
+// widget of no size has no picture).
 QByteArray pngOf(QWidget *widget);
+// Saves `widget`'s picture as a PNG at `path`: the failure as a sentence (and nothing written),
+// or an empty text.
+QString savePng(const QString &path, QWidget *widget);
 
 // What an export menu's entry does: asks where to save (suggesting `suggestedBase`), saves with
 // `save`, which returns a failure sentence or an empty text, and shows that failure in `failure`
