@@ -1458,6 +1458,9 @@ void tst_Insight::csvText_data()
                                   CsvCell::of(QStringLiteral("@sum")),
                                   CsvCell::of(QStringLiteral("-x"))}}
         << QByteArray("Name,A,B\r\n'=1+2,'@sum,'-x\r\n");
+    QTest::newRow("plain decimals, never scientific")
+        << QList<QList<CsvCell>>{{CsvCell::of(100000.0), CsvCell::of(1.5e-7), CsvCell::of(-2.5e21)}}
+        << QByteArray("Name,A,B\r\n100000,0.00000015,-2500000000000000000000\r\n");
     QTest::newRow("not finite: empty")
         << QList<QList<CsvCell>>{{CsvCell::of(kNaN), CsvCell::of(kInf), CsvCell::of(-kInf)}}
         << QByteArray("Name,A,B\r\n,,\r\n");

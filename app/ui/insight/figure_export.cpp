@@ -52,7 +52,7 @@ CsvCell CsvCell::of(double value)
 {
     if (!std::isfinite(value))
         return unknown();
-    return {QString::number(value, 'g', QLocale::FloatingPointShortest), true};
+    return {QString::number(value, 'f', QLocale::FloatingPointShortest), true};
 }
 
 QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows)

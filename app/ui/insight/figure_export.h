@@ -28,8 +28,8 @@ struct CsvCell {
 
 // RFC 4180: cells with a comma, quote or line break are quoted, quotes doubled, lines end in CRLF.
 // A text cell that a spreadsheet would run as a formula (starting with =, +, -, @, tab or CR)
-// gets a leading apostrophe; numbers are written as they are, and a number that is not finite as
-// an empty cell, like any unknown figure.
+// gets a leading apostrophe; numbers are written as they are, in plain decimals (never "1e+05"),
+// and a number that is not finite as an empty cell, like any unknown figure.
 QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows);
 
 // A file name without characters that file systems refuse, for the dialog's suggestion.
