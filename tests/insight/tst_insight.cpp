@@ -149,12 +149,17 @@ public:
     {
         state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
     }
-    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &) const
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions,
+                                 const QString &defaultSuffix) const
     {
         asked << suggestedName;
+        askedTypes << extensions;
+        askedSuffixes << defaultSuffix;
         return _path;
     }
     mutable QStringList asked;
+    mutable QList<QStringList> askedTypes;
+    mutable QStringList askedSuffixes;
 
 private:
     QString _path;
@@ -309,6 +314,8 @@ private slots:
     void exportSavesTheTableInItsOrderThroughTheHostDialog();
     void exportSaysWhyItCouldNotSave();
     void chartThatCannotBeEncodedIsNotSaved();
+    void saveDialogIsGivenTheFileType_data();
+    void saveDialogIsGivenTheFileType();
 };
 
 void tst_Insight::initTestCase()
@@ -1544,6 +1551,55 @@ void tst_Insight::chartThatCannotBeEncodedIsNotSaved()
     const QString failure = page->saveChart(png);
     QVERIFY(failure.startsWith(QStringLiteral("Could not save \"chart.png\"")));
     QVERIFY(!QFile::exists(png));
+}
+
+void tst_Insight::saveDialogIsGivenTheFileType_data()
+{
+    QTest::addColumn<QString>("answer"); // what the person chose in the dialog
+    QTest::addColumn<bool>("existing");  // "report.csv" is there already
+    QTest::addColumn<QString>("saved");  // empty: nothing is written
+    QTest::addColumn<bool>("failure");   // a failure is shown
+    QTest::newRow("the full name")
+        << QStringLiteral("report.csv") << true << QStringLiteral("report.csv") << false;
+    QTest::newRow("without the type: completed")
+        << QStringLiteral("report") << false << QStringLiteral("report.csv") << false;
+    QTest::newRow("without the type: an existing file is not replaced unasked")
+        << QStringLiteral("report") << true << QString() << true;
+}
+
+void tst_Insight::saveDialogIsGivenTheFileType()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, existing);
+    QFETCH(QString, saved);
+    QFETCH(bool, failure);
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    if (existing) {
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    SaveDialog dialog(dir.filePath(answer));
+    CorvaneBanner banner({}, CorvaneTone::Danger);
+    QStringList written;
+    ui::exportFigure(
+        QStringLiteral("Report"), QStringLiteral("csv"),
+        [&](const QString &path) {
+            written << path;
+            return ui::writeFile(path, "new");
+        },
+        &banner);
+    QCOMPARE(dialog.askedTypes, QList<QStringList>{QStringList{QStringLiteral("csv")}});
+    QCOMPARE(dialog.askedSuffixes, QStringList{QStringLiteral("csv")});
+    QCOMPARE(written, saved.isEmpty() ? QStringList() : QStringList{dir.filePath(saved)});
+    QCOMPARE(!banner.isHidden(), failure);
+    if (existing && saved.isEmpty()) {
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QVERIFY(banner.text().contains(QStringLiteral("report.csv")));
+    }
 }
 
 QTEST_MAIN(tst_Insight)

@@ -77,7 +77,7 @@ QString suggestedFileName(const QString &base, const QString &extension)
     return name + u'.' + extension;
 }
 
-std::optional<QString> askSavePath(const QString &suggestedName, const QString &extension)
+std::optional<SaveChoice> askSavePath(const QString &suggestedName, const QString &extension)
 {
     QObject *dialog = state::PluginChannels::plugin(QString(kFileDialog));
     if (!dialog)
@@ -86,12 +86,19 @@ std::optional<QString> askSavePath(const QString &suggestedName, const QString &
     const bool asked = QMetaObject::invokeMethod(dialog, "saveFile", Qt::DirectConnection,
                                                  Q_RETURN_ARG(QString, path),
                                                  Q_ARG(QString, suggestedName),
-                                                 Q_ARG(QStringList, QStringList{extension}));
+                                                 Q_ARG(QStringList, QStringList{extension}),
+                                                 Q_ARG(QString, extension));
     if (!asked || path.isEmpty())
         return std::nullopt;
-    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-        path += u'.' + extension;
-    return path;
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return SaveChoice{path, {}};
+    path += u'.' + extension;
+    if (!QFileInfo::exists(path))
+        return SaveChoice{path, {}};
+    // The dialog asked about the name without the extension, if at all.
+    return SaveChoice{path, QStringLiteral("\"%1\" already exists. Choose it in the save dialog "
+                                           "to replace it, or give another name.")
+                                .arg(QFileInfo(path).fileName())};
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -131,10 +138,10 @@ QString savePng(const QString &path, QWidget *widget)
 void exportFigure(const QString &suggestedBase, const QString &extension,
                   const std::function<QString(const QString &path)> &save, CorvaneBanner *failure)
 {
-    const auto path = askSavePath(suggestedFileName(suggestedBase, extension), extension);
-    if (!path)
+    const auto choice = askSavePath(suggestedFileName(suggestedBase, extension), extension);
+    if (!choice)
         return;
-    const QString sentence = save(*path);
+    const QString sentence = choice->refusal.isEmpty() ? save(choice->path) : choice->refusal;
     failure->setText(sentence);
     failure->setVisible(!sentence.isEmpty());
 }
