@@ -316,6 +316,8 @@ private slots:
     void chartThatCannotBeEncodedIsNotSaved();
     void saveDialogIsGivenTheFileType_data();
     void saveDialogIsGivenTheFileType();
+    void suggestedFileNamesStayReadable_data();
+    void suggestedFileNamesStayReadable();
 };
 
 void tst_Insight::initTestCase()
@@ -1600,6 +1602,27 @@ void tst_Insight::saveDialogIsGivenTheFileType()
         QCOMPARE(file.readAll(), QByteArray("old"));
         QVERIFY(banner.text().contains(QStringLiteral("report.csv")));
     }
+}
+
+void tst_Insight::suggestedFileNamesStayReadable_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma and space kept")
+        << QStringLiteral("Homes over time, the last 30 days")
+        << QStringLiteral("Homes over time, the last 30 days.png");
+    QTest::newRow("what file systems refuse")
+        << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j") << QStringLiteral("a-b-c-d-e-f-g-h-i-j.png");
+    QTest::newRow("line break") << QStringLiteral("two\nlines") << QStringLiteral("two-lines.png");
+    QTest::newRow("no hidden file") << QStringLiteral("..") << QStringLiteral("figures.png");
+    QTest::newRow("blank") << QStringLiteral("  ") << QStringLiteral("figures.png");
+}
+
+void tst_Insight::suggestedFileNamesStayReadable()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+    QCOMPARE(ui::suggestedFileName(base, QStringLiteral("png")), expected);
 }
 
 QTEST_MAIN(tst_Insight)

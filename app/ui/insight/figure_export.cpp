@@ -68,9 +68,13 @@ QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows)
 
 QString suggestedFileName(const QString &base, const QString &extension)
 {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString name;
     for (const QChar c : base)
-        name += (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u' ') ? c : u'-';
+        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(u'-') : c;
+    name = name.trimmed();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1); // a leading dot hides the file
     name = name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("figures");

@@ -32,7 +32,8 @@ struct CsvCell {
 // and a number that is not finite as an empty cell, like any unknown figure.
 QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows);
 
-// A file name without characters that file systems refuse, for the dialog's suggestion.
+// A file name for the dialog's suggestion: the base as it reads, with only what file systems
+// refuse (/ \ : * ? " < > | and control characters) made "-", and no leading dot.
 QString suggestedFileName(const QString &base, const QString &extension);
 
 // Where to save, as the person chose it.
