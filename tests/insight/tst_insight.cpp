@@ -280,6 +280,8 @@ private slots:
     void failedLoadKeepsFiguresAndTheirPeriod();
     void disposedControllerChangesNothing();
     void analyticsDataKeepsTheChoiceThatProducedIt();
+    void overlappingAnalyticsLoadsKeepTheNewest_data();
+    void overlappingAnalyticsLoadsKeepTheNewest();
 
     // Painters.
     void barsPanelGeometry();
@@ -813,6 +815,44 @@ void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()
     QVERIFY(request->channel_id().empty());
 }
 
+void tst_Insight::overlappingAnalyticsLoadsKeepTheNewest_data()
+{
+    QTest::addColumn<bool>("firstAnswersLast");
+    QTest::newRow("the first answers last") << true;
+    QTest::newRow("the first answers first") << false;
+}
+
+void tst_Insight::overlappingAnalyticsLoadsKeepTheNewest()
+{
+    QFETCH(bool, firstAnswersLast);
+    Session session;
+    state::AnalyticsController controller(session.portal->api());
+    const devserver::Fault soon{0, {}, 200};
+    const devserver::Fault late{0, {}, 700};
+    session.server.setFault("GetAnalytics", firstAnswersLast ? late : soon);
+    auto first = controller.setGroup(care::ANALYTICS_GROUP_CHANNEL);
+    QTRY_COMPARE(session.server.calls("GetAnalytics").size(), std::size_t(1));
+    session.server.setFault("GetAnalytics", firstAnswersLast ? soon : late);
+    auto second = controller.setGroup(care::ANALYTICS_GROUP_HOUR_OF_DAY);
+
+    if (firstAnswersLast) {
+        wait(std::move(second));
+        QVERIFY(!controller.loading());
+        QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
+        wait(std::move(first));
+    } else {
+        wait(std::move(first));
+        QVERIFY2(controller.loading(), "the overtaken load must leave loading to the newer one");
+        QVERIFY(!controller.data());
+        wait(std::move(second));
+    }
+    QVERIFY(!controller.loading());
+    QVERIFY(controller.error().isEmpty());
+    QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
+    QCOMPARE(controller.chartPoints().size(), 24);
+    QCOMPARE(controller.data()->rows_size(), 24);
+}
+
 // ---- painters
 
 void tst_Insight::barsPanelGeometry()
@@ -863,6 +903,27 @@ void tst_Insight::homesPanelZeroLineAndProjection()
     // The last bucket's marker: a vertical grid line at x(9 days) = 373.2.
     const QColor marker = image.pixelColor(373, 20);
     QVERIFY(!near(marker, Qt::white, 3));
+
+    // Homes 1,000 to 1,040: base 1,000, M 50, so y(v) = 163 - (v - 1000) × 3.1; a day is 36.13 px
+    // (x = 48 + 36.13 × day). The line runs from (120.3, 156.8) to (156.4, 153.7) between days
+    // 2 and 3; the area under it is the line colour at 0.1.
+    QVERIFY(near(image.pixelColor(138, 155), colors.line, 40));
+    QVERIFY(near(image.pixelColor(138, 161), mixed(colors.line, 0.1, Qt::white)));
+    // The band: from the last point (373.2, 135.1) to the projected low and high at day 14
+    // (553.9; 163 and 39), the projection colour at 0.16; above it, nothing.
+    QVERIFY(near(image.pixelColor(500, 75), mixed(colors.projection, 0.16, Qt::white), 6));
+    QVERIFY(near(image.pixelColor(500, 60), Qt::white));
+    // The projection line to (553.9, 101), dashed 6 on, 4 off from the last point: at 103 px
+    // along it (474.4, 116.0) a dash, at 108 px (479.3, 115.1) a gap that shows the band.
+    QVERIFY(near(image.pixelColor(474, 116), colors.projection, 40));
+    QVERIFY(near(image.pixelColor(479, 115), mixed(colors.projection, 0.16, Qt::white), 6));
+    // The caption, right of the marker at the top.
+    bool caption = false;
+    for (int x = 379; x < 440 && !caption; ++x) {
+        for (int y = 10; y < 22 && !caption; ++y)
+            caption = near(image.pixelColor(x, y), colors.projection, 60);
+    }
+    QVERIFY(caption);
 }
 
 void tst_Insight::dotsOnlyUpTo31Points_data()

@@ -189,7 +189,7 @@ QWidget *ActivationsPage::buildCards()
         auto *panel = new Panel(contentBox, Panel::kPadding);
         panel->setFixedWidth(kCardWidth);
         flow->addWidget(panel);
-        _cards.append({value, caption});
+        _cards.append(Card{value, caption});
     }
     _cards[0].value->setRole(CorvaneRole::Success);
     _cards[1].value->setRole(CorvaneRole::Danger);
