@@ -34,3 +34,37 @@ function(corvane_precompile target)
     target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
   endif()
 endfunction()
+
+# CORVANE_SANITIZE: sanitizers for everything this build compiles and links (our libraries, the
+# generated messages, the tests and the development server), e.g. "address,undefined" or "thread".
+# Qt, gRPC and the C library stay as Debian built them; tests/sanitizers/ holds the suppressions
+# for what they report. The asan and tsan presets set it; scripts/sanitize.sh runs them.
+set(CORVANE_SANITIZE "" CACHE STRING "Sanitizers: address,undefined | thread | empty for none")
+if(CORVANE_SANITIZE)
+  if(NOT CORVANE_SANITIZE MATCHES "^(address|undefined|thread|leak)(,(address|undefined|thread|leak))*$")
+    message(FATAL_ERROR "CORVANE_SANITIZE: a comma-separated list of address, undefined, thread, leak")
+  endif()
+  if(CORVANE_SANITIZE MATCHES "thread" AND CORVANE_SANITIZE MATCHES "address|leak")
+    message(FATAL_ERROR "CORVANE_SANITIZE: thread cannot be combined with address or leak")
+  endif()
+  set(corvane_sanitize_flags -fsanitize=${CORVANE_SANITIZE} -fno-omit-frame-pointer)
+  if(CORVANE_SANITIZE MATCHES "undefined")
+    # Halt at the first report, so the test fails instead of printing and carrying on.
+    list(APPEND corvane_sanitize_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${corvane_sanitize_flags})
+  add_link_options(${corvane_sanitize_flags})
+  message(STATUS "Sanitizers: ${CORVANE_SANITIZE}")
+endif()
+
+# CORVANE_BUILD_FUZZ: the libFuzzer target of the care replies (tests/fuzz). Everything this build
+# compiles gets the fuzzer's coverage instrumentation; only clang has it.
+option(CORVANE_BUILD_FUZZ "Build the fuzz target of the care replies (clang)" OFF)
+if(CORVANE_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "CORVANE_BUILD_FUZZ needs clang: use the fuzz preset")
+  endif()
+  # Clang 14 cannot lay out -fsanitize=function's prologue data for coroutines with the coverage
+  # instrumentation ("Cannot represent a difference across sections"): that one check is left out.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+endif()

@@ -34,4 +34,29 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/app")
 # (without it the toolkit's xcb platform, part of libqt6gui6, runs through XWayland).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager, qt6-wayland")
 
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # The package's own papers under /usr/share/doc/corvane-network: the machine-readable copyright
+  # file and the changelog. A version without a Debian revision (1.0.0+10) is a native package,
+  # whose changelog Debian names changelog.gz (changelog.Debian.gz is for a revision's changes).
+  include(GNUInstallDirs)
+  set(corvane_package_dir "${CMAKE_BINARY_DIR}/package")
+  configure_file("${PROJECT_SOURCE_DIR}/host/linux/copyright.in" "${corvane_package_dir}/copyright"
+                 @ONLY)
+  execute_process(COMMAND date --utc --rfc-email --date "${CORVANE_RELEASE_DATE}"
+                  OUTPUT_VARIABLE CORVANE_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  configure_file("${PROJECT_SOURCE_DIR}/host/linux/changelog.in" "${corvane_package_dir}/changelog"
+                 @ONLY)
+  find_program(CORVANE_GZIP gzip REQUIRED)
+  # The highest level and no name or time stamp, as Debian wants (and the same bytes every build).
+  add_custom_command(OUTPUT "${corvane_package_dir}/changelog.gz"
+      COMMAND "${CORVANE_GZIP}" -9 -n -k -f "${corvane_package_dir}/changelog"
+      DEPENDS "${corvane_package_dir}/changelog"
+      COMMENT "Compressing the package's changelog"
+      VERBATIM)
+  add_custom_target(corvane_package_docs ALL DEPENDS "${corvane_package_dir}/changelog.gz")
+  install(FILES "${corvane_package_dir}/copyright" "${corvane_package_dir}/changelog.gz"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME}")
+endif()
+
 include(CPack)

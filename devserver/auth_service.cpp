@@ -41,11 +41,12 @@ std::vector<Account> defaultAccounts()
 }
 
 AuthService::AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens,
-                         Scheduler &scheduler)
+                         Scheduler &scheduler, OddData *odd)
     : _accounts(std::move(accounts))
     , _hooks(hooks)
     , _tokens(tokens)
     , _scheduler(scheduler)
+    , _odd(odd)
 {}
 
 grpc::ServerUnaryReactor *AuthService::unary(grpc::CallbackServerContext *context,
@@ -74,8 +75,12 @@ grpc::ServerUnaryReactor *AuthService::Login(grpc::CallbackServerContext *contex
                                              const identity::LoginRequest *request,
                                              identity::LoginResponse *response)
 {
-    return unary(context, "Login", *request,
-                 [this, request, response] { return login(*request, *response); });
+    return unary(context, "Login", *request, [this, request, response] {
+        const grpc::Status status = login(*request, *response);
+        if (status.ok() && _odd)
+            _odd->reply("Login", *response);
+        return status;
+    });
 }
 
 grpc::Status AuthService::login(const identity::LoginRequest &request, identity::LoginResponse &out)

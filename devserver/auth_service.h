@@ -3,6 +3,7 @@
 #include "corvane/identity/v1/identity.grpc.pb.h"
 #include "dev_server.h"
 #include "faults.h"
+#include "odd_data.h"
 #include "scheduler.h"
 #include "tokens.h"
 
@@ -18,7 +19,7 @@ namespace identity = corvane::identity::v1;
 class AuthService final : public identity::AuthService::CallbackService {
 public:
     AuthService(std::vector<Account> accounts, CallHooks &hooks, TokenBook &tokens,
-                Scheduler &scheduler);
+                Scheduler &scheduler, OddData *odd = nullptr);
 
     grpc::ServerUnaryReactor *Login(grpc::CallbackServerContext *, const identity::LoginRequest *,
                                     identity::LoginResponse *) override;
@@ -35,6 +36,7 @@ private:
     CallHooks &_hooks;
     TokenBook &_tokens;
     Scheduler &_scheduler;
+    OddData *_odd; // every sign-in reply made odd when set
 };
 
 } // namespace corvane::devserver

@@ -2,6 +2,7 @@
 
 #include "auth_service.h"
 #include "faults.h"
+#include "odd_data.h"
 #include "portal_model.h"
 #include "portal_service.h"
 #include "sample_data.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,6 +50,60 @@ std::int64_t secondsNow()
         .count();
 }
 
+// "channel-health ID=HEALTH[:REASON]" or "ticket-state ID=STATE" (health: ok, degraded, off-air,
+// unknown; state: new, acknowledged, in-progress, waiting, resolved, not-resolved).
+void applyChange(PortalModel &model, const std::string &change)
+{
+    static const std::map<std::string, care::Health> healths = {{"ok", care::HEALTH_OK},
+                                                                {"degraded", care::HEALTH_DEGRADED},
+                                                                {"off-air", care::HEALTH_OFF_AIR},
+                                                                {"unknown", care::HEALTH_UNKNOWN}};
+    static const std::map<std::string, care::TicketState> states
+        = {{"new", care::TICKET_STATE_NEW},
+           {"acknowledged", care::TICKET_STATE_ACKNOWLEDGED},
+           {"in-progress", care::TICKET_STATE_IN_PROGRESS},
+           {"waiting", care::TICKET_STATE_WAITING_FOR_TENANT},
+           {"resolved", care::TICKET_STATE_RESOLVED},
+           {"not-resolved", care::TICKET_STATE_NOT_RESOLVED}};
+    const auto space = change.find(' ');
+    const auto equals = change.find('=', space == std::string::npos ? 0 : space);
+    if (space == std::string::npos || equals == std::string::npos)
+        throw std::runtime_error("a change needs KIND ID=VALUE, not \"" + change + "\"");
+    const std::string kind = change.substr(0, space);
+    const std::string id = change.substr(space + 1, equals - space - 1);
+    std::string value = change.substr(equals + 1);
+    if (kind == "channel-health") {
+        std::string reason;
+        if (const auto colon = value.find(':'); colon != std::string::npos) {
+            reason = value.substr(colon + 1);
+            value = value.substr(0, colon);
+        }
+        const auto health = healths.find(value);
+        if (health == healths.end() || !model.setChannelHealth(id, health->second, reason))
+            throw std::runtime_error("cannot set the health of \"" + id + "\" to \"" + value + "\"");
+        return;
+    }
+    if (kind == "ticket-state") {
+        const auto state = states.find(value);
+        bool found = false;
+        if (state != states.end()) {
+            model.update([&](PortalData &data) {
+                care::Ticket *ticket = data.ticket(id);
+                if (!ticket)
+                    return;
+                found = true;
+                ticket->set_state(state->second);
+                ticket->set_version(ticket->version() + 1);
+            });
+        }
+        if (!found)
+            throw std::runtime_error("cannot set the state of ticket \"" + id + "\" to \"" + value
+                                     + "\"");
+        return;
+    }
+    throw std::runtime_error("unknown change \"" + change + "\"");
+}
+
 void applyServerSettings(grpc::ServerBuilder &builder, PingPolicy pings)
 {
     switch (pings) {
@@ -76,8 +132,10 @@ public:
         : options(std::move(options))
         , hooks(this->options)
         , tokens(this->options.tokenPrefix)
+        , odd(this->options.oddData ? std::make_unique<OddData>(*this->options.oddData) : nullptr)
         , hub({this->options.watchFirstEventMs, this->options.watchDropAfterMs,
-               this->options.watchFailAfterMs, this->options.watchFailCode})
+               this->options.watchFailAfterMs, this->options.watchFailCode},
+              odd.get())
         , model(makeSampleData({this->options.seed, this->options.channels, this->options.bundles,
                                 this->options.now ? this->options.now : secondsNow(),
                                 this->options.tickets, this->options.connection}),
@@ -86,6 +144,8 @@ public:
         model.update([this](PortalData &data) {
             data.assistant.set_questions_left_today(this->options.questionsPerDay);
         });
+        for (const auto &change : this->options.changes)
+            applyChange(model, change);
         if (this->options.unknownFigures.empty() && !this->options.projection)
             return;
         model.update([this](PortalData &data) {
@@ -126,6 +186,7 @@ public:
     Scheduler scheduler;
     CallHooks hooks;
     TokenBook tokens;
+    std::unique_ptr<OddData> odd;
     WatchHub hub;
     PortalModel model;
     // Made afresh for every start: a service belongs to one server.
@@ -161,8 +222,9 @@ int DevServer::start()
 
     r.scheduler.resume();
     r.portal = std::make_unique<PortalService>(r.model, r.hooks, r.tokens, r.hub, r.scheduler,
-                                               r.options.askChunkDelayMs);
-    r.auth = std::make_unique<AuthService>(r.options.accounts, r.hooks, r.tokens, r.scheduler);
+                                               r.options.askChunkDelayMs, r.odd.get());
+    r.auth = std::make_unique<AuthService>(r.options.accounts, r.hooks, r.tokens, r.scheduler,
+                                           r.odd.get());
     int carePort = r.carePort ? r.carePort : r.options.port;
     auto careServer = r.build(*r.portal, carePort, credentials);
     std::unique_ptr<grpc::Server> identityServer;

@@ -88,6 +88,14 @@ struct DevServerOptions {
     // Figures the service says it does not know (names: unknownFigureNames() in sample_data.h).
     std::vector<std::string> unknownFigures;
     std::optional<bool> projection; // every period's projection forced on or off
+    // Every reply and live event well-formed but odd, the same for the same seed (odd_data.h).
+    std::optional<std::uint64_t> oddData;
+    // Changes to the sample data made before the first start, in order, each as a live change
+    // would make it (a ticket's version rises): "channel-health ID=HEALTH[:REASON]",
+    // "ticket-state ID=STATE". A restarted program passes them again to come back changed.
+    std::vector<std::string> changes;
+    // Called with the method name of every call as it arrives (any thread).
+    std::function<void(const std::string &)> onCall;
 };
 
 class Runtime;

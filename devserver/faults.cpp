@@ -41,6 +41,7 @@ CallHooks::CallHooks(const DevServerOptions &options)
     , _latest(options.updateLatest)
     , _minimum(options.updateMinimum)
     , _refuseBuild(options.refuseBuild)
+    , _onCall(options.onCall)
 {}
 
 void CallHooks::record(const std::string &method, const google::protobuf::Message &request,
@@ -53,6 +54,8 @@ void CallHooks::record(const std::string &method, const google::protobuf::Messag
     call.request = std::move(copy);
     for (const auto &[name, value] : metadata)
         call.metadata.emplace(text(name), text(value));
+    if (_onCall)
+        _onCall(method);
     std::lock_guard lock(_mutex);
     _calls.push_back(std::move(call));
 }

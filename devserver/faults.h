@@ -4,6 +4,7 @@
 
 #include <grpcpp/server_context.h>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ private:
     std::string _latest;
     std::string _minimum;
     std::string _refuseBuild;
+    const std::function<void(const std::string &)> _onCall;
 };
 
 // "METHOD=CODE[:message]" and "METHOD=MS" of the command line; false when the text is not one.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,18 @@ Sample data:
   --connection STATE[,...]  put the connection in these states: stale, relay-down, relay-never-seen,
                             cert-expiring, cert-expired, cert-unknown, maintenance-now,
                             no-announcements; repeatable
+
+Odd data (every reply and event well-formed but odd, to run the app through what a service can send):
+  --odd-data SEED           odd numbers, ids, versions, enum values, texts, URLs, times and lists,
+                            answers out of order and a burst of 10,000 events on every Watch, the
+                            same for the same seed and order of calls; every fourth seed (3, 7, ...)
+                            has 50,000 channels and tickets
+
+Changes to the sample data, applied in order at start (a restarted server comes back with them):
+  --channel-health ID=HEALTH[:REASON]  a channel's health: ok, degraded, off-air, unknown; repeatable
+  --ticket-state ID=STATE   a ticket's state (its version rises by one): new, acknowledged,
+                            in-progress, waiting, resolved, not-resolved; repeatable
+  --log-calls               print "call METHOD" for every call as it arrives
 
 Faults (METHOD is a method name such as GetOverview, Watch, Ask, Login):
   --fail METHOD=CODE[:MSG]  answer METHOD with status CODE (number or name) and MSG; repeatable
@@ -208,6 +222,18 @@ DevServerOptions parse(int argc, char **argv)
             if (on != "on" && on != "off")
                 usageError("--projection needs on or off");
             options.projection = on == "on";
+        } else if (flag == "--odd-data") {
+            options.oddData = static_cast<std::uint64_t>(number(flag, value()));
+        } else if (flag == "--channel-health") {
+            options.changes.push_back("channel-health " + value());
+        } else if (flag == "--ticket-state") {
+            options.changes.push_back("ticket-state " + value());
+        } else if (flag == "--log-calls") {
+            options.onCall = [](const std::string &method) {
+                static std::mutex printing;
+                std::lock_guard lock(printing);
+                std::cout << "call " << method << std::endl;
+            };
         } else if (flag == "--update-latest") {
             options.updateLatest = value();
         } else if (flag == "--update-minimum") {
@@ -240,13 +266,15 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    DevServer server(options);
+    std::unique_ptr<DevServer> made;
     try {
-        server.start();
+        made = std::make_unique<DevServer>(options);
+        made->start();
     } catch (const std::exception &e) {
         std::cerr << "corvane-devserver: " << e.what() << '\n';
         return 1;
     }
+    DevServer &server = *made;
     if (options.host != "127.0.0.1" && options.host != "::1" && options.host != "[::1]"
         && options.host != "localhost")
         std::cerr << "corvane-devserver: warning: anyone who reaches " << options.host

@@ -8,6 +8,7 @@ namespace {
 
 const char *const kExpired = "Your session has expired. Sign in again.";
 const char *const kNoAccess = "This account has no access to Corvane Network.";
+constexpr int kOddBurstAfterMs = 1500; // after the client's full load
 
 std::string authorization(const grpc::CallbackServerContext *context)
 {
@@ -40,8 +41,15 @@ void WatchHub::broadcast(const care::PortalEvent &event)
         std::lock_guard lock(_mutex);
         streams = _streams;
     }
+    if (!_odd) {
+        for (const auto &stream : streams)
+            stream->push(event);
+        return;
+    }
+    care::PortalEvent odd = event;
+    _odd->event(odd);
     for (const auto &stream : streams)
-        stream->push(event);
+        stream->push(odd);
 }
 
 void WatchHub::endAll(const grpc::Status &status)
@@ -74,13 +82,14 @@ void WatchHub::setTiming(Timing timing)
 }
 
 PortalService::PortalService(PortalModel &model, CallHooks &hooks, TokenBook &tokens, WatchHub &hub,
-                             Scheduler &scheduler, int askChunkDelayMs)
+                             Scheduler &scheduler, int askChunkDelayMs, OddData *odd)
     : _model(model)
     , _hooks(hooks)
     , _tokens(tokens)
     , _hub(hub)
     , _scheduler(scheduler)
     , _askChunkDelayMs(askChunkDelayMs)
+    , _odd(odd)
 {}
 
 std::optional<grpc::Status> PortalService::admit(grpc::CallbackServerContext *context,
@@ -101,18 +110,22 @@ std::optional<grpc::Status> PortalService::admit(grpc::CallbackServerContext *co
 grpc::ServerUnaryReactor *PortalService::unary(grpc::CallbackServerContext *context,
                                                const char *method,
                                                const google::protobuf::Message &request,
-                                               Handler handler)
+                                               google::protobuf::Message *reply, Handler handler)
 {
     auto *reactor = context->DefaultReactor();
     _hooks.record(method, request, context->client_metadata());
     _hooks.addReplyMetadata(*context);
-    auto run = [this, context, reactor, method = std::string(method), handler = std::move(handler)] {
+    auto run = [this, context, reactor, reply, method = std::string(method),
+                handler = std::move(handler)] {
         Caller caller;
         if (auto refusal = admit(context, method, caller)) {
             reactor->Finish(*refusal);
             return;
         }
-        reactor->Finish(handler(caller));
+        const grpc::Status status = handler(caller);
+        if (status.ok() && _odd)
+            _odd->reply(method, *reply);
+        reactor->Finish(status);
     };
     const int delay = _hooks.delayMs(method);
     if (delay > 0)
@@ -126,7 +139,7 @@ grpc::ServerUnaryReactor *PortalService::GetOverview(grpc::CallbackServerContext
                                                      const care::GetOverviewRequest *q,
                                                      care::Overview *r)
 {
-    return unary(c, "GetOverview", *q,
+    return unary(c, "GetOverview", *q, r,
                  [this, r](const Caller &who) { return _model.overview(who, *r); });
 }
 
@@ -134,7 +147,7 @@ grpc::ServerUnaryReactor *PortalService::ListChannels(grpc::CallbackServerContex
                                                       const care::ListChannelsRequest *q,
                                                       care::ListChannelsResponse *r)
 {
-    return unary(c, "ListChannels", *q,
+    return unary(c, "ListChannels", *q, r,
                  [this, q, r](const Caller &) { return _model.listChannels(*q, *r); });
 }
 
@@ -142,21 +155,22 @@ grpc::ServerUnaryReactor *PortalService::ListBundles(grpc::CallbackServerContext
                                                      const care::ListBundlesRequest *q,
                                                      care::ListBundlesResponse *r)
 {
-    return unary(c, "ListBundles", *q, [this, r](const Caller &) { return _model.listBundles(*r); });
+    return unary(c, "ListBundles", *q, r,
+                 [this, r](const Caller &) { return _model.listBundles(*r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::SetChannelNumbers(grpc::CallbackServerContext *c,
                                                            const care::SetChannelNumbersRequest *q,
                                                            care::Bundle *r)
 {
-    return unary(c, "SetChannelNumbers", *q,
+    return unary(c, "SetChannelNumbers", *q, r,
                  [this, q, r](const Caller &who) { return _model.setChannelNumbers(who, *q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::ResetChannelNumbers(
     grpc::CallbackServerContext *c, const care::ResetChannelNumbersRequest *q, care::Bundle *r)
 {
-    return unary(c, "ResetChannelNumbers", *q, [this, q, r](const Caller &who) {
+    return unary(c, "ResetChannelNumbers", *q, r, [this, q, r](const Caller &who) {
         return _model.resetChannelNumbers(who, *q, *r);
     });
 }
@@ -165,7 +179,7 @@ grpc::ServerUnaryReactor *PortalService::GetConfiguration(grpc::CallbackServerCo
                                                           const care::GetConfigurationRequest *q,
                                                           care::Configuration *r)
 {
-    return unary(c, "GetConfiguration", *q,
+    return unary(c, "GetConfiguration", *q, r,
                  [this, r](const Caller &) { return _model.configuration(*r); });
 }
 
@@ -173,7 +187,7 @@ grpc::ServerUnaryReactor *PortalService::SetChannelActive(grpc::CallbackServerCo
                                                           const care::SetChannelActiveRequest *q,
                                                           care::Configuration *r)
 {
-    return unary(c, "SetChannelActive", *q,
+    return unary(c, "SetChannelActive", *q, r,
                  [this, q, r](const Caller &who) { return _model.setChannelActive(who, *q, *r); });
 }
 
@@ -181,7 +195,7 @@ grpc::ServerUnaryReactor *PortalService::SetServiceName(grpc::CallbackServerCont
                                                         const care::SetServiceNameRequest *q,
                                                         care::Configuration *r)
 {
-    return unary(c, "SetServiceName", *q,
+    return unary(c, "SetServiceName", *q, r,
                  [this, q, r](const Caller &who) { return _model.setServiceName(who, *q, *r); });
 }
 
@@ -189,27 +203,28 @@ grpc::ServerUnaryReactor *PortalService::SetLogo(grpc::CallbackServerContext *c,
                                                  const care::SetLogoRequest *q,
                                                  care::Configuration *r)
 {
-    return unary(c, "SetLogo", *q,
+    return unary(c, "SetLogo", *q, r,
                  [this, q, r](const Caller &who) { return _model.setLogo(who, *q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::GetLogo(grpc::CallbackServerContext *c,
                                                  const care::GetLogoRequest *q, care::Logo *r)
 {
-    return unary(c, "GetLogo", *q, [this, r](const Caller &) { return _model.logo(*r); });
+    return unary(c, "GetLogo", *q, r, [this, r](const Caller &) { return _model.logo(*r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::GetStill(grpc::CallbackServerContext *c,
                                                   const care::GetStillRequest *q, care::Still *r)
 {
-    return unary(c, "GetStill", *q, [this, q, r](const Caller &) { return _model.still(*q, *r); });
+    return unary(c, "GetStill", *q, r,
+                 [this, q, r](const Caller &) { return _model.still(*q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::GetConnection(grpc::CallbackServerContext *c,
                                                        const care::GetConnectionRequest *q,
                                                        care::Connection *r)
 {
-    return unary(c, "GetConnection", *q,
+    return unary(c, "GetConnection", *q, r,
                  [this, r](const Caller &) { return _model.connection(*r); });
 }
 
@@ -217,21 +232,22 @@ grpc::ServerUnaryReactor *PortalService::ListTickets(grpc::CallbackServerContext
                                                      const care::ListTicketsRequest *q,
                                                      care::ListTicketsResponse *r)
 {
-    return unary(c, "ListTickets", *q,
+    return unary(c, "ListTickets", *q, r,
                  [this, q, r](const Caller &) { return _model.listTickets(*q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::GetTicket(grpc::CallbackServerContext *c,
                                                    const care::GetTicketRequest *q, care::Ticket *r)
 {
-    return unary(c, "GetTicket", *q, [this, q, r](const Caller &) { return _model.ticket(*q, *r); });
+    return unary(c, "GetTicket", *q, r,
+                 [this, q, r](const Caller &) { return _model.ticket(*q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::CreateTicket(grpc::CallbackServerContext *c,
                                                       const care::CreateTicketRequest *q,
                                                       care::Ticket *r)
 {
-    return unary(c, "CreateTicket", *q,
+    return unary(c, "CreateTicket", *q, r,
                  [this, q, r](const Caller &who) { return _model.createTicket(who, *q, *r); });
 }
 
@@ -239,7 +255,7 @@ grpc::ServerUnaryReactor *PortalService::CommentTicket(grpc::CallbackServerConte
                                                        const care::CommentTicketRequest *q,
                                                        care::Ticket *r)
 {
-    return unary(c, "CommentTicket", *q,
+    return unary(c, "CommentTicket", *q, r,
                  [this, q, r](const Caller &who) { return _model.commentTicket(who, *q, *r); });
 }
 
@@ -247,7 +263,7 @@ grpc::ServerUnaryReactor *PortalService::ConfirmTicket(grpc::CallbackServerConte
                                                        const care::ConfirmTicketRequest *q,
                                                        care::Ticket *r)
 {
-    return unary(c, "ConfirmTicket", *q,
+    return unary(c, "ConfirmTicket", *q, r,
                  [this, q, r](const Caller &who) { return _model.confirmTicket(who, *q, *r); });
 }
 
@@ -255,7 +271,7 @@ grpc::ServerUnaryReactor *PortalService::GetActivations(grpc::CallbackServerCont
                                                         const care::GetActivationsRequest *q,
                                                         care::Activations *r)
 {
-    return unary(c, "GetActivations", *q,
+    return unary(c, "GetActivations", *q, r,
                  [this, q, r](const Caller &) { return _model.activations(*q, *r); });
 }
 
@@ -263,7 +279,7 @@ grpc::ServerUnaryReactor *PortalService::GetAnalytics(grpc::CallbackServerContex
                                                       const care::GetAnalyticsRequest *q,
                                                       care::Analytics *r)
 {
-    return unary(c, "GetAnalytics", *q,
+    return unary(c, "GetAnalytics", *q, r,
                  [this, q, r](const Caller &) { return _model.analytics(*q, *r); });
 }
 
@@ -271,7 +287,7 @@ grpc::ServerUnaryReactor *PortalService::GetBenchmarks(grpc::CallbackServerConte
                                                        const care::GetBenchmarksRequest *q,
                                                        care::Benchmarks *r)
 {
-    return unary(c, "GetBenchmarks", *q,
+    return unary(c, "GetBenchmarks", *q, r,
                  [this, q, r](const Caller &) { return _model.benchmarks(*q, *r); });
 }
 
@@ -279,14 +295,14 @@ grpc::ServerUnaryReactor *PortalService::GetChannelValue(grpc::CallbackServerCon
                                                          const care::GetChannelValueRequest *q,
                                                          care::ChannelValueReport *r)
 {
-    return unary(c, "GetChannelValue", *q,
+    return unary(c, "GetChannelValue", *q, r,
                  [this, q, r](const Caller &) { return _model.channelValue(*q, *r); });
 }
 
 grpc::ServerUnaryReactor *PortalService::ListNews(grpc::CallbackServerContext *c,
                                                   const care::ListNewsRequest *q, care::NewsList *r)
 {
-    return unary(c, "ListNews", *q,
+    return unary(c, "ListNews", *q, r,
                  [this, q, r](const Caller &) { return _model.listNews(*q, *r); });
 }
 
@@ -294,7 +310,7 @@ grpc::ServerUnaryReactor *PortalService::GetWeeklySummary(grpc::CallbackServerCo
                                                           const care::GetWeeklySummaryRequest *q,
                                                           care::WeeklySummary *r)
 {
-    return unary(c, "GetWeeklySummary", *q,
+    return unary(c, "GetWeeklySummary", *q, r,
                  [this, q, r](const Caller &) { return _model.weeklySummary(*q, *r); });
 }
 
@@ -302,7 +318,8 @@ grpc::ServerUnaryReactor *PortalService::GetAssistant(grpc::CallbackServerContex
                                                       const care::GetAssistantRequest *q,
                                                       care::Assistant *r)
 {
-    return unary(c, "GetAssistant", *q, [this, r](const Caller &) { return _model.assistant(*r); });
+    return unary(c, "GetAssistant", *q, r,
+                 [this, r](const Caller &) { return _model.assistant(*r); });
 }
 
 grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(
@@ -327,6 +344,18 @@ grpc::ServerWriteReactor<care::PortalEvent> *PortalService::Watch(
         }
         _hub.add(stream);
         const auto timing = _hub.timing();
+        if (_odd) {
+            // Events before the first resync, and a burst once the client has loaded.
+            for (const auto &event : _odd->opening(_model.data()))
+                stream->push(event);
+            _scheduler.after(std::chrono::milliseconds(kOddBurstAfterMs), [this, weak] {
+                auto s = weak.lock();
+                if (!s || s->ended())
+                    return;
+                for (const auto &event : _odd->burst(_model.data()))
+                    s->push(event);
+            });
+        }
         auto later = [this, weak](int ms, std::function<void(WatchStream &)> action) {
             _scheduler.after(std::chrono::milliseconds(ms), [weak, action = std::move(action)] {
                 if (auto s = weak.lock())
@@ -376,6 +405,8 @@ grpc::ServerWriteReactor<care::AskChunk> *PortalService::Ask(grpc::CallbackServe
         const grpc::Status status = _model.answer(*request, chunks, ending);
         if (!status.ok())
             refusal = status;
+        else if (_odd)
+            _odd->answer(chunks);
     }
     const int delay = _hooks.delayMs("Ask");
     // The chunks go out one by one, a little apart, as a real answer is written.

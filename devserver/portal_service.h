@@ -2,6 +2,7 @@
 
 #include "corvane/care/v1/care.grpc.pb.h"
 #include "faults.h"
+#include "odd_data.h"
 #include "portal_model.h"
 #include "scheduler.h"
 #include "stream_writer.h"
@@ -26,8 +27,9 @@ public:
         int failCode = 14;
     };
 
-    explicit WatchHub(Timing timing)
+    explicit WatchHub(Timing timing, OddData *odd = nullptr)
         : _timing(timing)
+        , _odd(odd)
     {}
 
     void add(const std::shared_ptr<WatchStream> &stream);
@@ -43,6 +45,7 @@ private:
     mutable std::mutex _mutex;
     std::vector<std::shared_ptr<WatchStream>> _streams;
     Timing _timing;
+    OddData *const _odd; // every event made odd when set
 };
 
 // corvane.care.v1.PortalService on the callback API. Every call is logged, may be delayed or
@@ -50,7 +53,7 @@ private:
 class PortalService final : public care::PortalService::CallbackService {
 public:
     PortalService(PortalModel &model, CallHooks &hooks, TokenBook &tokens, WatchHub &hub,
-                  Scheduler &scheduler, int askChunkDelayMs);
+                  Scheduler &scheduler, int askChunkDelayMs, OddData *odd = nullptr);
 
     grpc::ServerUnaryReactor *GetOverview(grpc::CallbackServerContext *,
                                           const care::GetOverviewRequest *,
@@ -127,7 +130,8 @@ public:
 private:
     using Handler = std::function<grpc::Status(const Caller &)>;
     grpc::ServerUnaryReactor *unary(grpc::CallbackServerContext *context, const char *method,
-                                    const google::protobuf::Message &request, Handler handler);
+                                    const google::protobuf::Message &request,
+                                    google::protobuf::Message *reply, Handler handler);
     // The refusal or the caller of a call that is about to run.
     std::optional<grpc::Status> admit(grpc::CallbackServerContext *context,
                                       const std::string &method, Caller &caller);
@@ -140,6 +144,7 @@ private:
     WatchHub &_hub;
     Scheduler &_scheduler;
     int _askChunkDelayMs;
+    OddData *_odd; // every reply and event made odd when set
 };
 
 } // namespace corvane::devserver

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb with the release preset and checks it as an installer would meet it: the files
 # it holds (and what it must not hold), its declared dependencies against what the program and App
-# link, the desktop entry and AppStream metadata, and that the program, extracted into a scratch
-# root, prints its version and help without a display.
+# link, the desktop entry and AppStream metadata, the icons and the manual page, that the program,
+# extracted into a scratch root, prints its version and help without a display, and that lintian
+# finds no error or warning that the package's overrides do not explain.
 #   bash scripts/check-package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,14 @@ expected=(
   "./usr/share/applications/$id.desktop"
   "./usr/share/icons/hicolor/scalable/apps/$id.svg"
   "./usr/share/metainfo/$id.metainfo.xml"
+  ./usr/share/man/man1/corvane-network.1.gz
+  ./usr/share/doc/corvane-network/copyright
+  ./usr/share/doc/corvane-network/changelog.gz
 )
+icon_sizes=(16 22 24 32 48 64 128 256 512)
+for size in "${icon_sizes[@]}"; do
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
 for path in "${expected[@]}"; do
   grep -qxF "$path" <<<"$listing" || fail "missing from the package: $path"
 done
@@ -97,6 +105,30 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml"
 grep -q "<release version=\"$upstream\"" "$root/usr/share/metainfo/$id.metainfo.xml" \
   || fail "the metadata's release is not $upstream"
 
+# Each icon is a PNG of the size its folder names (width and height from the PNG header).
+for size in "${icon_sizes[@]}"; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$png is not a PNG"
+  dimensions=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $1*16777216 + $2*65536 + $3*256 + $4 "x" $5*16777216 + $6*65536 + $7*256 + $8}')
+  [ "$dimensions" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dimensions"
+done
+
+# The manual page renders without a warning, under its name, and tells the options, the links and
+# where the settings and the update folder live.
+manpage="$root/usr/share/man/man1/corvane-network.1.gz"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+lexgrog "$manpage" | grep -q ': "corvane-network - ' || fail "the manual page's NAME is not corvane-network"
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manpage")
+for text in --help --version -platform corvane-network://ticket/T-1002 corvane-network://channel/103 \
+  corvane-network://section/news XDG_CONFIG_HOME XDG_DATA_HOME "/update/"; do
+  grep -qF -- "$text" <<<"$manual" || fail "the manual page does not mention $text"
+done
+# The copyright file is machine-readable (its syntax is lintian's to check, below).
+head -1 "$root/usr/share/doc/corvane-network/copyright" \
+  | grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "the copyright file is not in the machine-readable format"
+
 # --version and --help answer without a display (no DISPLAY, no WAYLAND_DISPLAY, no platform).
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --version)
 echo "== corvane-network --version: $version"
@@ -104,5 +136,24 @@ grep -qE "^Corvane Network ${upstream//./\\.} .*\(${build}\)$" <<<"$version" \
   || fail "--version printed '$version', expected version $upstream build $build"
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help)
 grep -q -- "--version" <<<"$help" || fail "--help does not list --version: $help"
+
+# lintian: no error or warning, except those the package's overrides explain. Every override is
+# preceded by a comment with its reason, and none outlives what it was for.
+overrides="$root/usr/share/lintian/overrides/corvane-network"
+if [ -f "$overrides" ]; then
+  unexplained=$(awk '/^[[:space:]]*$/ {reason = 0; next}
+                     /^[[:space:]]*#/ {reason = 1; next}
+                     !reason {print} {reason = 0}' "$overrides")
+  [ -z "$unexplained" ] || fail "lintian overrides without a comment that gives the reason: $unexplained"
+fi
+echo "== lintian"
+report=$(lintian --display-info --show-overrides --fail-on error,warning "$deb" 2>&1) || {
+  echo "$report"
+  fail "lintian reports errors or warnings (above)"
+}
+echo "$report"
+if grep -E '^[A-Z]: corvane-network.*: (unused-override|mismatched-override)' <<<"$report"; then
+  fail "lintian overrides that match nothing (above): remove them"
+fi
 
 echo "check-package: $deb is sound"

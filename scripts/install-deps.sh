@@ -11,7 +11,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libbenchmark-dev
   xvfb xauth fonts-inter fonts-dejavu-core dbus-daemon
   clang libclang-rt-14-dev clang-format ccache
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev desktop-file-utils appstream lintian man-db librsvg2-bin
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "api/api_error.h"
 
+#include "update_channel.h"
+
 #include <grpcpp/support/status.h>
 
 #include <array>
@@ -45,7 +47,7 @@ QString ApiError::codeName(int code)
 
 ApiError ApiError::from(const grpc::Status &status)
 {
-    const int code = int(status.error_code());
+    const int code = update::statusNumber(status); // any number: a peer may send 42
     const QString detail = status.error_message().empty()
                                ? codeName(code)
                                : QString::fromStdString(status.error_message());

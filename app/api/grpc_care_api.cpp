@@ -4,6 +4,7 @@
 #include "api/gui_thread.h"
 
 #include "bearer_token.h"
+#include "update_channel.h"
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/support/client_callback.h>
@@ -165,7 +166,7 @@ public:
     void OnDone(const grpc::Status &status) override
     {
         std::optional<ApiError> error;
-        if (!status.ok())
+        if (update::statusNumber(status) != ApiError::Ok)
             error = ApiError::from(status);
         // gRPC touches the reactor no more. Everything it holds (the stream, whose cancel holds the
         // context, and the context, which may hold the last reference to the channel) goes with
@@ -265,7 +266,7 @@ QCoro::Task<Shared<Response>> GrpcCareApi::_call(const char *method,
     UnaryAwaiter completion(_unary.get(), methodPath(method), call);
     co_await completion;
 
-    if (!call->status.ok()) {
+    if (update::statusNumber(call->status) != ApiError::Ok) {
         ApiError error = ApiError::from(call->status);
         if (error.code == ApiError::Unauthenticated && session->token && !session->closed
             && session->onExpired)

@@ -8,9 +8,12 @@ namespace corvane::state {
 
 namespace {
 
+// Any seconds the wire carries: a time beyond the calendar is an invalid QDateTime, not an
+// overflow of seconds * 1000.
 QDateTime localTime(const google::protobuf::Timestamp &ts)
 {
-    return QDateTime::fromMSecsSinceEpoch(ts.seconds() * 1000 + ts.nanos() / 1000000, Qt::UTC)
+    return QDateTime::fromSecsSinceEpoch(ts.seconds(), Qt::UTC)
+        .addMSecs(ts.nanos() / 1000000)
         .toLocalTime();
 }
 

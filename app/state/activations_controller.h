@@ -78,7 +78,10 @@ signals:
     void changed();
 
 private:
-    bool alive(const QPointer<ActivationsController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<ActivationsController> &self)
+    {
+        return self && !self->_disposed;
+    }
 
     api::CareApi *_api;
     care::ActivationsPeriod _period = care::ACTIVATIONS_PERIOD_DAYS_30;

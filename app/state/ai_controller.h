@@ -51,7 +51,7 @@ signals:
     void changed();
 
 private:
-    bool alive(const QPointer<AiController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<AiController> &self) { return self && !self->_disposed; }
     void apply(const care::AskChunk &chunk);
     QCoro::Task<> refreshAllowance(bool answerFailed);
     void stopStream();

@@ -10,9 +10,12 @@ namespace corvane::state {
 
 namespace {
 
+// Any seconds the wire carries: a time beyond the calendar is an invalid QDateTime, not an
+// overflow of seconds * 1000.
 QDateTime localTime(const google::protobuf::Timestamp &ts)
 {
-    return QDateTime::fromMSecsSinceEpoch(ts.seconds() * 1000 + ts.nanos() / 1000000, Qt::UTC)
+    return QDateTime::fromSecsSinceEpoch(ts.seconds(), Qt::UTC)
+        .addMSecs(ts.nanos() / 1000000)
         .toLocalTime();
 }
 
@@ -36,7 +39,8 @@ QList<ChartPoint> analyticsChartPoints(const care::Analytics &analytics,
     for (const auto &point : analytics.total()) {
         const QDateTime at = localTime(point.at());
         const QString label
-            = choice.period == care::ANALYTICS_PERIOD_DAY
+            = !at.isValid() ? QString()
+              : choice.period == care::ANALYTICS_PERIOD_DAY
                   ? QStringLiteral("%1:00").arg(at.time().hour(), 2)
                   : QStringLiteral("%1/%2").arg(at.date().day()).arg(at.date().month());
         if (std::isfinite(point.hours_watched()))

@@ -59,7 +59,10 @@ signals:
     void changed();
 
 private:
-    bool alive(const QPointer<AnalyticsController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<AnalyticsController> &self)
+    {
+        return self && !self->_disposed;
+    }
 
     api::CareApi *_api;
     AnalyticsChoice _choice;

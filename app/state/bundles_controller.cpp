@@ -317,6 +317,14 @@ QCoro::Task<bool> BundlesController::write(QString bundleId, Write kind)
         // The portal has taken the stored bundle; a page that went meanwhile hears nothing.
         if (!alive(self))
             co_return true;
+        // The portal may hold a newer version than the reply (it never takes an older one).
+        if (portal) {
+            const std::string id = bundleId.toStdString();
+            for (const auto &held : portal->bundles()) {
+                if (held->id() == id && held->version() > stored->version())
+                    stored = held;
+            }
+        }
         _editors[bundleId] = std::make_unique<BundleEditor>(stored);
         _messages.insert(bundleId, portal && portal->waitingForPublish() ? kSavedWaiting : kSaved);
         _busy.remove(bundleId);
@@ -350,7 +358,9 @@ QCoro::Task<> BundlesController::refetchBundle(QString bundleId)
         const std::string id = bundleId.toStdString();
         for (const auto &bundle : bundles) {
             if (bundle->id() == id) {
-                portal->applyBundle(bundle); // the portal notifies; a dirty editor stays
+                // The portal never takes it over a newer version (a save that landed first);
+                // when it does, it notifies and a dirty editor stays.
+                portal->applyBundle(bundle);
                 break;
             }
         }

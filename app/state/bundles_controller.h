@@ -111,7 +111,7 @@ signals:
 
 private:
     enum class Write { Save, Reset };
-    bool alive(const QPointer<BundlesController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<BundlesController> &self) { return self && !self->_disposed; }
     void sync(bool force);
     void notify();
     QCoro::Task<bool> write(QString bundleId, Write kind);

@@ -6,24 +6,6 @@ namespace corvane::state {
 
 using api::ApiError;
 
-namespace {
-
-// A reply, or none after recording the failure (only the first one counts).
-template<typename T>
-QCoro::Task<std::optional<T>> captured(QCoro::Task<T> call,
-                                       std::shared_ptr<std::optional<ApiError>> failure)
-{
-    try {
-        co_return co_await std::move(call);
-    } catch (const std::exception &error) {
-        if (!*failure)
-            *failure = ApiError::from(error);
-        co_return std::nullopt;
-    }
-}
-
-} // namespace
-
 const QList<QPair<QString, QString>> &newsTopics()
 {
     static const QList<QPair<QString, QString>> topics{
@@ -95,41 +77,105 @@ QCoro::Task<> NewsController::load()
     _error.clear();
     emit changed();
 
-    QPointer<NewsController> self(this);
-    auto failure = std::make_shared<std::optional<ApiError>>();
+    auto pending = std::make_shared<Pending>();
+    pending->generation = generation;
+    pending->tab = tab;
+    pending->topic = topic;
+    pending->wantsSummary = tab == NewsTab::Week;
     const auto period = tab == NewsTab::Week ? care::NEWS_PERIOD_WEEK : care::NEWS_PERIOD_TODAY;
     QStringList topics;
     if (topic)
         topics.append(*topic);
-    // Both start now; the load ends when both have answered.
-    auto list = captured(_api->listNews(period, topics), failure);
-    std::optional<QCoro::Task<std::optional<Shared<care::WeeklySummary>>>> summary;
-    if (tab == NewsTab::Week)
-        summary.emplace(captured(_api->getWeeklySummary(), failure));
-    auto listReply = co_await std::move(list);
-    std::optional<Shared<care::WeeklySummary>> summaryReply;
-    if (summary)
-        summaryReply = co_await std::move(*summary);
-    if (!alive(self) || generation != _generation)
-        co_return;
+    // Both start now, and each is taken as it answers: the load ends when both have answered or
+    // at the first failure, whose partner's late answer then changes nothing.
+    auto list = _api->listNews(period, topics);
+    takeList(pending, std::move(list));
+    if (pending->wantsSummary) {
+        auto summary = _api->getWeeklySummary();
+        takeSummary(pending, std::move(summary));
+    }
+    co_await pending->ended.wait();
+}
 
-    if (*failure) {
-        _error = (*failure)->message;
-        // The list on screen keeps the choice that produced it, so the chips never claim a
-        // filter the items did not go through.
-        if (_news) {
-            _tab = _newsTab;
-            _topic = _newsTopic;
+QCoro::Task<> NewsController::takeList(std::shared_ptr<Pending> pending,
+                                       QCoro::Task<Shared<care::NewsList>> call)
+{
+    QPointer<NewsController> self(this);
+    try {
+        auto list = co_await std::move(call);
+        if (!current(self, *pending)) {
+            end(*pending);
+            co_return;
         }
-    } else {
-        _news = *listReply;
-        _newsTab = tab;
-        _newsTopic = topic;
-        if (summaryReply)
-            _summary = *summaryReply;
+        pending->list = std::move(list);
+        settle(pending);
+    } catch (const std::exception &failure) {
+        if (!current(self, *pending)) {
+            end(*pending);
+            co_return;
+        }
+        fail(pending, ApiError::from(failure));
+    }
+}
+
+QCoro::Task<> NewsController::takeSummary(std::shared_ptr<Pending> pending,
+                                          QCoro::Task<Shared<care::WeeklySummary>> call)
+{
+    QPointer<NewsController> self(this);
+    try {
+        auto summary = co_await std::move(call);
+        if (!current(self, *pending)) {
+            end(*pending);
+            co_return;
+        }
+        pending->summary = std::move(summary);
+        settle(pending);
+    } catch (const std::exception &failure) {
+        if (!current(self, *pending)) {
+            end(*pending);
+            co_return;
+        }
+        fail(pending, ApiError::from(failure));
+    }
+}
+
+bool NewsController::current(const QPointer<NewsController> &self, const Pending &pending)
+{
+    return self && !self->_disposed && pending.generation == self->_generation
+           && !pending.ended.done();
+}
+
+void NewsController::end(Pending &pending)
+{
+    pending.ended.complete(); // resumes load(), which touches nothing
+}
+
+void NewsController::settle(std::shared_ptr<Pending> pending)
+{
+    if (!pending->list || (pending->wantsSummary && !pending->summary))
+        return; // the other reply is still on its way
+    _news = *pending->list;
+    _newsTab = pending->tab;
+    _newsTopic = pending->topic;
+    if (pending->summary)
+        _summary = *pending->summary;
+    _loading = false;
+    emit changed();
+    end(*pending);
+}
+
+void NewsController::fail(std::shared_ptr<Pending> pending, const ApiError &failure)
+{
+    _error = failure.message;
+    // The list on screen keeps the choice that produced it, so the chips never claim a filter
+    // the items did not go through.
+    if (_news) {
+        _tab = _newsTab;
+        _topic = _newsTopic;
     }
     _loading = false;
     emit changed();
+    end(*pending);
 }
 
 bool NewsController::canOpen(const care::NewsItem &item)

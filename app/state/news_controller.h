@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/care_api.h"
+#include "state/one_shot.h"
 
 #include <QList>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane::state {
@@ -65,8 +67,29 @@ signals:
     void changed();
 
 private:
-    bool alive(const QPointer<NewsController> &self) const { return self && !_disposed; }
+    // One load: what it asked for and what has answered so far.
+    struct Pending {
+        int generation = 0;
+        NewsTab tab = NewsTab::Today;
+        std::optional<QString> topic;
+        bool wantsSummary = false;
+        std::optional<Shared<care::NewsList>> list;
+        std::optional<Shared<care::WeeklySummary>> summary;
+        OneShot ended; // the load is over: applied, failed, overtaken or its owner gone
+    };
+
+    static bool alive(const QPointer<NewsController> &self) { return self && !self->_disposed; }
+    // Still here, and `pending` is the newest load and has not ended. Static: `self` may be gone.
+    static bool current(const QPointer<NewsController> &self, const Pending &pending);
     void startLoad();
+    QCoro::Task<> takeList(std::shared_ptr<Pending> pending,
+                           QCoro::Task<Shared<care::NewsList>> call);
+    QCoro::Task<> takeSummary(std::shared_ptr<Pending> pending,
+                              QCoro::Task<Shared<care::WeeklySummary>> call);
+    // Applies the load once both replies are in.
+    void settle(std::shared_ptr<Pending> pending);
+    void fail(std::shared_ptr<Pending> pending, const api::ApiError &failure);
+    static void end(Pending &pending);
 
     CareApi *_api;
     Opener _opener;

@@ -1,6 +1,7 @@
 #include "state/notifier.h"
 
 #include "state/portal.h"
+#include "state/portal_follower.h"
 #include "state/preferences.h"
 #include "state/timing.h"
 
@@ -59,99 +60,97 @@ Notifier::Notifier(Portal *portal, NoticeService *service, std::function<bool()>
     , _portal(portal)
     , _service(service)
     , _windowActive(std::move(windowActive))
+    , _follower(new PortalFollower(portal, PortalFollower::Channels | PortalFollower::Tickets, this))
 {
     _burst.setSingleShot(true);
     connect(&_burst, &QTimer::timeout, this, &Notifier::flush);
-    if (portal) {
-        connect(portal, &Portal::channelChanged, this, &Notifier::onChannelChanged);
-        connect(portal, &Portal::ticketChanged, this, &Notifier::onTicketChanged);
-        connect(portal, &Portal::changed, this, &Notifier::onChanged);
-    }
-    onChanged();
+    connect(_follower, &PortalFollower::changed, this, &Notifier::follow);
+    follow({.whole = true}); // a portal loaded already is known as it is
 }
 
-void Notifier::seeChannel(const QString &id, const care::Channel &channel)
-{
-    const bool seenBefore = _channels.contains(id);
-    _channels.insert(id);
-    if (!offAir(channel)) {
-        _offAir.remove(id);
-        return;
-    }
-    // Only a channel known before can go off air; a new one arrives as it is.
-    if (seenBefore && !_offAir.contains(id) && !_newlyOffAir.contains(id))
-        _newlyOffAir.append(id);
-    _offAir.insert(id);
-}
-
-void Notifier::seeTicket(const QString &id, const care::Ticket &ticket)
-{
-    if (!waiting(ticket)) {
-        _waiting.remove(id);
-        return;
-    }
-    if (!_waiting.contains(id) && !_newlyWaiting.contains(id))
-        _newlyWaiting.append(id);
-    _waiting.insert(id);
-}
-
-// Between changes of a whole list, records are compared one by one as they change.
-void Notifier::onChannelChanged(const QString &channelId)
-{
-    // Before the first load, or when the list changed as a whole, onChanged() compares it all.
-    if (!_known || !_portal || _portal->channelListRevision() != _seenChannelRevision)
-        return;
-    if (const Shared<care::Channel> channel = _portal->channelById(channelId))
-        seeChannel(channelId, *channel);
-}
-
-void Notifier::onTicketChanged(const QString &ticketId)
-{
-    if (!_known || !_portal || _portal->ticketListRevision() != _seenTicketRevision)
-        return;
-    if (const Shared<care::Ticket> ticket = _portal->ticketById(ticketId))
-        seeTicket(ticketId, *ticket);
-}
-
-void Notifier::onChanged()
+void Notifier::follow(const PortalChange &change)
 {
     if (!_portal || !_portal->loaded())
         return;
-    const bool known = _known;
-
-    if (!known || _portal->channelListRevision() != _seenChannelRevision) {
-        _seenChannelRevision = _portal->channelListRevision();
-        QSet<QString> channels;
-        QSet<QString> nowOffAir;
-        for (const Shared<care::Channel> &channel : _portal->channels()) {
-            const QString id = QString::fromStdString(channel->id());
-            channels.insert(id);
-            if (!offAir(*channel))
-                continue;
-            nowOffAir.insert(id);
-            // Only a channel known before can go off air; a new one arrives as it is.
-            if (known && _channels.contains(id) && !_offAir.contains(id)
-                && !_newlyOffAir.contains(id))
-                _newlyOffAir.append(id);
-        }
-        _channels = std::move(channels);
-        _offAir = std::move(nowOffAir);
-    }
-    if (!known || _portal->ticketListRevision() != _seenTicketRevision) {
-        _seenTicketRevision = _portal->ticketListRevision();
-        QSet<QString> nowWaiting;
-        for (const Shared<care::Ticket> &ticket : _portal->tickets()) {
-            if (!waiting(*ticket))
-                continue;
-            const QString id = QString::fromStdString(ticket->id());
-            nowWaiting.insert(id);
-            if (known && !_waiting.contains(id) && !_newlyWaiting.contains(id))
-                _newlyWaiting.append(id);
-        }
-        _waiting = std::move(nowWaiting);
+    if (change.whole || !_known) {
+        // The first load only sets what is known; later loads are compared like events.
+        seeChannels();
+        seeTickets();
+    } else {
+        for (const QString &id : change.channels)
+            seeChannel(id);
+        for (const QString &id : change.tickets)
+            seeTicket(id);
     }
     _known = true;
     startBurst();
+}
+
+void Notifier::gatherOffAir(const QString &id, const care::Channel &channel, bool seenBefore,
+                            bool wasOffAir)
+{
+    // Only a channel known before can go off air; a new one arrives as it is.
+    if (_known && offAir(channel) && seenBefore && !wasOffAir && !_newlyOffAir.contains(id))
+        _newlyOffAir.append(id);
+}
+
+void Notifier::gatherWaiting(const QString &id, const care::Ticket &ticket, bool wasWaiting)
+{
+    if (_known && waiting(ticket) && !wasWaiting && !_newlyWaiting.contains(id))
+        _newlyWaiting.append(id);
+}
+
+void Notifier::seeChannels()
+{
+    QSet<QString> channels;
+    QSet<QString> nowOffAir;
+    for (const Shared<care::Channel> &channel : _portal->channels()) {
+        const QString id = QString::fromStdString(channel->id());
+        gatherOffAir(id, *channel, _channels.contains(id), _offAir.contains(id));
+        channels.insert(id);
+        if (offAir(*channel))
+            nowOffAir.insert(id);
+    }
+    _channels = std::move(channels);
+    _offAir = std::move(nowOffAir);
+}
+
+void Notifier::seeTickets()
+{
+    QSet<QString> nowWaiting;
+    for (const Shared<care::Ticket> &ticket : _portal->tickets()) {
+        if (!waiting(*ticket))
+            continue;
+        const QString id = QString::fromStdString(ticket->id());
+        gatherWaiting(id, *ticket, _waiting.contains(id));
+        nowWaiting.insert(id);
+    }
+    _waiting = std::move(nowWaiting);
+}
+
+void Notifier::seeChannel(const QString &id)
+{
+    const Shared<care::Channel> channel = _portal->channelById(id);
+    if (!channel)
+        return;
+    gatherOffAir(id, *channel, _channels.contains(id), _offAir.contains(id));
+    _channels.insert(id);
+    if (offAir(*channel))
+        _offAir.insert(id);
+    else
+        _offAir.remove(id);
+}
+
+void Notifier::seeTicket(const QString &id)
+{
+    const Shared<care::Ticket> ticket = _portal->ticketById(id);
+    if (!ticket)
+        return;
+    gatherWaiting(id, *ticket, _waiting.contains(id));
+    if (waiting(*ticket))
+        _waiting.insert(id);
+    else
+        _waiting.remove(id);
 }
 
 void Notifier::startBurst()

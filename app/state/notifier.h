@@ -15,6 +15,8 @@
 namespace corvane::state {
 
 class Portal;
+class PortalFollower;
+struct PortalChange;
 
 // One desktop notification: what it says and where clicking it leads.
 struct Notice {
@@ -58,11 +60,16 @@ public:
              QObject *parent = nullptr);
 
 private:
-    void onChanged();
-    void onChannelChanged(const QString &channelId);
-    void onTicketChanged(const QString &ticketId);
-    void seeChannel(const QString &id, const care::Channel &channel);
-    void seeTicket(const QString &id, const care::Ticket &ticket);
+    // Between changes of a whole list, records are compared one by one as they change.
+    void follow(const PortalChange &change);
+    void seeChannels();
+    void seeTickets();
+    void seeChannel(const QString &id);
+    void seeTicket(const QString &id);
+    // The rules: what, seen now against what was seen before, deserves a notice.
+    void gatherOffAir(const QString &id, const care::Channel &channel, bool seenBefore,
+                      bool wasOffAir);
+    void gatherWaiting(const QString &id, const care::Ticket &ticket, bool wasWaiting);
     void startBurst();
     void flush();
     Notice summary(const QList<api::Shared<care::Channel>> &channels,
@@ -71,10 +78,7 @@ private:
     QPointer<Portal> _portal;
     QPointer<NoticeService> _service;
     std::function<bool()> _windowActive;
-    // The portal's lists as last compared whole; between such changes records are followed one
-    // by one.
-    quint64 _seenChannelRevision = 0;
-    quint64 _seenTicketRevision = 0;
+    PortalFollower *_follower;
     bool _known = false;      // the first full load has been seen
     QSet<QString> _channels;  // every channel id seen
     QSet<QString> _offAir;    // channels active and off air, as last seen

@@ -185,17 +185,28 @@ void Portal::putChannel(Shared<care::Channel> channel)
         _channels[place->second] = std::move(channel); // copies the list first if it is shared
 }
 
-void Portal::putTicket(Shared<care::Ticket> ticket)
+void Portal::notePut(std::unordered_map<std::string, quint64> &puts, const std::string &id)
+{
+    ++_puts;
+    if (_loadsRunning > 0)
+        puts.insert_or_assign(id, _puts);
+}
+
+bool Portal::putTicket(Shared<care::Ticket> ticket)
 {
     const qsizetype index = ticketIndex(ticket->id());
     if (index < 0) {
+        notePut(_ticketPuts, ticket->id());
         _openTickets += isOpen(*ticket);
         ++_ticketShift; // every ticket moves one place down
         _ticketKeys.emplace(ticket->id(), -_ticketShift);
         _tickets.prepend(std::move(ticket));
-        return;
+        return true;
     }
     const Shared<care::Ticket> &known = _tickets.at(index);
+    if (ticket->version() < known->version())
+        return false; // a late reply or event: the ticket held is newer
+    notePut(_ticketPuts, ticket->id());
     if (ticket->events().empty() && !known->events().empty()) {
         // Events streamed without their history keep the history already known.
         auto copy = std::make_shared<care::Ticket>(*ticket);
@@ -204,6 +215,90 @@ void Portal::putTicket(Shared<care::Ticket> ticket)
     }
     _openTickets += int(isOpen(*ticket)) - int(isOpen(*known));
     _tickets[index] = std::move(ticket);
+    return true;
+}
+
+bool Portal::putBundle(const Shared<care::Bundle> &bundle)
+{
+    const qsizetype index = indexById(_bundles, bundle->id());
+    if (index >= 0 && bundle->version() < _bundles.at(index)->version())
+        return false;
+    notePut(_bundlePuts, bundle->id());
+    SharedList<care::Bundle> bundles = _bundles;
+    if (index < 0)
+        bundles.append(bundle);
+    else
+        bundles[index] = bundle;
+    _bundles = std::move(bundles);
+    for (const care::Channel &channel : bundle->channels())
+        putChannel(Shared<care::Channel>(bundle, &channel));
+    ++_channelListRevision;
+    return true;
+}
+
+bool Portal::putConfiguration(Shared<care::Configuration> configuration)
+{
+    if (_configuration && configuration->version() < _configuration->version())
+        return false;
+    ++_puts;
+    if (_loadsRunning > 0)
+        _configurationPut = _puts;
+    _configuration = std::move(configuration);
+    return true;
+}
+
+SharedList<care::Bundle> Portal::keepNewerPuts(quint64 since, SharedList<care::Ticket> &tickets,
+                                               SharedList<care::Bundle> &bundles,
+                                               Shared<care::Configuration> &configuration)
+{
+    // Only what was put after the load set off can be newer than its snapshot; what was held
+    // before is replaced, whatever its version (a service that started afresh counts again).
+    std::unordered_map<std::string, qsizetype> listed;
+    SharedList<care::Ticket> created;
+    for (const auto &[id, when] : _ticketPuts) {
+        const qsizetype held = ticketIndex(id);
+        if (when <= since || held < 0)
+            continue;
+        if (listed.empty()) {
+            for (qsizetype i = 0; i < tickets.size(); ++i)
+                listed.try_emplace(tickets.at(i)->id(), i);
+        }
+        const Shared<care::Ticket> &mine = _tickets.at(held);
+        const auto it = listed.find(id);
+        if (it == listed.end())
+            created.append(mine); // created meanwhile: not in the snapshot yet
+        else if (mine->version() > tickets.at(it->second)->version())
+            tickets[it->second] = mine;
+    }
+    if (!created.isEmpty()) {
+        std::sort(created.begin(), created.end(), [this](const auto &a, const auto &b) {
+            return ticketIndex(a->id()) < ticketIndex(b->id());
+        });
+        tickets = created + tickets;
+    }
+    SharedList<care::Bundle> kept;
+    for (const auto &[id, when] : _bundlePuts) {
+        const qsizetype held = indexById(_bundles, id);
+        const qsizetype snapshot = indexById(bundles, id);
+        if (when > since && held >= 0 && snapshot >= 0
+            && _bundles.at(held)->version() > bundles.at(snapshot)->version()) {
+            bundles[snapshot] = _bundles.at(held);
+            kept.append(_bundles.at(held));
+        }
+    }
+    if (_configurationPut > since && _configuration
+        && _configuration->version() > configuration->version())
+        configuration = _configuration;
+    return kept;
+}
+
+void Portal::endLoad()
+{
+    if (--_loadsRunning > 0)
+        return;
+    _ticketPuts.clear();
+    _bundlePuts.clear();
+    _configurationPut = 0;
 }
 
 bool Portal::canChange() const
@@ -272,6 +367,8 @@ SharedList<care::Channel> Portal::channelsOf(const QString &bundleId) const
 QCoro::Task<> Portal::reload()
 {
     QPointer<Portal> self(this);
+    ++_loadsRunning;
+    const quint64 since = _puts;
     auto outcome = std::make_shared<LoadOutcome>();
     // All six start here, at once; they are awaited one after the other.
     auto overview = captured(_api->getOverview(), outcome);
@@ -286,10 +383,12 @@ QCoro::Task<> Portal::reload()
     auto configurationReply = co_await std::move(configuration);
     auto connectionReply = co_await std::move(connection);
     auto ticketsReply = co_await std::move(tickets);
-    if (!alive(self))
+    if (!self)
         co_return;
-
-    if (outcome->firstFailure) {
+    if (_disposed || outcome->firstFailure) {
+        endLoad();
+        if (_disposed)
+            co_return;
         if (outcome->firstFailure->code == ApiError::Unauthenticated) {
             if (_onExpired)
                 _onExpired();
@@ -299,6 +398,13 @@ QCoro::Task<> Portal::reload()
         notify();
         co_return;
     }
+    SharedList<care::Ticket> ticketList = std::move(*ticketsReply);
+    SharedList<care::Bundle> bundleList = std::move(*bundlesReply);
+    Shared<care::Configuration> loadedConfiguration = std::move(*configurationReply);
+    const SharedList<care::Bundle> keptBundles = keepNewerPuts(since, ticketList, bundleList,
+                                                               loadedConfiguration);
+    endLoad();
+    const bool keptConfiguration = loadedConfiguration == _configuration;
     _overview = *overviewReply;
     const auto &channelList = *channelsReply;
     SharedList<care::Channel> list;
@@ -308,10 +414,23 @@ QCoro::Task<> Portal::reload()
     _channels = std::move(list);
     indexChannels();
     ++_channelListRevision;
-    _bundles = *bundlesReply;
-    _configuration = *configurationReply;
+    _bundles = std::move(bundleList);
+    for (const auto &bundle : keptBundles) {
+        for (const care::Channel &channel : bundle->channels())
+            putChannel(Shared<care::Channel>(bundle, &channel)); // as applyBundle put them
+    }
+    _configuration = std::move(loadedConfiguration);
+    if (keptConfiguration) {
+        // As its event or change left them: active flags and the service's name.
+        _syncActive();
+        if (!_configuration->service_name().empty()) {
+            auto overview = std::make_shared<care::Overview>(*_overview);
+            overview->set_service_name(_configuration->service_name());
+            _overview = std::move(overview);
+        }
+    }
     _connection = *connectionReply;
-    _tickets = *ticketsReply;
+    _tickets = std::move(ticketList);
     indexTickets();
     ++_ticketListRevision;
     _error.reset();
@@ -342,10 +461,11 @@ void Portal::apply(const care::PortalEvent &event, const Shared<care::PortalEven
         notifyLater();
         break;
     case care::PortalEvent::kTicket:
-        putTicket(owner ? Shared<care::Ticket>(owner, &event.ticket())
-                        : std::make_shared<const care::Ticket>(event.ticket()));
-        markTicket(event.ticket().id());
-        notifyLater();
+        if (putTicket(owner ? Shared<care::Ticket>(owner, &event.ticket())
+                            : std::make_shared<const care::Ticket>(event.ticket()))) {
+            markTicket(event.ticket().id());
+            notifyLater();
+        }
         break;
     case care::PortalEvent::kConnection:
         _connection = owner ? Shared<care::Connection>(owner, &event.connection())
@@ -353,8 +473,10 @@ void Portal::apply(const care::PortalEvent &event, const Shared<care::PortalEven
         notifyLater();
         break;
     case care::PortalEvent::kConfiguration: {
-        _configuration = owner ? Shared<care::Configuration>(owner, &event.configuration())
-                               : std::make_shared<const care::Configuration>(event.configuration());
+        if (!putConfiguration(
+                owner ? Shared<care::Configuration>(owner, &event.configuration())
+                      : std::make_shared<const care::Configuration>(event.configuration())))
+            break;
         _syncActive();
         if (!_configuration->service_name().empty()) {
             auto overview = std::make_shared<care::Overview>(*_overview);
@@ -404,23 +526,16 @@ void Portal::applyChannel(Shared<care::Channel> channel)
 
 void Portal::applyBundle(Shared<care::Bundle> bundle)
 {
-    SharedList<care::Bundle> bundles = _bundles;
-    const qsizetype index = indexById(bundles, bundle->id());
-    if (index < 0)
-        bundles.append(bundle);
-    else
-        bundles[index] = bundle;
-    _bundles = std::move(bundles);
-    for (const care::Channel &channel : bundle->channels())
-        putChannel(Shared<care::Channel>(bundle, &channel));
-    ++_channelListRevision;
-    notify();
+    if (putBundle(bundle))
+        notify();
 }
 
 void Portal::applyTicket(Shared<care::Ticket> ticket)
 {
-    markTicket(ticket->id());
-    putTicket(std::move(ticket));
+    const std::string id = ticket->id();
+    if (!putTicket(std::move(ticket)))
+        return;
+    markTicket(id);
     notify();
 }
 
@@ -429,8 +544,10 @@ QCoro::Task<qint64> Portal::_confVersion()
     if (!_configuration) {
         QPointer<Portal> self(this);
         auto configuration = co_await _api->getConfiguration();
-        if (self && !_disposed)
-            _configuration = configuration;
+        if (alive(self)) {
+            putConfiguration(configuration);
+            co_return _configuration->version(); // an event may have brought a newer one
+        }
         co_return configuration->version();
     }
     co_return _configuration->version();
@@ -445,7 +562,9 @@ QCoro::Task<> Portal::setChannelActive(QString channelId, bool active)
     auto configuration = co_await _api->setChannelActive(channelId, active, version);
     if (!alive(self))
         co_return;
-    _configuration = std::move(configuration);
+    // A newer configuration held already decided the flag (its event synced the channels).
+    if (!putConfiguration(std::move(configuration)))
+        co_return;
     if (const auto channel = channelById(channelId)) {
         auto copy = std::make_shared<care::Channel>(*channel);
         copy->set_active(active);
@@ -463,7 +582,7 @@ QCoro::Task<> Portal::setServiceName(QString serviceName)
     auto configuration = co_await _api->setServiceName(serviceName, version);
     if (!alive(self))
         co_return;
-    _configuration = std::move(configuration);
+    putConfiguration(std::move(configuration)); // the name of the newest one held
     auto overview = std::make_shared<care::Overview>(*_overview);
     overview->set_service_name(_configuration->service_name());
     _overview = std::move(overview);
@@ -479,8 +598,8 @@ QCoro::Task<> Portal::setLogo(QByteArray png)
     auto configuration = co_await _api->setLogo(png, version);
     if (!alive(self))
         co_return;
-    _configuration = std::move(configuration);
-    notify();
+    if (putConfiguration(std::move(configuration)))
+        notify();
 }
 
 QCoro::Task<Shared<care::Bundle>> Portal::saveNumbers(QString bundleId, ChannelNumbers numbers,
@@ -488,7 +607,7 @@ QCoro::Task<Shared<care::Bundle>> Portal::saveNumbers(QString bundleId, ChannelN
 {
     QPointer<Portal> self(this);
     auto bundle = co_await _api->setChannelNumbers(bundleId, std::move(numbers), expectedVersion);
-    if (self && !_disposed) {
+    if (alive(self)) {
         applyBundle(bundle);
         co_await _refreshConfig();
     }
@@ -499,7 +618,7 @@ QCoro::Task<Shared<care::Bundle>> Portal::resetNumbers(QString bundleId, qint64 
 {
     QPointer<Portal> self(this);
     auto bundle = co_await _api->resetChannelNumbers(bundleId, expectedVersion);
-    if (self && !_disposed) {
+    if (alive(self)) {
         applyBundle(bundle);
         co_await _refreshConfig();
     }
@@ -513,8 +632,8 @@ QCoro::Task<> Portal::_refreshConfig()
         auto configuration = co_await _api->getConfiguration();
         if (!alive(self))
             co_return;
-        _configuration = std::move(configuration);
-        notify();
+        if (putConfiguration(std::move(configuration)))
+            notify();
     } catch (const std::exception &) {
         // The change itself has succeeded; the next event or load brings the configuration.
     }
@@ -525,7 +644,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::createTicket(care::TicketTopic topic, 
 {
     QPointer<Portal> self(this);
     auto ticket = co_await _api->createTicket(topic, channelId, description, subject);
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(ticket);
     co_return ticket;
 }
@@ -535,7 +654,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::comment(Shared<care::Ticket> ticket, Q
     QPointer<Portal> self(this);
     const QString id = QString::fromStdString(ticket->id()); // named: see GrpcCareApi::_call
     auto reply = co_await _api->commentTicket(id, text, ticket->version());
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(reply);
     co_return reply;
 }
@@ -546,7 +665,7 @@ QCoro::Task<Shared<care::Ticket>> Portal::confirm(Shared<care::Ticket> ticket, b
     QPointer<Portal> self(this);
     const QString id = QString::fromStdString(ticket->id());
     auto reply = co_await _api->confirmTicket(id, confirmed, text, ticket->version());
-    if (self && !_disposed)
+    if (alive(self))
         applyTicket(reply);
     co_return reply;
 }

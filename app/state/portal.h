@@ -100,7 +100,8 @@ public:
                                               QString text);
 
     // Replace the record with the same id, or add it (a channel at the end, a ticket at the
-    // front), and notify at once. applyChannelQuiet neither notifies nor reports the channel:
+    // front), and notify at once. A ticket or bundle is never replaced by a lower version (nothing
+    // changes, nobody is told). applyChannelQuiet neither notifies nor reports the channel:
     // it raises channelListRevision(); applyBundle reports its channels the same way.
     void applyChannel(Shared<care::Channel> channel);
     void applyChannelQuiet(Shared<care::Channel> channel);
@@ -124,8 +125,9 @@ signals:
     void ticketChanged(const QString &ticketId);
 
 private:
-    // Still here and not disposed: checked after every await.
-    bool alive(const QPointer<Portal> &self) const { return self && !_disposed; }
+    // Still here and not disposed: checked after every await. Static: a member call through a
+    // deleted `this` would itself read freed memory.
+    static bool alive(const QPointer<Portal> &self) { return self && !self->_disposed; }
     // Tells everything untold now: the finer signals, then changed().
     void notify();
     // Tells it at the end of this turn (live events).
@@ -133,7 +135,20 @@ private:
     // `owner`, when given, owns `event`: the records share it instead of copying.
     void apply(const care::PortalEvent &event, const Shared<care::PortalEvent> &owner);
     void putChannel(Shared<care::Channel> channel);
-    void putTicket(Shared<care::Ticket> ticket);
+    // The versioned records never go back: each returns false, and changes nothing, when the
+    // record held has a higher version.
+    bool putTicket(Shared<care::Ticket> ticket);
+    bool putBundle(const Shared<care::Bundle> &bundle);
+    bool putConfiguration(Shared<care::Configuration> configuration);
+    // Full loads: a load's snapshot may be older than what events and changes put while it was on
+    // its way, so those records are noted until the last running load has ended.
+    void notePut(std::unordered_map<std::string, quint64> &puts, const std::string &id);
+    // Puts back into a load's snapshot what was put since `since` at a higher version; returns
+    // the bundles kept (their channels go over the snapshot's).
+    SharedList<care::Bundle> keepNewerPuts(quint64 since, SharedList<care::Ticket> &tickets,
+                                           SharedList<care::Bundle> &bundles,
+                                           Shared<care::Configuration> &configuration);
+    void endLoad();
     qsizetype ticketIndex(const std::string &id) const;
     void markChannel(const std::string &id);
     void markTicket(const std::string &id);
@@ -171,6 +186,12 @@ private:
     QStringList _untoldTickets;
     QSet<QString> _untoldTicketSet;
     bool _untold = false;
+    // Versioned records put while a full load runs, with the count of puts when each was put.
+    quint64 _puts = 0;
+    int _loadsRunning = 0;
+    std::unordered_map<std::string, quint64> _ticketPuts;
+    std::unordered_map<std::string, quint64> _bundlePuts;
+    quint64 _configurationPut = 0;
     bool _notifyQueued = false;
     bool _loaded = false;
     std::optional<QString> _error;

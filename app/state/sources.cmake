@@ -8,6 +8,8 @@ target_sources(App PRIVATE
     state/analytics_controller.h
     state/bundles_controller.cpp
     state/bundles_controller.h
+    state/configuration_controller.cpp
+    state/configuration_controller.h
     state/heap_trim.cpp
     state/heap_trim.h
     state/keychain_channel.cpp
@@ -25,6 +27,8 @@ target_sources(App PRIVATE
     state/portal_follower.h
     state/preferences.cpp
     state/preferences.h
+    state/report_controller.cpp
+    state/report_controller.h
     state/session_controller.cpp
     state/session_controller.h
     state/session_store.cpp

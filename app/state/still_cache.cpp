@@ -102,7 +102,11 @@ QCoro::Task<> StillCache::_fetch(QString channelId)
             if (!still->jpeg().empty())
                 _store(channelId, QByteArray(still->jpeg().data(), qsizetype(still->jpeg().size())));
         }
-        if (!_disposed && _held.value(channelId) >= _wanted.value(channelId, 0))
+        // Bytes dropped at once (more than the spare room, and nobody shows the channel any
+        // more) satisfy no want: the next ensure of the same version fetches again.
+        if (!_disposed
+            && (!_images.contains(channelId)
+                || _held.value(channelId) >= _wanted.value(channelId, 0)))
             _wanted.remove(channelId);
     } catch (const std::exception &) {
         if (!self)
@@ -185,6 +189,11 @@ void StillCache::_trimSpare()
             _seen.insert(channelId, std::max(*held, _seen.value(channelId, 0)));
             _held.erase(held);
         }
+        // Nor may a want outlive the bytes: unless a fetch for it is on its way, the next ensure
+        // of the same version fetches again.
+        if (!_running.contains(channelId)
+            && std::find(_queue.begin(), _queue.end(), channelId) == _queue.end())
+            _wanted.remove(channelId);
         slot->disconnect();
         slot->deleteLater();
     }

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 
 #include <QTimer>
 
@@ -15,9 +16,12 @@ TicketDetailController::TicketDetailController(Portal *portal, QString ticketId,
     : QObject(parent)
     , _portal(portal)
     , _ticketId(std::move(ticketId))
+    , _follower(new PortalFollower(portal, PortalFollower::Tickets, this))
 {
-    if (_portal)
-        connect(_portal, &Portal::changed, this, &TicketDetailController::checkList);
+    connect(_follower, &PortalFollower::changed, this, [this](const PortalChange &change) {
+        if (change.whole || change.tickets.contains(_ticketId))
+            checkList();
+    });
 }
 
 TicketDetailController::~TicketDetailController()
@@ -62,16 +66,21 @@ QCoro::Task<> TicketDetailController::load()
 
 void TicketDetailController::checkList()
 {
-    // Only a full ticket on screen follows the list, and never while a change runs (its reply
-    // brings the version it caused).
-    if (_disposed || !_portal || !_ticket || _busy || _reloadPending)
+    if (_disposed || !_portal || !_ticket || _reloadPending)
         return;
     const api::Shared<care::Ticket> listed = _portal->ticketById(_ticketId);
-    // A list that shows an older version (a full load that started before the user's own
-    // change) does not reload: only a newer one than any seen does.
-    if (!listed || listed->version() <= _seenVersion)
+    const qint64 listedVersion = std::max<qint64>(listed ? listed->version() : -1, _listedWhileBusy);
+    // Never while a change runs: its reply brings the version it caused. A higher version listed
+    // meanwhile is remembered, and loaded once the reply is in if the reply is older.
+    if (_busy) {
+        _listedWhileBusy = listedVersion;
         return;
-    _seenVersion = listed->version();
+    }
+    _listedWhileBusy = -1;
+    // Only a newer version than any seen reloads.
+    if (listedVersion <= _seenVersion)
+        return;
+    _seenVersion = listedVersion;
     _reloadPending = true;
     QTimer::singleShot(0, this, [this] {
         _reloadPending = false;

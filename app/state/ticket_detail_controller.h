@@ -16,6 +16,7 @@
 namespace corvane::state {
 
 class Portal;
+class PortalFollower;
 
 class TicketDetailController : public QObject {
     Q_OBJECT
@@ -50,14 +51,19 @@ private:
     QCoro::Task<> run(Action action, QString text);
     void checkList();
     void take(api::Shared<care::Ticket> ticket);
-    bool alive(const QPointer<TicketDetailController> &self) const { return self && !_disposed; }
+    static bool alive(const QPointer<TicketDetailController> &self)
+    {
+        return self && !self->_disposed;
+    }
 
     QPointer<Portal> _portal;
     QString _ticketId;
+    PortalFollower *_follower; // tells when this ticket or the whole list moved
     api::Shared<care::Ticket> _ticket;
     std::optional<QString> _error;
     QString _note;
     qint64 _seenVersion = -1;
+    qint64 _listedWhileBusy = -1; // the highest version the list showed while a change ran
     bool _loading = false;
     bool _busy = false;
     bool _reloadPending = false;

@@ -62,8 +62,8 @@ signals:
     void reconnectScheduled(qint64 delayMs);
 
 private:
-    // Still here and not stopped: checked after every await of the loop.
-    bool alive(const QPointer<WatchController> &self) const { return self && !_stopped; }
+    // Still here and not stopped: checked after every await of the loop (static, as Portal's).
+    static bool alive(const QPointer<WatchController> &self) { return self && !self->_stopped; }
     QCoro::Task<> _loop();
     void _handle(api::Shared<care::PortalEvent> event);
     void _goLive();

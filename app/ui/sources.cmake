@@ -45,16 +45,28 @@ target_sources(App PRIVATE
     ui/insight/reasons_panel.h
     ui/insight/table_rows.cpp
     ui/insight/table_rows.h
+    ui/lineup/bundle_column.cpp
+    ui/lineup/bundle_column.h
     ui/lineup/bundles_page.cpp
     ui/lineup/bundles_page.h
+    ui/lineup/channel_row.cpp
+    ui/lineup/channel_row.h
+    ui/lineup/config_channel_row.cpp
+    ui/lineup/config_channel_row.h
     ui/lineup/configuration_page.cpp
     ui/lineup/configuration_page.h
+    ui/lineup/logo_box.cpp
+    ui/lineup/logo_box.h
     ui/lineup/value_chip.cpp
     ui/lineup/value_chip.h
     ui/mosaic/channel_sheet.cpp
     ui/mosaic/channel_sheet.h
     ui/mosaic/channel_tile.cpp
     ui/mosaic/channel_tile.h
+    ui/mosaic/filter_clear_button.cpp
+    ui/mosaic/filter_clear_button.h
+    ui/mosaic/mosaic_grid.cpp
+    ui/mosaic/mosaic_grid.h
     ui/mosaic/mosaic_page.cpp
     ui/mosaic/mosaic_page.h
     ui/mosaic/still_view.cpp
@@ -69,6 +81,10 @@ target_sources(App PRIVATE
     ui/root/network_app.h
     ui/root/window_memory.cpp
     ui/root/window_memory.h
+    ui/shell/clamped_label.cpp
+    ui/shell/clamped_label.h
+    ui/shell/live_status.cpp
+    ui/shell/live_status.h
     ui/shell/network_menu_bar.cpp
     ui/shell/network_menu_bar.h
     ui/shell/sections.cpp

@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace api = corvane::api;
@@ -156,8 +157,11 @@ void tst_Api::errorFromStatus()
 {
     QFETCH(int, code);
     QFETCH(QString, detail);
-    const ApiError error = ApiError::from(
-        grpc::Status(grpc::StatusCode(code), detail.toStdString()));
+    // The status as gRPC keeps it after a peer sent `code`: the number as it came, in the
+    // StatusCode member that comes first (no StatusCode(42) of our own, which is undefined).
+    grpc::Status status(grpc::StatusCode::UNKNOWN, detail.toStdString());
+    std::memcpy(reinterpret_cast<grpc::StatusCode *>(&status), &code, sizeof code);
+    const ApiError error = ApiError::from(status);
     QCOMPARE(error.code, code);
     QTEST(error.message, "message");
 }

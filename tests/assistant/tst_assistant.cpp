@@ -509,8 +509,12 @@ void tst_Assistant::usedUpAllowanceDisablesAsking()
     QVERIFY(!chips.isEmpty());
     for (auto *chip : chips)
         QVERIFY(!chip->isEnabled());
-    QTest::mouseClick(chips.first(), Qt::LeftButton);
+    // The controller itself refuses, whatever asks it.
+    QVERIFY(!page->controller()->canAsk());
+    wait(page->controller()->ask(chips.first()->text()));
     QVERIFY(page->controller()->messages().empty());
+    QVERIFY(!page->controller()->busy());
+    QVERIFY(session.asks().empty());
 }
 
 void tst_Assistant::bubblesShowHintsTextAndFailure()

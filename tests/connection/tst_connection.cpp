@@ -1,6 +1,7 @@
 // The connection page and its report sheet: the rules of the verdict, the facts and the
 // announcements as tables, and the page through the widget tree against the development server's
 // real care service on 127.0.0.1, in each state the server can put the connection in.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/wait.h"
 
@@ -12,6 +13,7 @@
 #include "overlays/corvane_route.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/report_controller.h"
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/page_frame.h"
@@ -90,10 +92,14 @@ private slots:
     void serverStatesReachThePage_data();
     void serverStatesReachThePage();
     void staleCleanBillReadsNotKnown();
+    void timesMoveOnWhileThePageShows_data();
+    void timesMoveOnWhileThePageShows();
     void countsOpenTheMosaicFiltered_data();
     void countsOpenTheMosaicFiltered();
     void loadingThenFailure();
     void reportSheetOpensAConnectionTicket();
+    void goneReportDropsItsReply_data();
+    void goneReportDropsItsReply();
 
     void screenshots();
 
@@ -394,6 +400,62 @@ void tst_Connection::staleCleanBillReadsNotKnown()
     QTRY_COMPARE(labelText(w, "status-summary"), QStringLiteral("Having problems"));
 }
 
+void tst_Connection::timesMoveOnWhileThePageShows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("value"); // after
+    QTest::addColumn<CorvaneTone>("tone");
+    QTest::newRow("relay seen") << "fact-relay"
+                                << "Last seen just now"
+                                << "Last seen 1 minute ago"
+                                << "Up" << CorvaneTone::Success;
+    QTest::newRow("certificate expires") << "fact-cert"
+                                         << "Renews soon. Corvane looks after it."
+                                         << "Expired"
+                                         << "Expired" << CorvaneTone::Danger;
+}
+
+void tst_Connection::timesMoveOnWhileThePageShows()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, value);
+    QFETCH(CorvaneTone, tone);
+    Session session;
+    QTRY_VERIFY(session.portal->loaded());
+    auto *page = new ui::StatusPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    // One record, a few seconds before the relay was seen a minute ago and the certificate ends;
+    // nothing else comes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    care::PortalEvent event;
+    care::Connection &c = *event.mutable_connection();
+    c = session.server.data().connection;
+    c.set_relay_up(true);
+    c.mutable_relay_last_seen()->set_seconds(now - 56);
+    c.mutable_certificate_expires_at()->set_seconds(now + 4);
+    session.server.pushEvent(event);
+    auto *fact = w.find<QWidget>(key);
+    const auto shown = [fact] {
+        QStringList texts{fact->accessibleName(), fact->accessibleDescription()};
+        for (auto *label : fact->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts.join(u'\n');
+    };
+    QTRY_VERIFY2(shown().contains(before), qPrintable(shown()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown().contains(after), qPrintable(shown()), 15000);
+    QVERIFY(!shown().contains(before));
+    CorvaneLabel *valueLabel = nullptr;
+    for (auto *label : fact->findChildren<CorvaneLabel *>())
+        if (label->text() == value)
+            valueLabel = label;
+    QVERIFY(valueLabel);
+    QCOMPARE(valueLabel->color(), CorvaneTheme::palette().tone(tone));
+}
+
 void tst_Connection::countsOpenTheMosaicFiltered_data()
 {
     QTest::addColumn<QString>("key");
@@ -471,6 +533,42 @@ void tst_Connection::reportSheetOpensAConnectionTicket()
     QTRY_VERIFY(CorvaneRoute::routesOf(&w.window).isEmpty());
     QCOMPARE(session.navigation.section(), Section::Tickets);
     QVERIFY(!session.navigation.ticketId());
+}
+
+void tst_Connection::goneReportDropsItsReply_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("disposed") << false;
+    QTest::newRow("deleted with its form") << true;
+}
+
+void tst_Connection::goneReportDropsItsReply()
+{
+    QFETCH(bool, deleted);
+    Session session;
+    QTRY_VERIFY(session.portal->loaded());
+    session.server.setFault("CreateTicket", {0, {}, 300});
+    auto *form = new ui::ReportForm(session.portal.get(), &session.navigation,
+                                    care::TICKET_TOPIC_CONNECTION, nullptr);
+    state::ReportController *controller = form->controller();
+    const qsizetype tickets = session.portal->tickets().size();
+    QSignalSpy changed(controller, &state::ReportController::changed);
+    controller->send(QStringLiteral("Other"), QStringLiteral("All dark"));
+    QVERIFY(form->isBusy());
+    changed.clear();
+    if (deleted)
+        delete form; // the spy goes with it: what the portal holds is what counts
+    else
+        controller->dispose();
+    // The service opens the ticket all the same, and the portal lists it.
+    QTRY_COMPARE(session.portal->tickets().size(), tickets + 1);
+    corvane::testing::letAppTimePass(std::chrono::milliseconds(20000));
+    if (deleted)
+        return;
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(controller->busy()); // left as it was
+    QVERIFY(!controller->done());
+    delete form;
 }
 
 void tst_Connection::screenshots()

@@ -2,6 +2,8 @@
 #include "corvane/care/v1/care.grpc.pb.h"
 #include "corvane/identity/v1/identity.grpc.pb.h"
 #include "dev_server.h"
+#include "odd_data.h"
+#include "sample_data.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,9 +12,15 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/timestamp.pb.h>
+
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <set>
 
 using namespace corvane::devserver;
 namespace care = corvane::care::v1;
@@ -53,6 +61,271 @@ std::string serialized(const PortalData &data)
     return out + data.configuration.SerializeAsString();
 }
 
+constexpr std::int64_t kSampleNow = 1'700'000'000;
+
+// Every reply a client gets from one round of calls, in order: each unary method once, the events
+// a Watch sends before and after its first resync (the burst included), and an answer's chunks.
+struct Transcript {
+    std::vector<std::shared_ptr<google::protobuf::Message>> replies;
+    std::vector<care::PortalEvent> opening; // before the first resync
+    std::vector<care::PortalEvent> burst;   // after it
+    std::vector<care::AskChunk> chunks;
+    std::string bytes() const
+    {
+        std::string out;
+        for (const auto &reply : replies)
+            out += reply->SerializeAsString();
+        for (const auto &events : {opening, burst})
+            for (const auto &event : events)
+                out += event.SerializeAsString();
+        for (const auto &chunk : chunks)
+            out += chunk.SerializeAsString();
+        return out;
+    }
+};
+
+Transcript transcript(std::optional<std::uint64_t> oddSeed, bool longLists = true)
+{
+    DevServerOptions options;
+    options.port = 0;
+    options.now = kSampleNow;
+    options.askChunkDelayMs = 0;
+    options.oddData = oddSeed;
+    DevServer server(options);
+    server.start();
+    grpc::ChannelArguments arguments;
+    arguments.SetMaxReceiveMessageSize(64 * 1024 * 1024);
+    auto stub = care::PortalService::NewStub(
+        grpc::CreateCustomChannel(server.address(), grpc::InsecureChannelCredentials(), arguments));
+    Transcript out;
+    const auto call = [&](auto method, auto request, auto reply) {
+        auto kept = std::make_shared<decltype(reply)>();
+        const grpc::Status status = ((*stub).*method)(context().get(), request, kept.get());
+        if (status.ok())
+            out.replies.push_back(kept);
+    };
+    using S = care::PortalService::Stub;
+    call(&S::GetOverview, care::GetOverviewRequest(), care::Overview());
+    call(&S::ListChannels, care::ListChannelsRequest(), care::ListChannelsResponse());
+    call(&S::ListChannels, care::ListChannelsRequest(), care::ListChannelsResponse());
+    call(&S::ListBundles, care::ListBundlesRequest(), care::ListBundlesResponse());
+    call(&S::GetConfiguration, care::GetConfigurationRequest(), care::Configuration());
+    call(&S::GetConfiguration, care::GetConfigurationRequest(), care::Configuration());
+    call(&S::GetConnection, care::GetConnectionRequest(), care::Connection());
+    if (longLists || !oddSeed || !OddData(*oddSeed).longLists())
+        call(&S::ListTickets, care::ListTicketsRequest(), care::ListTicketsResponse());
+    care::GetTicketRequest ticket;
+    ticket.set_id("T-1001");
+    call(&S::GetTicket, ticket, care::Ticket());
+    call(&S::GetTicket, ticket, care::Ticket());
+    care::GetActivationsRequest activations;
+    activations.set_period(care::ACTIVATIONS_PERIOD_DAYS_30);
+    call(&S::GetActivations, activations, care::Activations());
+    care::GetAnalyticsRequest analytics;
+    analytics.set_period(care::ANALYTICS_PERIOD_WEEK);
+    analytics.set_group(care::ANALYTICS_GROUP_CHANNEL);
+    call(&S::GetAnalytics, analytics, care::Analytics());
+    call(&S::GetBenchmarks, care::GetBenchmarksRequest(), care::Benchmarks());
+    call(&S::GetChannelValue, care::GetChannelValueRequest(), care::ChannelValueReport());
+    care::ListNewsRequest news;
+    news.set_period(care::NEWS_PERIOD_WEEK);
+    call(&S::ListNews, news, care::NewsList());
+    call(&S::GetWeeklySummary, care::GetWeeklySummaryRequest(), care::WeeklySummary());
+    call(&S::GetAssistant, care::GetAssistantRequest(), care::Assistant());
+    care::GetStillRequest still;
+    still.set_channel_id("ch-3");
+    call(&S::GetStill, still, care::Still());
+
+    auto watching = context();
+    auto watch = stub->Watch(watching.get(), care::WatchRequest());
+    care::PortalEvent event;
+    bool resynced = false;
+    while (watch->Read(&event)) {
+        if (!resynced && event.has_resync()) {
+            resynced = true;
+            if (!oddSeed)
+                break; // the normal server sends nothing more by itself
+            continue;
+        }
+        (resynced ? out.burst : out.opening).push_back(event);
+        if (int(out.burst.size()) >= OddData::kBurst)
+            break;
+    }
+    watching->TryCancel();
+
+    care::AskRequest question;
+    question.set_question("Which channels are watched the least?");
+    auto asking = context();
+    auto answer = stub->Ask(asking.get(), question);
+    care::AskChunk chunk;
+    while (answer->Read(&chunk))
+        out.chunks.push_back(chunk);
+    answer->Finish();
+    return out;
+}
+
+// What is odd about a set of replies, by name, found by walking every field.
+class Oddities {
+public:
+    void add(const google::protobuf::Message &message) { walk(message, ""); }
+    void note(const std::string &name) { _found.insert(name); }
+    bool has(const std::string &name) const { return _found.count(name) > 0; }
+    std::string all() const
+    {
+        std::string out;
+        for (const auto &name : _found)
+            out += name + " ";
+        return out;
+    }
+
+private:
+    void walk(const google::protobuf::Message &message, const std::string &)
+    {
+        using google::protobuf::FieldDescriptor;
+        const auto *type = message.GetDescriptor();
+        const auto *reflection = message.GetReflection();
+        if (type->full_name() == "google.protobuf.Timestamp") {
+            const auto &time = static_cast<const google::protobuf::Timestamp &>(message);
+            if (time.seconds() == 0)
+                note("time 0");
+            if (time.seconds() < 0)
+                note("time negative");
+            if (time.seconds() >= 253370764800LL)
+                note("time year 9999");
+            return;
+        }
+        const auto seconds = [&](const char *name) -> std::optional<std::int64_t> {
+            const auto *field = type->FindFieldByName(name);
+            if (!field || !reflection->HasField(message, field))
+                return std::nullopt;
+            return static_cast<const google::protobuf::Timestamp &>(
+                       reflection->GetMessage(message, field))
+                .seconds();
+        };
+        if (auto start = seconds("week_start"), end = seconds("week_end");
+            start && end && *end < *start)
+            note("week ends before it starts");
+        if (const auto *id = type->FindFieldByName("id");
+            id && id->type() == FieldDescriptor::TYPE_STRING) {
+            const std::string key = type->full_name() + ":" + reflection->GetString(message, id);
+            if (const auto *version = type->FindFieldByName("version")) {
+                const std::int64_t v = reflection->GetInt64(message, version);
+                auto [at, added] = _versions.emplace(key, v);
+                if (!added && v < at->second)
+                    note("version lower than sent");
+                at->second = std::max(at->second, v);
+            }
+        }
+        for (int i = 0; i < type->field_count(); ++i) {
+            const FieldDescriptor *field = type->field(i);
+            if (field->is_repeated()) {
+                const int size = reflection->FieldSize(message, field);
+                if (size == 0)
+                    note("empty list");
+                if (size >= OddData::kLongList)
+                    note("list of 50,000");
+                if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                    std::set<std::string> ids;
+                    const auto *id = field->message_type()->FindFieldByName("id");
+                    for (int k = 0; k < size; ++k) {
+                        const auto &item = reflection->GetRepeatedMessage(message, field, k);
+                        if (id && id->type() == FieldDescriptor::TYPE_STRING) {
+                            const std::string value = item.GetReflection()->GetString(item, id);
+                            if (value.empty())
+                                note("empty id");
+                            if (!ids.insert(value).second)
+                                note("duplicate id");
+                            if (value.rfind("unknown-", 0) == 0)
+                                note("unknown id");
+                        }
+                        walk(item, field->name());
+                    }
+                } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_STRING) {
+                    for (int k = 0; k < size; ++k)
+                        text(field, reflection->GetRepeatedString(message, field, k));
+                }
+                continue;
+            }
+            switch (field->cpp_type()) {
+            case FieldDescriptor::CPPTYPE_MESSAGE:
+                if (reflection->HasField(message, field))
+                    walk(reflection->GetMessage(message, field), field->name());
+                break;
+            case FieldDescriptor::CPPTYPE_DOUBLE: {
+                const double value = reflection->GetDouble(message, field);
+                if (std::isnan(value))
+                    note("NaN");
+                if (std::isinf(value))
+                    note(value > 0 ? "+inf" : "-inf");
+                if (value > 1 && field->name().find("share") != std::string::npos)
+                    note("share above 1");
+                if (value < 0 && std::isfinite(value))
+                    note("negative number");
+                break;
+            }
+            case FieldDescriptor::CPPTYPE_INT32: {
+                const std::int32_t value = reflection->GetInt32(message, field);
+                if (value == std::numeric_limits<std::int32_t>::min())
+                    note("int32 min");
+                if (value == std::numeric_limits<std::int32_t>::max())
+                    note("int32 max");
+                if (value < 0)
+                    note("negative count");
+                break;
+            }
+            case FieldDescriptor::CPPTYPE_INT64: {
+                const std::int64_t value = reflection->GetInt64(message, field);
+                if (value == std::numeric_limits<std::int64_t>::min())
+                    note("int64 min");
+                if (value == std::numeric_limits<std::int64_t>::max())
+                    note("int64 max");
+                break;
+            }
+            case FieldDescriptor::CPPTYPE_ENUM:
+                if (!field->enum_type()->FindValueByNumber(reflection->GetEnumValue(message, field)))
+                    note("unknown enum value");
+                break;
+            case FieldDescriptor::CPPTYPE_STRING:
+                if (field->type() == FieldDescriptor::TYPE_STRING)
+                    text(field, reflection->GetString(message, field));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void text(const google::protobuf::FieldDescriptor *field, const std::string &value)
+    {
+        const QString text = QString::fromStdString(value);
+        if (field->name() == "id" && value.empty())
+            note("empty id");
+        if (text.size() >= 10000)
+            note("10,000 characters");
+        if (text.contains(QLatin1Char('&')))
+            note("&");
+        if (text.contains(QLatin1String("<b>")))
+            note("<b>");
+        if (text.contains(QLatin1Char('\n')))
+            note("new line");
+        if (text.contains(QChar(0x200b)))
+            note("zero-width");
+        if (text.contains(QChar(0x05e9)))
+            note("right-to-left");
+        if (text.contains(QChar(0x0301)))
+            note("combining mark");
+        if (text.contains(QStringLiteral("\U0001F4FA")))
+            note("emoji");
+        if (field->name().find("url") != std::string::npos
+            && (text.startsWith(QLatin1String("javascript:"))
+                || text.startsWith(QLatin1String("file:"))))
+            note("odd URL scheme");
+    }
+
+    std::set<std::string> _found;
+    std::map<std::string, std::int64_t> _versions;
+};
+
 } // namespace
 
 class tst_DevServer : public QObject {
@@ -77,6 +350,13 @@ private slots:
     void identityTokensOpenCareUntilSignedOut();
     void identityRefusals_data();
     void identityRefusals();
+    void oddRepliesFollowTheSeed_data();
+    void oddRepliesFollowTheSeed();
+    void oddRepliesHoldEveryOddity_data();
+    void oddRepliesHoldEveryOddity();
+    void oddSignInKeepsItsToken();
+    void withoutTheSwitchTheSampleDataIsServedAsItIs();
+    void changesAtStartComeBackWithARestartedProgram();
 
 private:
     std::unique_ptr<DevServer> _server;
@@ -617,4 +897,190 @@ void tst_DevServer::identityRefusals()
 }
 
 QTEST_MAIN(tst_DevServer)
+void tst_DevServer::oddRepliesFollowTheSeed_data()
+{
+    QTest::addColumn<quint64>("first");
+    QTest::addColumn<quint64>("second");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same seed") << quint64(5) << quint64(5) << true;
+    QTest::newRow("another seed") << quint64(5) << quint64(6) << false;
+}
+
+void tst_DevServer::oddRepliesFollowTheSeed()
+{
+    QFETCH(quint64, first);
+    QFETCH(quint64, second);
+    QFETCH(bool, same);
+    const std::string a = transcript(first).bytes();
+    const std::string b = transcript(second).bytes();
+    QVERIFY(!a.empty());
+    QCOMPARE(a == b, same);
+}
+
+void tst_DevServer::oddRepliesHoldEveryOddity_data()
+{
+    QTest::addColumn<QString>("oddity");
+    for (const char *name : {"NaN",
+                             "+inf",
+                             "-inf",
+                             "negative count",
+                             "int32 min",
+                             "int32 max",
+                             "int64 min",
+                             "int64 max",
+                             "share above 1",
+                             "empty id",
+                             "duplicate id",
+                             "unknown id",
+                             "version lower than sent",
+                             "unknown enum value",
+                             "10,000 characters",
+                             "&",
+                             "<b>",
+                             "right-to-left",
+                             "combining mark",
+                             "emoji",
+                             "new line",
+                             "zero-width",
+                             "odd URL scheme",
+                             "time 0",
+                             "time negative",
+                             "time year 9999",
+                             "week ends before it starts",
+                             "empty list",
+                             "list of 50,000",
+                             "events before the first resync",
+                             "event for an unknown record",
+                             "burst of 10,000 events",
+                             "chunk after the end",
+                             "chunks out of order"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void tst_DevServer::oddRepliesHoldEveryOddity()
+{
+    QFETCH(QString, oddity);
+    // Collected once over a few seeds; each row checks one kind of oddity.
+    static const Oddities found = [] {
+        Oddities odd;
+        for (std::uint64_t seed : {1, 2, 3, 4, 6}) {
+            const Transcript t = transcript(seed, seed == 3);
+            for (const auto &reply : t.replies)
+                odd.add(*reply);
+            if (!t.opening.empty())
+                odd.note("events before the first resync");
+            for (const auto &event : t.opening) {
+                odd.add(event);
+                const std::string id = event.has_channel()  ? event.channel().id()
+                                       : event.has_ticket() ? event.ticket().id()
+                                                            : std::string("-");
+                if (id.empty() || id.find("unknown") != std::string::npos)
+                    odd.note("event for an unknown record");
+            }
+            if (int(t.burst.size()) >= OddData::kBurst)
+                odd.note("burst of 10,000 events");
+            for (const auto &event : t.burst)
+                odd.add(event);
+            for (std::size_t i = 0; i < t.chunks.size(); ++i) {
+                odd.add(t.chunks[i]);
+                if (t.chunks[i].done() && i + 1 < t.chunks.size())
+                    odd.note("chunk after the end");
+            }
+            // The normal answer's chunks come with their tool hints in a fixed place: the
+            // odd one moves chunks about.
+            const Transcript normal = transcript(std::nullopt);
+            for (std::size_t i = 0; i < std::min(t.chunks.size(), normal.chunks.size()); ++i) {
+                if (t.chunks[i].tool() != normal.chunks[i].tool()
+                    && !normal.chunks[i].tool().empty())
+                    odd.note("chunks out of order");
+            }
+        }
+        return odd;
+    }();
+    QVERIFY2(found.has(oddity.toStdString()),
+             qPrintable(QStringLiteral("found only: ") + QString::fromStdString(found.all())));
+}
+
+void tst_DevServer::oddSignInKeepsItsToken()
+{
+    // The person's details are odd; the token still opens the care service.
+    const QString certs = QStringLiteral(CORVANE_TEST_CERTS_DIR);
+    DevServerOptions options;
+    options.port = 0;
+    options.identityPort = 0;
+    options.tlsCert = (certs + QStringLiteral("/server.crt")).toStdString();
+    options.tlsKey = (certs + QStringLiteral("/server.key")).toStdString();
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = readFile(certs + QStringLiteral("/ca.crt"));
+    grpc::ChannelArguments args;
+    args.SetSslTargetNameOverride("identity.corvane.test");
+    Oddities odd;
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        options.oddData = seed;
+        DevServer server(options);
+        server.start();
+        auto auth = identity::AuthService::NewStub(
+            grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(server.identityPort()),
+                                      grpc::SslCredentials(ssl), args));
+        auto care = care::PortalService::NewStub(
+            grpc::CreateChannel("localhost:" + std::to_string(server.port()),
+                                grpc::SslCredentials(ssl)));
+        identity::LoginRequest login;
+        login.set_username("nell");
+        login.set_password("corvane-dev");
+        identity::LoginResponse response;
+        QVERIFY(auth->Login(context("").get(), login, &response).ok());
+        QVERIFY(!response.must_change_password());
+        QVERIFY(!response.needs_enrolment());
+        care::Overview overview;
+        QVERIFY(care->GetOverview(context(response.token()).get(), care::GetOverviewRequest(),
+                                  &overview)
+                    .ok());
+        odd.add(response);
+    }
+    QVERIFY2(odd.has("unknown enum value") || odd.has("time negative") || odd.has("empty id"),
+             qPrintable(QString::fromStdString(odd.all())));
+}
+
+void tst_DevServer::withoutTheSwitchTheSampleDataIsServedAsItIs()
+{
+    // The odd server keeps the same sample data; only what it sends differs.
+    DevServerOptions odd;
+    odd.port = 0;
+    odd.now = kSampleNow;
+    odd.oddData = 1;
+    const SampleOptions sample{odd.seed, odd.channels, odd.bundles, kSampleNow, 0, {}};
+    QCOMPARE(serialized(DevServer(odd).data()), serialized(makeSampleData(sample)));
+
+    const Transcript normal = transcript(std::nullopt);
+    const PortalData data = makeSampleData(sample);
+    QVERIFY(normal.opening.empty());
+    QVERIFY(normal.burst.empty());
+    const auto &channels = static_cast<const care::ListChannelsResponse &>(*normal.replies.at(1));
+    QCOMPARE(channels.channels_size(), int(data.channels.size()));
+    for (int i = 0; i < channels.channels_size(); ++i)
+        QCOMPARE(channels.channels(i).SerializeAsString(), data.channels.at(i).SerializeAsString());
+    const auto &configuration = static_cast<const care::Configuration &>(*normal.replies.at(4));
+    QCOMPARE(configuration.SerializeAsString(), data.configuration.SerializeAsString());
+    QCOMPARE(normal.bytes(), transcript(std::nullopt).bytes());
+}
+
+void tst_DevServer::changesAtStartComeBackWithARestartedProgram()
+{
+    DevServerOptions options;
+    options.port = 0;
+    options.now = kSampleNow;
+    const PortalData before = DevServer(options).data();
+    options.changes = {"channel-health ch-5=off-air:Feed lost", "ticket-state T-1001=resolved",
+                       "ticket-state T-1001=in-progress"};
+    const PortalData after = DevServer(options).data();
+    QCOMPARE(after.channel("ch-5")->health(), care::HEALTH_OFF_AIR);
+    QCOMPARE(after.channel("ch-5")->reason(), std::string("Feed lost"));
+    QCOMPARE(after.ticket("T-1001")->state(), care::TICKET_STATE_IN_PROGRESS);
+    QCOMPARE(after.ticket("T-1001")->version(), before.ticket("T-1001")->version() + 2);
+
+    options.changes = {"ticket-state T-nobody=resolved"};
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, DevServer{options});
+}
+
 #include "tst_devserver.moc"

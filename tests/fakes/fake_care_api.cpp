@@ -12,6 +12,15 @@ template<typename T>
 QCoro::Task<Shared<T>> FakeCareApi::reply(QString method, T value)
 {
     calls.append(method);
+    if (hold.contains(method)) {
+        auto call = std::make_shared<HeldCall>();
+        call->method = method;
+        held.append(call);
+        co_await call->released.wait();
+        if (call->failure)
+            throw *call->failure;
+        co_return std::make_shared<const T>(std::move(value));
+    }
     // Like the wire, a reply never arrives inside the call that asked for it.
     QTimer timer;
     timer.setSingleShot(true);
@@ -70,14 +79,15 @@ QCoro::Task<Shared<care::Configuration>> FakeCareApi::setLogo(QByteArray, qint64
 }
 QCoro::Task<Shared<care::Logo>> FakeCareApi::getLogo()
 {
-    return reply(QStringLiteral("GetLogo"), care::Logo());
+    return reply(QStringLiteral("GetLogo"), logo);
 }
 QCoro::Task<Shared<care::Bundle>> FakeCareApi::setChannelNumbers(QString bundleId,
                                                                  api::ChannelNumbers numbers,
-                                                                 qint64)
+                                                                 qint64 version)
 {
     care::Bundle bundle;
     bundle.set_id(bundleId.toStdString());
+    bundle.set_version(version + 1);
     for (const auto &[id, number] : numbers) {
         auto *channel = bundle.add_channels();
         channel->set_id(id.toStdString());

@@ -4,6 +4,7 @@
 #include "state/one_shot.h"
 
 #include <QList>
+#include <QSet>
 
 #include <map>
 
@@ -37,8 +38,23 @@ struct PendingCall {
     }
 };
 
+// A call of a held method (FakeCareApi::hold): its reply, taken when it was called, waits
+// until the test releases it or makes it fail.
+struct HeldCall {
+    QString method;
+    state::OneShot released;
+    std::optional<ApiError> failure;
+
+    void release() { released.complete(); }
+    void fail(ApiError error)
+    {
+        failure = std::move(error);
+        released.complete();
+    }
+};
+
 // In-memory care service for controller tests: replies come from the fields below, at once,
-// unless a call is held (holdStills) or set to fail (failNext).
+// unless a call is held (holdStills, hold) or set to fail (failNext).
 class FakeCareApi final : public api::CareApi {
 public:
     FakeCareApi();
@@ -52,6 +68,9 @@ public:
 
     // Failures by method name ("GetOverview", ...), used once each.
     std::map<QString, ApiError> failNext;
+    // Calls of these methods ("ListNews", ...) wait in `held`, in call order, until released.
+    QSet<QString> hold;
+    QList<std::shared_ptr<HeldCall>> held;
     QStringList calls; // method names in call order
     bool closed = false;
     std::optional<QString> token;
@@ -71,6 +90,7 @@ public:
     care::NewsList news;               // the reply of every listNews()
     care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
     care::Assistant assistant;         // the reply of every getAssistant()
+    care::Logo logo;                   // the reply of every getLogo()
     // The streams handed out by ask(), with their conversation id and question. Cancelling one
     // only counts, as on the wire: its end (and any chunk still in flight) comes later.
     QList<api::StreamPtr<care::AskChunk>> askStreams;

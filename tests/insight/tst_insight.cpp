@@ -42,6 +42,7 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::FakeCareApi;
 using corvane::testing::wait;
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
@@ -270,6 +271,8 @@ private slots:
     // Chart data.
     void chartWithoutHistoryIsTheSharedEmptyChart_data();
     void chartWithoutHistoryIsTheSharedEmptyChart();
+    void timesBeyondTheCalendarAreNoTimes_data();
+    void timesBeyondTheCalendarAreNoTimes();
     void chartDerivation_data();
     void chartDerivation();
 
@@ -279,9 +282,9 @@ private slots:
     void chartIsDerivedOncePerReply();
     void failedLoadKeepsFiguresAndTheirPeriod();
     void disposedControllerChangesNothing();
+    void overlappingAnalyticsLoadsShowTheLast_data();
+    void overlappingAnalyticsLoadsShowTheLast();
     void analyticsDataKeepsTheChoiceThatProducedIt();
-    void overlappingAnalyticsLoadsKeepTheNewest_data();
-    void overlappingAnalyticsLoadsKeepTheNewest();
 
     // Painters.
     void barsPanelGeometry();
@@ -616,6 +619,38 @@ void tst_Insight::chartWithoutHistoryIsTheSharedEmptyChart()
     QVERIFY(!chart->activeKnown);
 }
 
+void tst_Insight::timesBeyondTheCalendarAreNoTimes_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("int64 maximum") << std::numeric_limits<qint64>::max() << false;
+    QTest::newRow("int64 minimum") << std::numeric_limits<qint64>::min() << false;
+    QTest::newRow("year 9999") << qint64(253402300799) << true;
+}
+
+// Any number of seconds the wire carries: the chart's times and the analytics labels read the
+// ones beyond the calendar as no time (not an overflow), and keep the point.
+void tst_Insight::timesBeyondTheCalendarAreNoTimes()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(bool, known);
+    care::Activations a = activations(2);
+    setAt(a.mutable_series(1)->mutable_at(), seconds);
+    setAt(a.mutable_trend()->add_avg7()->mutable_at(), seconds);
+    const auto chart = state::ActivationsChartData::from(a);
+    QCOMPARE(chart->buckets.size(), 2);
+    QCOMPARE(chart->buckets[1].at.isValid(), known);
+    QCOMPARE(chart->addedAverage.last().at.isValid(), known);
+
+    care::Analytics analytics;
+    setAt(analytics.add_total()->mutable_at(), seconds);
+    const auto points = state::analyticsChartPoints(analytics, {care::ANALYTICS_PERIOD_WEEK,
+                                                                care::ANALYTICS_GROUP_BUNDLE,
+                                                                {}});
+    QCOMPARE(points.size(), 1);
+    QCOMPARE(points[0].label.isEmpty(), !known);
+}
+
 void tst_Insight::chartDerivation_data()
 {
     QTest::addColumn<int>("bucketDays");
@@ -781,13 +816,58 @@ void tst_Insight::disposedControllerChangesNothing()
     analytics->dispose();
     wait(std::move(figures));
     wait(std::move(bench));
+    wait(std::move(viewing));
     QCOMPARE(activationsChanged.size(), 0);
     QVERIFY(!activations->data());
     QVERIFY(!activations->benchmarks());
     QVERIFY(activations->loading()); // left as it was
-    delete analytics;                // gone while its call is in flight
-    wait(std::move(viewing));
+    QCOMPARE(analyticsChanged.size(), 0);
+    QVERIFY(!analytics->data());
+    QVERIFY(analytics->loading());
     delete activations;
+    delete analytics;
+
+    auto *gone = new state::AnalyticsController(session.portal->api());
+    auto late = gone->load();
+    delete gone; // gone while its call is in flight
+    wait(std::move(late));
+}
+
+void tst_Insight::overlappingAnalyticsLoadsShowTheLast_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older answers first") << true;
+    QTest::newRow("newer answers first") << false;
+}
+
+void tst_Insight::overlappingAnalyticsLoadsShowTheLast()
+{
+    QFETCH(bool, olderFirst);
+    FakeCareApi fake;
+    fake.hold = {QStringLiteral("GetAnalytics")};
+    state::AnalyticsController controller(&fake);
+    fake.analytics.set_note("by bundle");
+    auto byBundle = controller.load();
+    fake.analytics.set_note("by hour");
+    auto byHour = controller.setGroup(care::ANALYTICS_GROUP_HOUR_OF_DAY);
+    QCOMPARE(fake.held.size(), 2);
+    if (olderFirst) {
+        fake.held.at(0)->release();
+        QVERIFY(controller.loading()); // not the choice asked for last
+        QVERIFY(!controller.data());
+    }
+    fake.held.at(1)->release();
+    QVERIFY(!controller.loading());
+    QSignalSpy changed(&controller, &state::AnalyticsController::changed);
+    if (!olderFirst)
+        fake.held.at(0)->fail(
+            corvane::api::ApiError(corvane::api::ApiError::Unavailable, QStringLiteral("late")));
+    wait(std::move(byBundle));
+    wait(std::move(byHour));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(controller.data()->note(), "by hour");
+    QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
+    QVERIFY(controller.error().isEmpty());
 }
 
 void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()
@@ -813,44 +893,6 @@ void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()
     QCOMPARE(request->group(), care::ANALYTICS_GROUP_HOUR_OF_DAY);
     QCOMPARE(request->period(), care::ANALYTICS_PERIOD_WEEK);
     QVERIFY(request->channel_id().empty());
-}
-
-void tst_Insight::overlappingAnalyticsLoadsKeepTheNewest_data()
-{
-    QTest::addColumn<bool>("firstAnswersLast");
-    QTest::newRow("the first answers last") << true;
-    QTest::newRow("the first answers first") << false;
-}
-
-void tst_Insight::overlappingAnalyticsLoadsKeepTheNewest()
-{
-    QFETCH(bool, firstAnswersLast);
-    Session session;
-    state::AnalyticsController controller(session.portal->api());
-    const devserver::Fault soon{0, {}, 200};
-    const devserver::Fault late{0, {}, 700};
-    session.server.setFault("GetAnalytics", firstAnswersLast ? late : soon);
-    auto first = controller.setGroup(care::ANALYTICS_GROUP_CHANNEL);
-    QTRY_COMPARE(session.server.calls("GetAnalytics").size(), std::size_t(1));
-    session.server.setFault("GetAnalytics", firstAnswersLast ? soon : late);
-    auto second = controller.setGroup(care::ANALYTICS_GROUP_HOUR_OF_DAY);
-
-    if (firstAnswersLast) {
-        wait(std::move(second));
-        QVERIFY(!controller.loading());
-        QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
-        wait(std::move(first));
-    } else {
-        wait(std::move(first));
-        QVERIFY2(controller.loading(), "the overtaken load must leave loading to the newer one");
-        QVERIFY(!controller.data());
-        wait(std::move(second));
-    }
-    QVERIFY(!controller.loading());
-    QVERIFY(controller.error().isEmpty());
-    QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
-    QCOMPARE(controller.chartPoints().size(), 24);
-    QCOMPARE(controller.data()->rows_size(), 24);
 }
 
 // ---- painters

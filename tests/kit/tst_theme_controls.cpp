@@ -50,6 +50,8 @@ private slots:
     void accessibilityPressIgnoresAnInactiveControl_data();
     void accessibilityPressIgnoresAnInactiveControl();
     void everyControlHasANameAndARole();
+    void ampersandInATextIsShownAndIsNoShortcut_data();
+    void ampersandInATextIsShownAndIsNoShortcut();
     void focusRingShowsOnlyForKeyboardFocus_data();
     void focusRingShowsOnlyForKeyboardFocus();
 
@@ -72,11 +74,15 @@ namespace {
 
 // One of the kit's clickable controls, built in `window` as a screen would build it: the button,
 // the switch, the select, a segment of a segmented control, a sidebar row, a table header cell.
-CorvaneClickable *makeClickable(const QString &control, QWidget *window)
+// `text`, when given, is its label (the switch shows none).
+CorvaneClickable *makeClickable(const QString &control, QWidget *window, QString text = {})
 {
     auto *layout = new QVBoxLayout(window);
+    const auto label = [&text](const char *fallback) {
+        return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+    };
     if (control == QLatin1String("button")) {
-        auto *button = new CorvaneButton(QStringLiteral("Save"));
+        auto *button = new CorvaneButton(label("Save"));
         layout->addWidget(button);
         return button;
     }
@@ -86,26 +92,26 @@ CorvaneClickable *makeClickable(const QString &control, QWidget *window)
         return sw;
     }
     if (control == QLatin1String("select")) {
-        auto *select = new CorvaneSelect({{QStringLiteral("a"), QStringLiteral("Alpha")}},
+        auto *select = new CorvaneSelect({{QStringLiteral("a"), label("Alpha")}},
                                          QStringLiteral("a"));
         layout->addWidget(select);
         return select;
     }
     if (control == QLatin1String("segment")) {
         auto *segmented = new CorvaneSegmented({{QStringLiteral("a"), QStringLiteral("Alpha")},
-                                                {QStringLiteral("b"), QStringLiteral("Beta")}},
+                                                {QStringLiteral("b"), label("Beta")}},
                                                QStringLiteral("a"));
         layout->addWidget(segmented);
         return segmented->segments().at(1);
     }
     if (control == QLatin1String("sidebar row")) {
         auto *sidebar = new CorvaneSidebar;
-        sidebar->setItems({{QStringLiteral("a"), QStringLiteral("Alpha")}});
+        sidebar->setItems({{QStringLiteral("a"), label("Alpha")}});
         layout->addWidget(sidebar);
         return sidebar->row(QStringLiteral("a"));
     }
     auto *table = new CorvaneTable;
-    table->setColumns<QString>({{QStringLiteral("name"), QStringLiteral("Name"),
+    table->setColumns<QString>({{QStringLiteral("name"), label("Name"),
                                  [](const QString &row) { return CorvaneCell(row); },
                                  [](const QString &row) { return QVariant(row); }}});
     layout->addWidget(table);
@@ -458,6 +464,45 @@ void TestThemeControls::everyControlHasANameAndARole()
     QCOMPARE(QAccessible::queryAccessibleInterface(sheet)->role(), QAccessible::Dialog);
     QCOMPARE(name(sheet), QStringLiteral("Channel"));
     CorvaneRoute::closeAll(&window);
+}
+
+void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *control : {"button", "select", "segment", "sidebar row", "header cell"})
+        QTest::newRow(control) << QString::fromLatin1(control);
+}
+
+void TestThemeControls::ampersandInATextIsShownAndIsNoShortcut()
+{
+    // Texts from the service and from people: "&" is a letter like any other.
+    QFETCH(QString, control);
+    const QString text = QStringLiteral("Q&A about AT&T");
+    QWidget window;
+    CorvaneClickable *clickable = makeClickable(control, &window, text);
+    showWindow(&window);
+    QCOMPARE(clickable->text(), text);
+    QVERIFY(clickable->shortcut().isEmpty());
+    // Assistive technology reads it with its "&" too (a select tells it as its value).
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(clickable);
+    const bool select = qobject_cast<CorvaneSelect *>(clickable);
+    QCOMPARE(accessible->text(select ? QAccessible::Value : QAccessible::Name), text);
+
+    QSignalSpy clicked(clickable, &QAbstractButton::clicked);
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_T}) {
+        QTest::keyClick(&window, key, Qt::AltModifier);
+        QVERIFY(!clickable->isDown()); // a shortcut's click would have started
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!wasActivated(clickable, clicked));
+    QCOMPARE(clicked.size(), 0);
+
+    // A later text is no shortcut either, and a shortcut asked for stays.
+    clickable->setText(QStringLiteral("R&D"));
+    QVERIFY(clickable->shortcut().isEmpty());
+    clickable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    clickable->setText(QStringLiteral("S&P"));
+    QCOMPARE(clickable->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
 }
 
 void TestThemeControls::focusRingShowsOnlyForKeyboardFocus_data()

@@ -1,7 +1,9 @@
 // The line-up: bundle editors and their controller, the Bundles page with drag and drop and
 // keyboard moves, the value chip and the Configuration page, against the development server's real
 // care service on 127.0.0.1.
+#include "fakes/app_time.h"
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "api/api_error.h"
@@ -17,6 +19,7 @@
 #include "dnd/corvane_drop_slot.h"
 #include "overlays/corvane_route.h"
 #include "state/bundles_controller.h"
+#include "state/configuration_controller.h"
 #include "state/keychain_channel.h"
 #include "state/portal.h"
 #include "state/timing.h"
@@ -33,11 +36,13 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -46,6 +51,8 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::testing::FakeCareApi;
+using corvane::testing::letAppTimePass;
 using corvane::testing::wait;
 using state::BundleEditor;
 using state::BundlesController;
@@ -179,6 +186,25 @@ public:
     }
 };
 
+// The host's file dialog as it is: its own event loop runs until the person answers, and
+// meanwhile anything may happen (here `whileOpen`).
+class LoopingFileDialog : public QObject {
+    Q_OBJECT
+public:
+    QString path;
+    std::function<void()> whileOpen;
+    Q_INVOKABLE QString openFile(const QStringList &) const
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [this, &loop] {
+            whileOpen();
+            loop.quit();
+        });
+        loop.exec();
+        return path;
+    }
+};
+
 QByteArray pngOfSize(qsizetype size)
 {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
@@ -241,11 +267,15 @@ private slots:
     // BundlesPage
     void dragWithinABundleMovesTheChannel();
     void dragOntoAnotherBundleChangesNothing();
+    void keyboardMovesTheFocusedRow_data();
     void keyboardMovesTheFocusedRow();
     void readOnlyPageOffersNothingToChange();
     void staleSaveShowsTheServiceTextAndKeepsTheOrder();
     void resetAsksFirst();
     void liveChannelEventUpdatesOneRowInPlace();
+    void busyBundleLocksItsColumn();
+    void dragImageHangsFromItsMiddle_data();
+    void dragImageHangsFromItsMiddle();
     void scoresHelpShowsOnceLoadedWithSampleBadge();
     void searchNarrowsEveryColumnKeepingOrderAndNumbers_data();
     void searchNarrowsEveryColumnKeepingOrderAndNumbers();
@@ -256,12 +286,19 @@ private slots:
     void logoProblem();
     void oversizedPngIsRefusedBeforeSending();
     void refusedLogoNeverBecomesThePreview();
+    void pageGoneWhileTheFileDialogIsOpenIsLeftAlone();
+    void logoAnswerForAnOlderDigestIsDropped_data();
+    void logoAnswerForAnOlderDigestIsDropped();
     void nameSaveRules_data();
     void nameSaveRules();
     void turningOffAsksFirstTurningOnDoesNot();
     void mustCarryBlocksOnlyTurningOff();
     void readOnlyConfigurationDisablesEveryControl();
     void publishPanelFollowsThePublishState();
+
+    // Both pages
+    void repeatedAndEmptyIdsEachKeepARow_data();
+    void repeatedAndEmptyIdsEachKeepARow();
 
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
@@ -325,10 +362,12 @@ void tst_Lineup::editorDealsTheSlotsOutAgain()
     }
     QTEST(numbersText(editor), "expected");
     QTEST(editor.dirty(), "dirty");
-    if (!editor.dirty()) {
-        editor.undo();
-        QCOMPARE(editor.order(), editor.initialOrder());
-    }
+    // Undo goes back to the numbers as delivered, whatever was moved (a clean editor stays).
+    const QString delivered = numbersText(BundleEditor(bundleOf(numbers)));
+    editor.undo();
+    QCOMPARE(numbersText(editor), delivered);
+    QCOMPARE(editor.order(), editor.initialOrder());
+    QVERIFY(!editor.dirty());
 }
 
 void tst_Lineup::editorProblem_data()
@@ -513,6 +552,7 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     auto *controller = new BundlesController(s->portal.get());
     const QString id = QStringLiteral("bundle-1");
     controller->move(id, QStringLiteral("ch-3"), QStringLiteral("ch-1"), false);
+    const quint64 editor = controller->editor(id)->serial();
     s->server.setFault("SetChannelNumbers", {0, {}, 200});
     QSignalSpy changed(controller, &BundlesController::changed);
     auto pending = controller->save(id);
@@ -520,13 +560,22 @@ void tst_Lineup::writeFinishingAfterDisposalNotifiesNoOne()
     controller->dispose();
     QVERIFY(wait(std::move(pending)));
     QCOMPARE(changed.size(), 0);
+    // The disposed controller kept what it had: the same editor, unsaved, and no message.
+    QCOMPARE(controller->editor(id)->serial(), editor);
+    QVERIFY(controller->editor(id)->dirty());
     QVERIFY(!controller->message(id));
+    QVERIFY(!controller->error(id));
     QCOMPARE(s->portal->bundles()[0]->version(),
              qint64(2)); // the portal still took the stored bundle
+    delete controller;
 
     // The page itself going away mid-write is no harm either.
-    controller->deleteLater();
-    QTest::qWait(int(state::Timing::scaled(std::chrono::milliseconds(2000)).count()));
+    auto *gone = new BundlesController(s->portal.get());
+    gone->move(id, QStringLiteral("ch-1"), QStringLiteral("ch-3"), false);
+    auto write = gone->save(id);
+    delete gone;
+    QVERIFY(wait(std::move(write)));
+    QCOMPARE(s->portal->bundles()[0]->version(), qint64(3));
 }
 
 void tst_Lineup::scoresNoteFollowsTheReport_data()
@@ -716,23 +765,33 @@ void tst_Lineup::dragOntoAnotherBundleChangesNothing()
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-2"))->dirty());
 }
 
+void tst_Lineup::keyboardMovesTheFocusedRow_data()
+{
+    QTest::addColumn<int>("alt");
+    QTest::newRow("Alt") << int(Qt::AltModifier);
+    // Arrow keys come with the keypad modifier on macOS.
+    QTest::newRow("Alt, keypad") << int(Qt::AltModifier | Qt::KeypadModifier);
+}
+
 void tst_Lineup::keyboardMovesTheFocusedRow()
 {
+    QFETCH(int, alt);
+    const auto modifiers = Qt::KeyboardModifiers(alt);
     auto *page = new ui::BundlesPage(_shared->portal.get());
     Window w(page);
     auto *row = w.find<ui::ChannelRow>(QStringLiteral("row-ch-1"));
     QVERIFY(row);
     row->setFocus(Qt::TabFocusReason);
     QVERIFY(row->hasFocus());
-    QTest::keyClick(row, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(row, Qt::Key_Down, modifiers);
     QCOMPARE(row->state().number, 102);
     QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(row);
     QCOMPARE(spoken->role(), QAccessible::ListItem);
     QVERIFY(spoken->text(QAccessible::Name).startsWith(QStringLiteral("102, ")));
     QVERIFY(spoken->text(QAccessible::Name).endsWith(QStringLiteral(", not saved")));
     QVERIFY(row->hasFocus()); // the same row widget, moved
-    QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier);
-    QTest::keyClick(row, Qt::Key_Up, Qt::AltModifier); // already first: nothing
+    QTest::keyClick(row, Qt::Key_Up, modifiers);
+    QTest::keyClick(row, Qt::Key_Up, modifiers); // already first: nothing
     QCOMPARE(row->state().number, 101);
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-1"))->dirty());
 }
@@ -743,7 +802,7 @@ void tst_Lineup::readOnlyPageOffersNothingToChange()
     QVERIFY(s);
     auto *page = new ui::BundlesPage(s->portal.get());
     Window w(page);
-    const auto labels = page->page()->findChildren<CorvaneLabel *>();
+    const auto labels = page->findChildren<CorvaneLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](CorvaneLabel *l) {
         return l->text()
                == QStringLiteral(
@@ -835,6 +894,58 @@ void tst_Lineup::liveChannelEventUpdatesOneRowInPlace()
     QTRY_COMPARE(row->state().channel->name(), std::string("Renamed"));
     QCOMPARE(column->rowBuilds(), builds);
     QVERIFY(row->hasFocus());
+}
+
+void tst_Lineup::busyBundleLocksItsColumn()
+{
+    auto s = startedSession();
+    QVERIFY(s);
+    auto *page = new ui::BundlesPage(s->portal.get());
+    Window w(page);
+    const QString id = QStringLiteral("bundle-2"); // carries the tenant's own numbering: Reset is on
+    const QStringList order = page->controller()->editor(id)->order();
+    page->controller()->move(id, order.first(), order.last(), true);
+    auto *save = w.find<CorvaneButton>(QStringLiteral("save-") + id);
+    auto *undo = w.find<CorvaneButton>(QStringLiteral("undo-") + id);
+    auto *reset = w.find<CorvaneButton>(QStringLiteral("reset-") + id);
+    const auto draggable = [page, &id] {
+        QList<bool> rows;
+        for (const ui::ChannelRow *row : page->column(id)->rows())
+            rows.append(row->state().draggable);
+        return rows;
+    };
+    const QList<bool> all(order.size(), true), none(order.size(), false);
+    QVERIFY(save->isEnabled() && !save->isBusy() && undo->isEnabled() && reset->isEnabled());
+    QCOMPARE(draggable(), all);
+
+    s->server.setFault("SetChannelNumbers", {0, {}, 300});
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(save->isBusy());
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(draggable(), none);
+    QVERIFY(w.find<ui::ChannelRow>(QStringLiteral("row-ch-1"))->state().draggable); // bundle-1
+
+    QTRY_VERIFY(!save->isBusy());
+    QCOMPARE(draggable(), all);
+    QVERIFY(reset->isEnabled());
+}
+
+void tst_Lineup::dragImageHangsFromItsMiddle_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+void tst_Lineup::dragImageHangsFromItsMiddle()
+{
+    QFETCH(qreal, ratio);
+    // 120 x 30 logical pixels, drawn for the screen's pixel ratio.
+    QPixmap image(QSize(120, 30) * ratio);
+    image.setDevicePixelRatio(ratio);
+    QCOMPARE(ui::ChannelRow::dragHotSpot(image, QPoint(40, 12)), QPoint(10, 15));
+    QCOMPARE(ui::ChannelRow::dragHotSpot(image, QPoint(4, 12)), QPoint(4, 15));
 }
 
 void tst_Lineup::scoresHelpShowsOnceLoadedWithSampleBadge()
@@ -1004,6 +1115,71 @@ void tst_Lineup::refusedLogoNeverBecomesThePreview()
     QTRY_COMPARE(s->portal->configuration()->logo_bytes(), int(png.size()));
 }
 
+void tst_Lineup::pageGoneWhileTheFileDialogIsOpenIsLeftAlone()
+{
+    auto s = startedSession();
+    QVERIFY(s);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blue.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(path, "PNG"));
+    QPointer<ui::ConfigurationPage> page = new ui::ConfigurationPage(s->portal.get());
+    Window w(page);
+    // A notification click or the session's end takes the page away while the dialog is open.
+    LoopingFileDialog dialog;
+    dialog.path = path;
+    dialog.whileOpen = [&page] { delete page; };
+    state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), &dialog);
+    s->server.clearCalls();
+    wait(page->pick());
+    state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
+    QVERIFY(!page);
+    letAppTimePass(std::chrono::milliseconds(5000));
+    QVERIFY(s->server.calls("SetLogo").empty());
+}
+
+void tst_Lineup::logoAnswerForAnOlderDigestIsDropped_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older answers first") << true;
+    QTest::newRow("older answers last") << false;
+}
+
+void tst_Lineup::logoAnswerForAnOlderDigestIsDropped()
+{
+    QFETCH(bool, olderFirst);
+    auto *fake = new FakeCareApi;
+    fake->configuration.set_version(1);
+    fake->configuration.set_logo_sha256("first");
+    fake->logo.set_png("first");
+    fake->hold.insert(QStringLiteral("GetLogo"));
+    state::Portal portal(std::unique_ptr<api::CareApi>(fake), [] {});
+    wait(portal.reload());
+    state::ConfigurationController controller(&portal);
+    QCOMPARE(fake->held.size(), 1);
+
+    // The configuration names another logo before the first answer came.
+    fake->logo.set_png("second");
+    care::PortalEvent event;
+    *event.mutable_configuration() = fake->configuration;
+    event.mutable_configuration()->set_logo_sha256("second");
+    portal.applyEvent(event);
+    QTRY_COMPARE(fake->held.size(), 2);
+
+    const std::optional<QByteArray> second(QByteArray("second"));
+    if (olderFirst) {
+        fake->held[0]->release();
+        QVERIFY(!controller.logo());
+    }
+    fake->held[1]->release();
+    QCOMPARE(controller.logo(), second);
+    if (!olderFirst) {
+        fake->held[0]->release();
+        QCOMPARE(controller.logo(), second);
+    }
+}
+
 void tst_Lineup::nameSaveRules_data()
 {
     QTest::addColumn<QString>("typed");
@@ -1089,7 +1265,7 @@ void tst_Lineup::readOnlyConfigurationDisablesEveryControl()
     QVERIFY(s);
     auto *page = new ui::ConfigurationPage(s->portal.get());
     Window w(page);
-    const auto labels = page->page()->findChildren<CorvaneLabel *>();
+    const auto labels = page->findChildren<CorvaneLabel *>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](CorvaneLabel *l) {
         return l->text() == QStringLiteral("Your account can look but not change these settings.");
     }));
@@ -1118,6 +1294,65 @@ void tst_Lineup::publishPanelFollowsThePublishState()
     s->reload();
     QTRY_COMPARE(text->text(),
                  QStringLiteral("Saved. Reaches your receivers at the next publish."));
+}
+
+// ---- Both pages
+
+void tst_Lineup::repeatedAndEmptyIdsEachKeepARow_data()
+{
+    QTest::addColumn<bool>("bundles");
+    QTest::newRow("Bundles") << true;
+    QTest::newRow("Configuration") << false;
+}
+
+void tst_Lineup::repeatedAndEmptyIdsEachKeepARow()
+{
+    QFETCH(bool, bundles);
+    // A second "ch-2" and a channel without an id, both in bundle-1.
+    auto s = startedSession(corvane::testing::kDevToken, [](devserver::PortalData &data) {
+        care::Channel twin = *data.channel("ch-2");
+        twin.set_name("Twin");
+        twin.set_number(150);
+        care::Channel nameless = *data.channel("ch-3");
+        nameless.set_id("");
+        nameless.set_number(151);
+        data.channels.push_back(twin);
+        data.channels.push_back(nameless);
+    });
+    QVERIFY(s);
+    QWidget *page = bundles ? static_cast<QWidget *>(new ui::BundlesPage(s->portal.get()))
+                            : new ui::ConfigurationPage(s->portal.get());
+    Window w(page);
+    // The channel ids of the rows on screen, and of the portal's channels, sorted.
+    const auto shown = [&w, bundles] {
+        QStringList ids;
+        for (auto *row : w.window.findChildren<ui::ChannelRow *>())
+            if (bundles && row->isVisibleTo(&w.window))
+                ids.append(row->channelId());
+        for (auto *row : w.window.findChildren<ui::ConfigChannelRow *>())
+            if (!bundles && row->isVisibleTo(&w.window))
+                ids.append(QString::fromStdString(row->channel()->id()));
+        ids.sort();
+        return ids;
+    };
+    const auto held = [&s] {
+        QStringList ids;
+        for (const auto &channel : s->portal->channels())
+            ids.append(QString::fromStdString(channel->id()));
+        ids.sort();
+        return ids;
+    };
+    QCOMPARE(shown(), held());
+    QCOMPARE(shown().count(QStringLiteral("ch-2")), 2);
+    QCOMPARE(shown().count(QString()), 1);
+
+    // The next list without them leaves exactly its own rows.
+    s->server.update(
+        [](devserver::PortalData &data) { data.channels.resize(data.channels.size() - 2); });
+    s->reload();
+    QTRY_COMPARE(shown(), held());
+    QCOMPARE(shown().count(QStringLiteral("ch-2")), 1);
+    QCOMPARE(shown().count(QString()), 0);
 }
 
 QTEST_MAIN(tst_Lineup)

@@ -1,5 +1,6 @@
 // The news controller and page against the development server's real care service on 127.0.0.1.
 #include "fakes/dev_session.h"
+#include "fakes/fake_care_api.h"
 #include "fakes/wait.h"
 
 #include "controls/corvane_badge.h"
@@ -28,6 +29,8 @@ namespace care = corvane::care::v1;
 namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
+using corvane::api::ApiError;
+using corvane::testing::FakeCareApi;
 using corvane::testing::wait;
 using state::NewsController;
 using state::NewsTab;
@@ -117,6 +120,11 @@ private slots:
     void sampleCountsOnlyWhatIsShown();
     void pendingLoadKeepsTheListsChoice();
     void failedLoadKeepsListAndItsChoice();
+    void firstFailureEndsTheLoadAtOnce_data();
+    void firstFailureEndsTheLoadAtOnce();
+    void weeklySummaryFailureKeepsTheListAndItsChoice();
+    void loadsFinishingOutOfOrderShowTheNewest_data();
+    void loadsFinishingOutOfOrderShowTheNewest();
     void canOpen_data();
     void canOpen();
     void openHandsOnlyOpenableItemsOn();
@@ -289,6 +297,104 @@ void tst_News::failedLoadKeepsListAndItsChoice()
     waitIdle(controller);
     QCOMPARE(controller.newsTopic(), std::optional<QString>(QStringLiteral("regulation")));
     QVERIFY(!shown(banner));
+}
+
+void tst_News::firstFailureEndsTheLoadAtOnce_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("late");
+    QTest::newRow("summary fails")
+        << QStringLiteral("GetWeeklySummary") << QStringLiteral("ListNews");
+    QTest::newRow("list fails") << QStringLiteral("ListNews") << QStringLiteral("GetWeeklySummary");
+}
+
+void tst_News::firstFailureEndsTheLoadAtOnce()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, late);
+    FakeCareApi fake;
+    fake.news.add_items()->set_id("n1");
+    fake.hold = {QStringLiteral("ListNews"), QStringLiteral("GetWeeklySummary")};
+    NewsController controller(&fake);
+    controller.setTab(NewsTab::Week);
+    QCOMPARE(fake.held.size(), 2);
+    const auto call = [&fake](const QString &method) {
+        return *std::find_if(fake.held.cbegin(), fake.held.cend(),
+                             [&](const auto &held) { return held->method == method; });
+    };
+    call(failing)->fail(ApiError(ApiError::Unavailable, QStringLiteral("Not now.")));
+    // Over at once, without waiting for the other reply.
+    QVERIFY(!controller.loading());
+    QCOMPARE(controller.error(), QStringLiteral("Not now."));
+
+    // The other reply, late, changes nothing.
+    QSignalSpy changed(&controller, &NewsController::changed);
+    call(late)->release();
+    settle();
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!controller.news());
+    QVERIFY(!controller.summary());
+    QCOMPARE(controller.error(), QStringLiteral("Not now."));
+}
+
+void tst_News::weeklySummaryFailureKeepsTheListAndItsChoice()
+{
+    FakeCareApi fake;
+    fake.news.add_items()->set_id("today");
+    NewsController controller(&fake);
+    wait(controller.load());
+    const auto today = controller.news();
+    QVERIFY(today);
+    fake.news.mutable_items(0)->set_id("week");
+    fake.failNext.insert_or_assign(QStringLiteral("GetWeeklySummary"),
+                                   ApiError(ApiError::Internal,
+                                            QStringLiteral("No summary this week.")));
+    controller.setTab(NewsTab::Week);
+    waitIdle(controller);
+    QCOMPARE(controller.error(), QStringLiteral("No summary this week."));
+    QCOMPARE(controller.news(), today);
+    QCOMPARE(controller.newsTab(), NewsTab::Today);
+    QCOMPARE(controller.tab(), NewsTab::Today); // the tabs show what the items are
+    QVERIFY(!controller.summary());
+    QVERIFY(!controller.summaryShown());
+}
+
+void tst_News::loadsFinishingOutOfOrderShowTheNewest_data()
+{
+    QTest::addColumn<bool>("olderFirst");
+    QTest::newRow("older answers first") << true;
+    QTest::newRow("newer answers first") << false;
+}
+
+void tst_News::loadsFinishingOutOfOrderShowTheNewest()
+{
+    QFETCH(bool, olderFirst);
+    FakeCareApi fake;
+    fake.hold = {QStringLiteral("ListNews"), QStringLiteral("GetWeeklySummary")};
+    NewsController controller(&fake);
+    fake.news.add_items()->set_id("today");
+    controller.load(); // today
+    fake.news.mutable_items(0)->set_id("week");
+    controller.setTab(NewsTab::Week);
+    QCOMPARE(fake.held.size(), 3); // today's list, the week's list and summary
+    const auto older = fake.held.at(0);
+    if (olderFirst) {
+        older->release();
+        QVERIFY(controller.loading()); // not the load asked for last
+        QVERIFY(!controller.news());
+    }
+    fake.held.at(1)->release();
+    QVERIFY(controller.loading()); // the summary is still to come
+    fake.held.at(2)->release();
+    QVERIFY(!controller.loading());
+    QSignalSpy changed(&controller, &NewsController::changed);
+    if (!olderFirst)
+        older->release();
+    settle();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(controller.news()->items(0).id(), "week");
+    QCOMPARE(controller.newsTab(), NewsTab::Week);
+    QVERIFY(controller.summaryShown());
 }
 
 void tst_News::canOpen_data()

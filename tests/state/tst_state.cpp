@@ -3,6 +3,7 @@
 #include "fakes/wait.h"
 #include "fakes/fake_care_api.h"
 
+#include "state/bundles_controller.h"
 #include "state/portal.h"
 #include "state/still_cache.h"
 #include "state/timing.h"
@@ -46,6 +47,46 @@ api::Shared<care::Ticket> ticket(const char *id, care::TicketState state, int ev
     return t;
 }
 
+api::Shared<care::Ticket> ticketAt(const char *id, qint64 version, int events = 0)
+{
+    auto t = std::make_shared<care::Ticket>(*ticket(id, care::TICKET_STATE_IN_PROGRESS, events));
+    t->set_version(version);
+    return t;
+}
+
+api::Shared<care::Bundle> bundleAt(const char *id, qint64 version,
+                                   std::initializer_list<std::pair<const char *, int>> numbers)
+{
+    auto b = std::make_shared<care::Bundle>();
+    b->set_id(id);
+    b->set_version(version);
+    b->set_range_start(1);
+    b->set_range_end(99);
+    for (const auto &[channelId, number] : numbers)
+        *b->add_channels() = *channel(channelId, id, number);
+    return b;
+}
+
+// One of the portal's changes, by the name of its care call.
+QCoro::Task<> makeChange(Portal *portal, QString change)
+{
+    // Named locals only in the awaited calls (GCC 12).
+    const auto held = portal->ticketById(QStringLiteral("t1"));
+    const QString text = QStringLiteral("Mine");
+    const QString channelId = QStringLiteral("a");
+    const QByteArray png("png");
+    if (change == QLatin1String("CommentTicket"))
+        co_await portal->comment(held, text);
+    else if (change == QLatin1String("ConfirmTicket"))
+        co_await portal->confirm(held, true, text);
+    else if (change == QLatin1String("SetLogo"))
+        co_await portal->setLogo(png);
+    else if (change == QLatin1String("SetChannelActive"))
+        co_await portal->setChannelActive(channelId, false);
+    else
+        co_await portal->setServiceName(text);
+}
+
 api::Shared<care::Still> still(qint64 version, const QByteArray &jpeg)
 {
     auto s = std::make_shared<care::Still>();
@@ -77,6 +118,8 @@ private slots:
     void olderReplyKeepsTheWantAndIsNotQueuedAgain();
     void stillNeverGoesBackwards();
     void disposedCacheIgnoresLateReplies();
+    void largeStillThatEndsUnviewedIsFetchedAgain();
+    void droppedBytesLetTheSameVersionBeFetchedAgain();
 
     // --- portal
     void channelEventReplacesOrAppends();
@@ -89,6 +132,13 @@ private slots:
     void waitingForPublishComparesSixtyFourBits_data();
     void waitingForPublishComparesSixtyFourBits();
     void channelsOfGroupsByBundleThenStrays();
+    void versionedRecordsNeverGoBack_data();
+    void versionedRecordsNeverGoBack();
+    void changeReplyOlderThanItsEventKeepsTheEvent_data();
+    void changeReplyOlderThanItsEventKeepsTheEvent();
+    void fullLoadKeepsWhatCameNewerWhileItRan();
+    void fullLoadReplacesOlderHeldRecordsWhatever();
+    void lateBundleRefetchNeverUndoesASave();
     void fullLoadAppliesEverythingAndInvalidatesStills();
     void failedLoadKeepsDataAndFirstFailureDecides();
     void expiredLoadEndsTheSessionSilently();
@@ -250,6 +300,45 @@ void tst_State::disposedCacheIgnoresLateReplies()
     QVERIFY(cache.listenable(QStringLiteral("a"))->jpeg().isEmpty());
     cache.ensure(QStringLiteral("b"), 1);
     QCOMPARE(api.stillCalls.size(), 1);
+}
+
+void tst_State::largeStillThatEndsUnviewedIsFetchedAgain()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    const QString id = QStringLiteral("big");
+    cache.retain(id);
+    cache.ensure(id, 3);
+    cache.release(id); // scrolled away while the fetch runs
+    // Larger than all the spare bytes: dropped as soon as it lands.
+    api.stillCalls.at(0)->resolve(still(3, QByteArray(StillCache::kSpareBytes + 1, 'x')));
+    QCOMPARE(cache.heldBytes(), 0);
+
+    cache.retain(id); // scrolled back
+    cache.ensure(id, 3);
+    QCOMPARE(api.stillCalls.size(), 2);
+    api.stillCalls.at(1)->resolve(still(3, QByteArray(StillCache::kSpareBytes + 1, 'y')));
+    QCOMPARE(cache.listenable(id)->jpeg().size(), StillCache::kSpareBytes + 1);
+}
+
+void tst_State::droppedBytesLetTheSameVersionBeFetchedAgain()
+{
+    FakeCareApi api;
+    StillCache cache(&api);
+    const QString id = QStringLiteral("a");
+    cache.ensure(id, 9);
+    api.stillCalls.at(0)->resolve(still(8, "eight")); // older than wanted: 9 stays wanted
+    cache.ensure(id, 9);
+    QCOMPARE(api.stillCalls.size(), 1);
+
+    // A large picture released after it pushes the spare "eight" out.
+    cache.ensure(QStringLiteral("big"), 1);
+    api.stillCalls.at(1)->resolve(still(1, QByteArray(StillCache::kSpareBytes, 'x')));
+    QVERIFY(cache.listenable(id)->jpeg().isEmpty());
+
+    cache.ensure(id, 9); // nothing is shown for it any more: fetched again
+    QCOMPARE(api.stillCalls.size(), 3);
+    QCOMPARE(api.stillCalls.at(2)->argument, id);
 }
 
 // ---------------------------------------------------------------- portal
@@ -469,6 +558,191 @@ void tst_State::channelsOfGroupsByBundleThenStrays()
     QCOMPARE(ids(f.portal.channelsOf(QString())),
              QStringList({QStringLiteral("w"), QStringLiteral("y"), QStringLiteral("z"),
                           QStringLiteral("x"), QStringLiteral("stray")}));
+}
+
+void tst_State::versionedRecordsNeverGoBack_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("byEvent");
+    QTest::newRow("ticket, event") << QStringLiteral("ticket") << true;
+    QTest::newRow("ticket, change") << QStringLiteral("ticket") << false;
+    QTest::newRow("bundle, change") << QStringLiteral("bundle") << false;
+    QTest::newRow("configuration, event") << QStringLiteral("configuration") << true;
+}
+
+void tst_State::versionedRecordsNeverGoBack()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, byEvent);
+    PortalFixture f;
+    f.portal.applyChannelQuiet(channel("a", "b1", 5));
+    // Puts the record at `version`, as an event or as a change's reply would.
+    const auto put = [&](qint64 version) {
+        care::PortalEvent event;
+        if (record == QLatin1String("ticket")) {
+            *event.mutable_ticket() = *ticketAt("t1", version, int(version));
+            if (!byEvent)
+                return f.portal.applyTicket(ticketAt("t1", version, int(version)));
+        } else if (record == QLatin1String("bundle")) {
+            return f.portal.applyBundle(bundleAt("b1", version, {{"a", int(version)}}));
+        } else {
+            event.mutable_configuration()->set_version(version);
+            event.mutable_configuration()->set_service_name("v" + std::to_string(version));
+            if (version % 2)
+                event.mutable_configuration()->add_inactive_channel_ids("a");
+        }
+        f.portal.applyEvent(event);
+    };
+    const auto held = [&]() -> qint64 {
+        if (record == QLatin1String("ticket"))
+            return f.portal.ticketById(QStringLiteral("t1"))->version();
+        if (record == QLatin1String("bundle"))
+            return f.portal.bundles().first()->version();
+        return f.portal.configuration()->version();
+    };
+    put(6);
+    QTRY_VERIFY(!f.portal.channels().isEmpty()); // the event's turn is over
+    QCoreApplication::processEvents();
+    const auto channels = f.portal.channels();
+    const auto overview = f.portal.overview().SerializeAsString();
+    QSignalSpy changed(&f.portal, &Portal::changed);
+
+    put(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(held(), qint64(6));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(f.portal.channels() == channels); // nor what the record decides for the channels
+    QVERIFY(f.portal.overview().SerializeAsString() == overview);
+    if (record == QLatin1String("ticket"))
+        QCOMPARE(f.portal.ticketById(QStringLiteral("t1"))->events_size(), 6);
+
+    put(6); // the same version again is taken
+    QTRY_COMPARE(changed.size(), 1);
+    put(7);
+    QTRY_COMPARE(held(), qint64(7));
+}
+
+void tst_State::changeReplyOlderThanItsEventKeepsTheEvent_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("comment") << QStringLiteral("CommentTicket");
+    QTest::newRow("confirm") << QStringLiteral("ConfirmTicket");
+    QTest::newRow("logo") << QStringLiteral("SetLogo");
+    QTest::newRow("active") << QStringLiteral("SetChannelActive");
+    QTest::newRow("service name") << QStringLiteral("SetServiceName");
+}
+
+void tst_State::changeReplyOlderThanItsEventKeepsTheEvent()
+{
+    QFETCH(QString, change);
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a");
+    *f.api->tickets.add_tickets() = *ticketAt("t1", 3);
+    f.api->configuration.set_version(3);
+    f.api->configuration.set_service_name("Mine");
+    corvane::testing::wait(f.portal.reload());
+    f.api->hold.insert(change);
+    const bool ticket = change.endsWith(QLatin1String("Ticket"));
+    QCoro::Task<> pending = makeChange(&f.portal, change);
+    QTRY_COMPARE(f.api->held.size(), 1);
+    // Someone else's later change arrives first (version 5); then the reply (version 4).
+    care::PortalEvent event;
+    if (ticket) {
+        *event.mutable_ticket() = *ticketAt("t1", 5);
+    } else {
+        event.mutable_configuration()->set_version(5);
+        event.mutable_configuration()->set_service_name("Theirs");
+    }
+    f.portal.applyEvent(event);
+    f.api->held.at(0)->release();
+    corvane::testing::wait(std::move(pending));
+    if (ticket) {
+        QCOMPARE(f.portal.ticketById(QStringLiteral("t1"))->version(), 5);
+    } else {
+        QCOMPARE(f.portal.configuration()->version(), 5);
+        QCOMPARE(f.portal.serviceName(), QStringLiteral("Theirs"));
+        QVERIFY(f.portal.channelById(QStringLiteral("a"))->active()); // as version 5 has it
+    }
+}
+
+void tst_State::fullLoadKeepsWhatCameNewerWhileItRan()
+{
+    PortalFixture f;
+    *f.api->channels.add_channels() = *channel("a", "b1", 1);
+    *f.api->bundles.add_bundles() = *bundleAt("b1", 2, {{"a", 1}});
+    f.api->configuration.set_version(4);
+    *f.api->tickets.add_tickets() = *ticketAt("t1", 3);
+    *f.api->tickets.add_tickets() = *ticketAt("t2", 3);
+    f.api->hold.insert(QStringLiteral("ListTickets"));
+    auto load = f.portal.reload(); // its snapshot is taken now
+    QTRY_COMPARE(f.api->held.size(), 1);
+
+    care::PortalEvent event;
+    *event.mutable_ticket() = *ticketAt("t1", 5);
+    f.portal.applyEvent(event);
+    *event.mutable_ticket() = *ticketAt("new", 1);
+    f.portal.applyEvent(event);
+    event.mutable_configuration()->set_version(6);
+    event.mutable_configuration()->set_service_name("Newer");
+    f.portal.applyEvent(event);
+    f.portal.applyBundle(bundleAt("b1", 3, {{"a", 7}}));
+    f.api->held.at(0)->release();
+    corvane::testing::wait(std::move(load));
+
+    QCOMPARE(f.portal.ticketById(QStringLiteral("t1"))->version(), 5);
+    QCOMPARE(f.portal.ticketById(QStringLiteral("t2"))->version(), 3);
+    QCOMPARE(f.portal.tickets().first()->id(), "new"); // created meanwhile: still first
+    QCOMPARE(f.portal.tickets().size(), 3);
+    QCOMPARE(f.portal.bundles().first()->version(), 3);
+    QCOMPARE(f.portal.channelById(QStringLiteral("a"))->number(), 7);
+    QCOMPARE(f.portal.configuration()->version(), 6);
+    QCOMPARE(f.portal.serviceName(), QStringLiteral("Newer"));
+}
+
+void tst_State::fullLoadReplacesOlderHeldRecordsWhatever()
+{
+    // What was held before the load set off is replaced, even by lower versions: a service that
+    // started afresh counts from the start again.
+    PortalFixture f;
+    f.portal.applyTicket(ticketAt("t1", 9));
+    *f.api->tickets.add_tickets() = *ticketAt("t1", 1);
+    corvane::testing::wait(f.portal.reload());
+    QCOMPARE(f.portal.ticketById(QStringLiteral("t1"))->version(), 1);
+    QCOMPARE(f.portal.tickets().size(), 1);
+}
+
+void tst_State::lateBundleRefetchNeverUndoesASave()
+{
+    PortalFixture f;
+    f.api->overview.set_can_change(true);
+    *f.api->bundles.add_bundles() = *bundleAt("b1", 1, {{"a", 1}, {"b", 2}});
+    corvane::testing::wait(f.portal.reload());
+    state::BundlesController controller(&f.portal);
+    const QString id = QStringLiteral("b1");
+    f.api->hold.insert(QStringLiteral("ListBundles"));
+    // Two refused saves: each fetches the bundle again, and both fetches are slow.
+    std::vector<QCoro::Task<bool>> refused;
+    for (int i = 0; i < 2; ++i) {
+        controller.move(id, QStringLiteral("b"), QStringLiteral("a"), false);
+        f.api->failNext.insert_or_assign(QStringLiteral("SetChannelNumbers"),
+                                         api::ApiError(api::ApiError::Aborted,
+                                                       QStringLiteral("changed")));
+        refused.push_back(controller.save(id));
+        QTRY_COMPARE(f.api->held.size(), i + 1);
+    }
+    controller.undo(id);
+    controller.move(id, QStringLiteral("b"), QStringLiteral("a"), false);
+    QVERIFY(corvane::testing::wait(controller.save(id)));
+    QCOMPARE(f.portal.bundles().first()->version(), 2);
+
+    // The refetches answer now, with the bundle as it was before the save.
+    for (const auto &call : f.api->held)
+        call->release();
+    for (auto &task : refused)
+        QVERIFY(!corvane::testing::wait(std::move(task)));
+    QCOMPARE(f.portal.bundles().first()->version(), 2);
+    QCOMPARE(controller.editor(id)->version(), 2);
+    QCOMPARE(f.portal.channelById(QStringLiteral("b"))->number(), 1);
 }
 
 void tst_State::fullLoadAppliesEverythingAndInvalidatesStills()

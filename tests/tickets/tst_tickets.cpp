@@ -124,6 +124,7 @@ private slots:
     void stateLabelsAndTones_data();
     void stateLabelsAndTones();
 
+    void headerShowsWhileTheListLoads();
     void tableListsOpenTicketsNewestFirst();
     void equalKeysKeepThePortalOrder();
     void emptyTextsFollowTheFilter_data();
@@ -142,7 +143,9 @@ private slots:
 
     void olderRepliesAreDropped();
     void onlyAHigherListVersionReloads();
-    void deletedDetailDropsItsPendingLoad();
+    void higherVersionListedWhileBusyReloadsAfterTheChange();
+    void goneDetailDropsItsPendingLoad_data();
+    void goneDetailDropsItsPendingLoad();
 
     void screenshots();
 
@@ -231,6 +234,33 @@ void tst_Tickets::stateLabelsAndTones()
     QFETCH(care::TicketState, state);
     QTEST(ui::ticketStateLabel(state), "label");
     QTEST(ui::ticketStateTone(state), "tone");
+}
+
+void tst_Tickets::headerShowsWhileTheListLoads()
+{
+    devserver::DevServerOptions options = Session::options(24, 4);
+    options.faults["ListTickets"] = {13, "The ticket store is down.", 0};
+    Session session(options, {});
+    auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    auto *status = w.find<CorvaneEmpty>(QStringLiteral("tk-status"));
+    auto *subtitle = w.find<QLabel>(QStringLiteral("page-subtitle"));
+    auto *filter = w.find<QWidget>(QStringLiteral("tk-filter"));
+    const QString text = QStringLiteral(
+        "Problems you reported, and the ones Corvane found and is fixing.");
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->message(), QStringLiteral("Loading…"));
+    QVERIFY(status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    // The failure takes the place of the list; the header stays.
+    QTRY_COMPARE(status->message(), QStringLiteral("The ticket store is down."));
+    QVERIFY(!status->loading());
+    QVERIFY(subtitle->isVisible());
+    QCOMPARE(subtitle->text(), text);
+    QVERIFY(filter->isVisible());
+    QVERIFY(!w.find<QWidget>(QStringLiteral("tk-table"))->isVisible());
 }
 
 void tst_Tickets::tableListsOpenTicketsNewestFirst()
@@ -378,11 +408,13 @@ void tst_Tickets::liveEventUpdatesItsRowInPlace()
     QVERIFY(table->hasFocus());
     table->verticalScrollBar()->setValue(28 * 50);
     const QStringList before = table->sortedKeys();
+    const qint64 made = page->rowsMade();
 
     // A ticket far down changes state without changing its place.
     const QString other = before.at(60);
     changeOnServer(session.server, other.toStdString(),
                    [](care::Ticket &t) { t.set_state(care::TICKET_STATE_WAITING_FOR_TENANT); });
+    QTRY_COMPARE(page->rowsMade(), made + 1); // its row alone, not the list again
     QTRY_COMPARE(table->cellText(60, 3), QStringLiteral("Waiting for you"));
     QCOMPARE(table->sortedKeys(), before);
     QCOMPARE(table->selected(), QSet<QString>{selected});
@@ -595,22 +627,34 @@ void tst_Tickets::olderRepliesAreDropped()
     controller.load();
     controller.load();
     QTRY_COMPARE(fake->ticketCalls.size(), 2);
-    // The newer load answers first; the older one's later reply changes nothing.
-    fake->ticketCalls[1]->resolve(ticketWith("T-1", 6));
-    QTRY_VERIFY(controller.ticket());
+    // The older load answers first: the newer one is still awaited.
     fake->ticketCalls[0]->resolve(ticketWith("T-1", 4));
     letQuietPass();
+    QVERIFY(!controller.ticket());
+    QVERIFY(controller.loading());
+    fake->ticketCalls[1]->resolve(ticketWith("T-1", 6));
+    QTRY_VERIFY(controller.ticket());
     QCOMPARE(controller.ticket()->version(), 6);
+    QVERIFY(!controller.loading());
+    // An older load that fails after a newer one succeeded shows no error.
+    controller.load();
+    controller.load();
+    QTRY_COMPARE(fake->ticketCalls.size(), 4);
+    fake->ticketCalls[3]->resolve(ticketWith("T-1", 6));
+    QTRY_VERIFY(!controller.loading());
+    fake->ticketCalls[2]->fail(api::ApiError(api::ApiError::Unavailable, QStringLiteral("down")));
+    letQuietPass();
+    QVERIFY(!controller.error());
     QVERIFY(!controller.loading());
 
     // A load that set off before a change and answers after it: the change's ticket stays.
     controller.load();
-    QTRY_COMPARE(fake->ticketCalls.size(), 3);
+    QTRY_COMPARE(fake->ticketCalls.size(), 5);
     controller.setNote(QStringLiteral("Thanks"));
     wait(controller.sendNote());
     QCOMPARE(controller.ticket()->version(), 7);
     QCOMPARE(controller.note(), QString());
-    fake->ticketCalls[2]->resolve(ticketWith("T-1", 6));
+    fake->ticketCalls[4]->resolve(ticketWith("T-1", 6));
     letQuietPass();
     QCOMPARE(controller.ticket()->version(), 7);
     QCOMPARE(controller.seenVersion(), 7);
@@ -650,21 +694,79 @@ void tst_Tickets::onlyAHigherListVersionReloads()
     QCOMPARE(fake->ticketCalls.size(), 2);
 }
 
-void tst_Tickets::deletedDetailDropsItsPendingLoad()
+void tst_Tickets::higherVersionListedWhileBusyReloadsAfterTheChange()
 {
     auto api = std::make_unique<FakeCareApi>();
     FakeCareApi *fake = api.get();
+    *fake->tickets.add_tickets() = *ticketWith("T-1", 3);
     state::Portal portal(std::move(api), [] {});
+    wait(portal.reload());
+    fake->holdTickets = true;
+    state::TicketDetailController controller(&portal, QStringLiteral("T-1"));
+    controller.load();
+    QTRY_COMPARE(fake->ticketCalls.size(), 1);
+    fake->ticketCalls[0]->resolve(ticketWith("T-1", 3));
+    QTRY_VERIFY(controller.ticket());
+
+    // The note is on its way when someone else's change arrives live (version 5); the note's
+    // reply is version 4.
+    fake->hold.insert(QStringLiteral("CommentTicket"));
+    controller.setNote(QStringLiteral("Hello"));
+    auto sending = controller.sendNote();
+    QTRY_COMPARE(fake->held.size(), 1);
+    care::PortalEvent event;
+    *event.mutable_ticket() = *ticketWith("T-1", 5);
+    portal.applyEvent(event);
+    QTRY_COMPARE(portal.ticketById(QStringLiteral("T-1"))->version(), 5);
+    letQuietPass();
+    QCOMPARE(fake->ticketCalls.size(), 1); // not while busy
+    fake->held[0]->release();
+    wait(std::move(sending));
+
+    QCOMPARE(portal.ticketById(QStringLiteral("T-1"))->version(), 5);
+    QTRY_COMPARE(fake->ticketCalls.size(), 2); // the detail catches up once done
+    fake->ticketCalls[1]->resolve(ticketWith("T-1", 5));
+    QTRY_COMPARE(controller.ticket()->version(), 5);
+    letQuietPass();
+    QCOMPARE(fake->ticketCalls.size(), 2);
+}
+
+void tst_Tickets::goneDetailDropsItsPendingLoad_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("disposed") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void tst_Tickets::goneDetailDropsItsPendingLoad()
+{
+    QFETCH(bool, deleted);
+    auto api = std::make_unique<FakeCareApi>();
+    FakeCareApi *fake = api.get();
+    *fake->tickets.add_tickets() = *ticketWith("T-1", 1);
+    state::Portal portal(std::move(api), [] {});
+    wait(portal.reload());
     fake->holdTickets = true;
     auto *controller = new state::TicketDetailController(&portal, QStringLiteral("T-1"));
     QSignalSpy changed(controller, &state::TicketDetailController::changed);
     controller->load();
     QTRY_COMPARE(fake->ticketCalls.size(), 1);
     changed.clear();
-    delete controller;
-    fake->ticketCalls[0]->resolve(ticketWith("T-1", 2));
+    if (deleted)
+        delete controller; // the spy goes with it: only what the portal and service see counts
+    else
+        controller->dispose();
+    // The reply is older than the list: a detail that took it would load again.
+    fake->ticketCalls[0]->resolve(ticketWith("T-1", 0));
+    portal.applyTicket(ticketWith("T-1", 2));
     letQuietPass();
+    QCOMPARE(fake->ticketCalls.size(), 1);
+    if (deleted)
+        return;
     QCOMPARE(changed.size(), 0);
+    QVERIFY(!controller->ticket());
+    QVERIFY(controller->loading()); // left as it was
+    delete controller;
 }
 
 void tst_Tickets::screenshots()

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <google/protobuf/timestamp.pb.h>
 
+#include <limits>
 #include <stdexcept>
 
 using corvane::api::ApiError;
@@ -22,6 +23,8 @@ private slots:
     void dateTextUsesTheDateFormat();
     void tsTimeOfZeroIsNone();
     void tsTimeIsLocal();
+    void tsTimeBeyondTheCalendarIsNone_data();
+    void tsTimeBeyondTheCalendarIsNone();
     void errorTextShowsOnlyTheMessage();
 };
 
@@ -125,6 +128,28 @@ void tst_Format::tsTimeIsLocal()
     QVERIFY(local.has_value());
     QCOMPARE(local->timeSpec(), Qt::LocalTime);
     QCOMPARE(local->toMSecsSinceEpoch(), qint64(1741165500250));
+}
+
+void tst_Format::tsTimeBeyondTheCalendarIsNone_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<int>("nanos");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("int64 maximum") << std::numeric_limits<qint64>::max() << 0 << false;
+    QTest::newRow("int64 minimum") << std::numeric_limits<qint64>::min() << 999999999 << false;
+    QTest::newRow("past milliseconds") << qint64(9223372036854776) << 0 << false;
+    QTest::newRow("year 9999") << qint64(253402300799) << 0 << true;
+    QTest::newRow("before 1970") << qint64(-86400) << -5 << true;
+}
+
+void tst_Format::tsTimeBeyondTheCalendarIsNone()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(int, nanos);
+    const std::optional<QDateTime> time = tsTime(seconds, nanos);
+    QTEST(time.has_value(), "shown");
+    if (time)
+        QVERIFY(time->isValid());
 }
 
 void tst_Format::errorTextShowsOnlyTheMessage()

@@ -300,27 +300,26 @@ bool ChatBubble::spinning() const
 // ---- AiPage
 
 AiPage::AiPage(state::Portal *portal, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("Ask"), QStringLiteral("page-ai"), false, {}}, parent)
     , _newConversation(new CorvaneButton(QStringLiteral("New conversation")))
     , _privacyText(new CorvaneLabel({}, CorvaneTextStyle::Body))
     , _error(new CorvaneBanner({}, CorvaneTone::Danger))
     , _stack(new QStackedWidget)
     , _startersContent(new QWidget)
+    , _conversationContent(new QWidget)
+    , _bubblesLayout(column(_conversationContent, kBubbleGap))
+    , _bubbles(_bubblesLayout)
     , _input(new CorvaneTextField)
     , _send(new CorvaneButton(QStringLiteral("Ask"), CorvaneButtonKind::Primary))
     , _left(new CorvaneLabel({}, CorvaneTextStyle::Caption))
 {
-    setObjectName(QStringLiteral("page-ai"));
     if (portal)
         _controller = new state::AiController(portal->api(), this);
 
-    auto *body = new QWidget;
-    auto *layout = column(body, kSectionGap);
-    _page = new AppPage(QStringLiteral("Ask"), body, false);
-    _page->setSubtitle(QStringLiteral("Ask questions about your own network in plain words."));
+    auto *layout = column(content(), kSectionGap);
+    setSubtitle(QStringLiteral("Ask questions about your own network in plain words."));
     _newConversation->setObjectName(QStringLiteral("ai-new"));
-    _page->setActions({_newConversation});
-    column(this, 0)->addWidget(_page);
+    setActions({_newConversation});
 
     _privacyText->setWordWrap(true);
     _privacy = new NoticePanel(_privacyText, kPrivacyPadding);
@@ -328,17 +327,42 @@ AiPage::AiPage(state::Portal *portal, QWidget *parent)
     layout->addWidget(_privacy);
     _error->setObjectName(QStringLiteral("ai-error"));
     layout->addWidget(_error);
+    buildConversation(layout);
+    buildQuestionRow(layout);
 
+    _frame.setSingleShot(true);
+    _frame.setInterval(kFrameMs);
+    connect(&_frame, &QTimer::timeout, this, &AiPage::flush);
+    connect(_newConversation, &QAbstractButton::clicked, this, [this] {
+        if (_controller)
+            _controller->newConversation();
+    });
+    if (_controller) {
+        connect(_controller, &state::AiController::changed, this, &AiPage::changed);
+        _controller->load();
+    }
+    refresh();
+}
+
+void AiPage::buildConversation(QVBoxLayout *layout)
+{
     _starters = scroller(_startersContent, QStringLiteral("ai-starters"));
-    auto *conversation = new QWidget;
-    _bubblesLayout = column(conversation, kBubbleGap);
     _bubblesLayout->addStretch(1);
-    _conversation = scroller(conversation, QStringLiteral("ai-conversation"));
+    _conversation = scroller(_conversationContent, QStringLiteral("ai-conversation"));
     _conversation->setAccessibleName(QStringLiteral("Conversation"));
     _stack->addWidget(_starters);
     _stack->addWidget(_conversation);
     layout->addWidget(_stack, 1);
+    // Content that grew after a change is followed to its end.
+    connect(_conversation->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int max) {
+                if (_stack->currentWidget() == _conversation)
+                    _conversation->verticalScrollBar()->setValue(max);
+            });
+}
 
+void AiPage::buildQuestionRow(QVBoxLayout *layout)
+{
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -350,30 +374,11 @@ AiPage::AiPage(state::Portal *portal, QWidget *parent)
     layout->addLayout(row);
     _left->setObjectName(QStringLiteral("ai-left"));
     layout->addWidget(_left);
-
-    _frame.setSingleShot(true);
-    _frame.setInterval(kFrameMs);
-    connect(&_frame, &QTimer::timeout, this, &AiPage::flush);
     connect(_input, &CorvaneTextField::submitted, this, [this](const QString &text) {
         _refocus = true;
         send(text);
     });
     connect(_send, &QAbstractButton::clicked, this, [this] { send(_input->text()); });
-    connect(_newConversation, &QAbstractButton::clicked, this, [this] {
-        if (_controller)
-            _controller->newConversation();
-    });
-    // Content that grew after a change is followed to its end.
-    connect(_conversation->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int, int max) {
-                if (_stack->currentWidget() == _conversation)
-                    _conversation->verticalScrollBar()->setValue(max);
-            });
-    if (_controller) {
-        connect(_controller, &state::AiController::changed, this, &AiPage::changed);
-        _controller->load();
-    }
-    rebuild();
 }
 
 AiPage::~AiPage()
@@ -399,7 +404,7 @@ void AiPage::flush()
 {
     _frame.stop();
     ++_flushes;
-    rebuild();
+    refresh();
     scrollToEnd();
 }
 
@@ -429,7 +434,7 @@ void AiPage::scrollToEnd()
     bar->setValue(bar->maximum());
 }
 
-void AiPage::rebuild()
+void AiPage::updateContent()
 {
     if (!_controller) {
         _newConversation->hide();
@@ -521,27 +526,22 @@ void AiPage::rebuildBubbles()
     const auto &messages = _controller->messages();
     const int firstId = messages.empty() ? 0 : messages.front().id;
     if (qsizetype(messages.size()) != _shownCount || firstId != _shownFirstId) {
-        QHash<int, ChatBubble *> bubbles;
-        int index = 0;
         for (const ChatMessage &message : messages) {
-            ChatBubble *bubble = _bubbles.take(message.id);
-            if (!bubble) {
-                bubble = new ChatBubble(message.fromUser);
-                _bubblesLayout->insertWidget(index, bubble);
+            _bubbles.take(QString::number(message.id), [this, &message] {
+                auto *bubble = new ChatBubble(message.fromUser);
                 connect(bubble, &ChatBubble::copyRequested, this,
                         [this, id = message.id] { copyAnswer(id); });
-            }
-            bubbles.insert(message.id, bubble);
-            ++index;
+                return bubble;
+            });
         }
-        qDeleteAll(_bubbles);
-        _bubbles = std::move(bubbles);
+        _bubbles.finish();
         _shownCount = qsizetype(messages.size());
         _shownFirstId = firstId;
     }
     // Only what changed does any work: older messages compare equal by their lengths.
-    for (const ChatMessage &message : messages)
-        _bubbles.value(message.id)->setMessage(message);
+    const QList<ChatBubble *> bubbles = _bubbles.rows();
+    for (qsizetype i = 0; i < bubbles.size() && i < qsizetype(messages.size()); ++i)
+        bubbles[i]->setMessage(messages[std::size_t(i)]);
 }
 
 } // namespace corvane::ui

@@ -2,7 +2,9 @@
 // row and the day's allowance.
 #pragma once
 
-#include <QHash>
+#include "ui/common/keyed_rows.h"
+#include "ui/common/section_page.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +29,6 @@ struct ChatMessage;
 
 namespace corvane::ui {
 
-class AppPage;
 class Panel;
 
 // One message of the conversation: a question at the right on the accent colour, or an answer
@@ -72,7 +73,7 @@ private:
     qsizetype _measuredLength = 0;
 };
 
-class AiPage : public QWidget {
+class AiPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 16; // changes reach the screen at most once per frame
@@ -81,17 +82,20 @@ public:
     ~AiPage() override;
 
     state::AiController *controller() const { return _controller; }
-    AppPage *page() const { return _page; }
     QScrollArea *conversation() const { return _conversation; }
-    ChatBubble *bubble(int messageId) const { return _bubbles.value(messageId); }
+    ChatBubble *bubble(int messageId) const { return _bubbles.row(QString::number(messageId)); }
     // How often the conversation was laid out and scrolled for a change (the benchmark reads it).
     int flushCount() const { return _flushes; }
     // Applies pending changes now instead of at the next frame.
     void flush();
 
+protected:
+    void updateContent() override;
+
 private:
+    void buildConversation(QVBoxLayout *layout);
+    void buildQuestionRow(QVBoxLayout *layout);
     void changed();
-    void rebuild();
     void rebuildStarters();
     void rebuildBubbles();
     void send(const QString &text);
@@ -99,7 +103,6 @@ private:
     void scrollToEnd();
 
     state::AiController *_controller = nullptr;
-    AppPage *_page;
     CorvaneButton *_newConversation;
     Panel *_privacy;
     CorvaneLabel *_privacyText;
@@ -108,9 +111,10 @@ private:
     QScrollArea *_starters;
     QWidget *_startersContent;
     QList<CorvaneButton *> _starterChips;
+    QWidget *_conversationContent;
     QScrollArea *_conversation;
     QVBoxLayout *_bubblesLayout;
-    QHash<int, ChatBubble *> _bubbles; // by message id
+    KeyedRows<ChatBubble> _bubbles; // by message id
     CorvaneTextField *_input;
     CorvaneButton *_send;
     CorvaneLabel *_left;

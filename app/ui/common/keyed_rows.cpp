@@ -9,6 +9,8 @@ KeyedRowList::KeyedRowList(QBoxLayout *layout, int first)
     , _first(first)
 {}
 
+KeyedRowList::KeyedRowList(QWidget *) {}
+
 KeyedRowList::~KeyedRowList() = default; // the rows belong to the layout's widget
 
 QWidget *KeyedRowList::take(const QString &key, const std::function<QWidget *()> &make)
@@ -16,19 +18,21 @@ QWidget *KeyedRowList::take(const QString &key, const std::function<QWidget *()>
     const Slot slot{key, _occurrences[key]++};
     QWidget *row = _rows.take(slot);
     if (!row) {
-        QWidget *parent = _layout->parentWidget();
+        QWidget *parent = _layout ? _layout->parentWidget() : nullptr;
         if (!_hidden && parent && parent->isVisible()) {
             _hidden = parent;
             parent->hide();
         }
         row = make();
     }
-    const int index = _first + int(_takenOrder.size());
-    if (_layout->indexOf(row) != index) {
-        _layout->removeWidget(row);
-        _layout->insertWidget(index, row);
+    if (_layout) {
+        const int index = _first + int(_takenOrder.size());
+        if (_layout->indexOf(row) != index) {
+            _layout->removeWidget(row);
+            _layout->insertWidget(index, row);
+        }
+        row->show();
     }
-    row->show();
     _taken.insert(slot, row);
     _takenOrder.append(row);
     return row;
@@ -57,6 +61,17 @@ void KeyedRowList::clear()
 QWidget *KeyedRowList::row(const QString &key) const
 {
     return _rows.value(Slot{key, 0});
+}
+
+QList<QWidget *> KeyedRowList::rowsOf(const QString &key) const
+{
+    QList<QWidget *> rows;
+    for (int occurrence = 0;; ++occurrence) {
+        QWidget *row = _rows.value(Slot{key, occurrence});
+        if (!row)
+            return rows;
+        rows.append(row);
+    }
 }
 
 void KeyedRowList::dispose(QWidget *row)

@@ -25,6 +25,9 @@ class KeyedRowList {
 public:
     // The rows stand in `layout` from index `first` on; what stands before it is left alone.
     explicit KeyedRowList(QBoxLayout *layout, int first = 0);
+    // The rows are children of `holder` that their owner places and shows itself, in the order
+    // rows() gives: take() neither lays them out nor shows them.
+    explicit KeyedRowList(QWidget *holder);
     ~KeyedRowList();
     KeyedRowList(const KeyedRowList &) = delete;
     KeyedRowList &operator=(const KeyedRowList &) = delete;
@@ -35,15 +38,16 @@ public:
     void clear();
 
     qsizetype size() const { return _order.size(); }
-    QWidget *row(const QString &key) const; // the first row of `key`, or null
+    QWidget *row(const QString &key) const;            // the first row of `key`, or null
+    QList<QWidget *> rowsOf(const QString &key) const; // every row of `key`, in order
     const QList<QWidget *> &rows() const { return _order; }
 
 private:
     using Slot = std::pair<QString, int>; // key and its occurrence among the items
     static void dispose(QWidget *row);
 
-    QBoxLayout *_layout;
-    int _first;
+    QBoxLayout *_layout = nullptr;
+    int _first = 0;
     QHash<Slot, QWidget *> _rows;  // as of the last finish()
     QHash<Slot, QWidget *> _taken; // this pass
     QHash<QString, int> _occurrences;
@@ -59,6 +63,9 @@ public:
     explicit KeyedRows(QBoxLayout *layout, int first = 0)
         : _list(layout, first)
     {}
+    explicit KeyedRows(QWidget *holder)
+        : _list(holder)
+    {}
 
     template<typename Make>
     Row *take(const QString &key, Make &&make)
@@ -69,6 +76,13 @@ public:
     void clear() { _list.clear(); }
     qsizetype size() const { return _list.size(); }
     Row *row(const QString &key) const { return static_cast<Row *>(_list.row(key)); }
+    QList<Row *> rowsOf(const QString &key) const
+    {
+        QList<Row *> out;
+        for (QWidget *row : _list.rowsOf(key))
+            out.append(static_cast<Row *>(row));
+        return out;
+    }
     QList<Row *> rows() const
     {
         QList<Row *> out;

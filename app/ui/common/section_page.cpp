@@ -54,6 +54,7 @@ bool SectionPage::showsContent() const
 void SectionPage::setContentSubtitle(const QString &subtitle)
 {
     _contentSubtitle = subtitle;
+    _subtitleWithContent = true;
     setSubtitle(showsContent() ? subtitle : QString());
 }
 
@@ -82,7 +83,8 @@ void SectionPage::showPlaceholder(const Placeholder &placeholder)
     _placeholder->setMessage(placeholder.message);
     _placeholder->setLoading(placeholder.loading);
     _stack->setCurrentWidget(_placeholder);
-    setSubtitle({});
+    if (_subtitleWithContent)
+        setSubtitle({});
     for (QWidget *action : std::as_const(_contentActions))
         action->hide();
 }
@@ -91,7 +93,8 @@ void SectionPage::showContent()
 {
     if (_stack && _stack->currentWidget() != _content) {
         _stack->setCurrentWidget(_content);
-        setSubtitle(_contentSubtitle);
+        if (_subtitleWithContent)
+            setSubtitle(_contentSubtitle);
         for (QWidget *action : std::as_const(_contentActions))
             action->show();
     }

@@ -39,7 +39,8 @@ public:
     CorvaneEmpty *placeholder() const { return _placeholder; }
     bool showsContent() const;
 
-    // Shown with the content only (hidden while the placeholder shows).
+    // Shown with the content only (hidden while the placeholder shows). What a page sets with
+    // setSubtitle() / setActions() instead shows with the placeholder too.
     void setContentSubtitle(const QString &subtitle);
     void setContentActions(const QList<QWidget *> &actions);
 
@@ -64,6 +65,7 @@ private:
     CorvaneEmpty *_placeholder;
     QStackedWidget *_stack = nullptr;
     QString _contentSubtitle;
+    bool _subtitleWithContent = false; // a subtitle set with setSubtitle() shows with either
     QList<QWidget *> _contentActions;
 };
 

@@ -45,7 +45,12 @@ std::optional<QDateTime> tsTime(qint64 seconds, int nanos)
 {
     if (seconds == 0 && nanos == 0)
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanos / 1000000, Qt::UTC).toLocalTime();
+    // Any seconds the wire carries: beyond the calendar is no time, not an overflow.
+    const QDateTime time
+        = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).addMSecs(nanos / 1000000).toLocalTime();
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
 }
 
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp)

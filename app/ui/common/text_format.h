@@ -18,13 +18,15 @@ class ApiError;
 
 namespace corvane::ui {
 
-// A text of a record (UTF-8) as a QString: names, labels, keys and ids from the service.
-inline QString text(const std::string &value)
+// The id of a record (a channel, bundle, ticket...) as a QString.
+template<typename Record>
+QString idOf(const Record &record)
 {
-    return QString::fromStdString(value);
+    return QString::fromStdString(record.id());
 }
 
-// Local time of a timestamp; none when it is absent or both its seconds and nanos are 0.
+// Local time of a timestamp; none when it is absent, both its seconds and nanos are 0, or it lies
+// beyond the calendar QDateTime holds.
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp *timestamp);
 std::optional<QDateTime> tsTime(const google::protobuf::Timestamp &timestamp);
 std::optional<QDateTime> tsTime(qint64 seconds, int nanos);
@@ -42,5 +44,11 @@ QString kb(qint64 bytes);
 QString errorText(const api::ApiError &error);
 QString errorText(const std::exception &error);
 QString errorText(const std::exception_ptr &error);
+
+// A text of a record (UTF-8) as a QString.
+inline QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
 
 } // namespace corvane::ui

@@ -1,6 +1,5 @@
 #include "ui/connection/report_form.h"
 
-#include "api/api_error.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
 #include "controls/corvane_accessible.h"
@@ -9,10 +8,9 @@
 #include "controls/corvane_paint.h"
 #include "controls/corvane_text_field.h"
 #include "state/navigation.h"
-#include "state/portal.h"
+#include "state/report_controller.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
-#include "ui/common/text_format.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -28,11 +26,6 @@ constexpr qreal kOtherRing = 1.5;
 constexpr int kCircleGap = 8;
 constexpr int kRowPadY = 3;
 constexpr int kGap = 10;
-
-bool isOpen(care::TicketState state)
-{
-    return state != care::TICKET_STATE_RESOLVED && state != care::TICKET_STATE_NOT_RESOLVED;
-}
 
 } // namespace
 
@@ -94,10 +87,8 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
                        care::TicketTopic topic, api::Shared<care::Channel> channel,
                        std::function<void()> onOpenTickets, QWidget *parent)
     : QWidget(parent)
-    , _portal(portal)
+    , _controller(new state::ReportController(portal, topic, std::move(channel), this))
     , _navigation(navigation)
-    , _topic(topic)
-    , _channel(std::move(channel))
     , _onOpenTickets(std::move(onOpenTickets))
     , _form(new QWidget)
     , _text(new CorvaneTextField)
@@ -113,12 +104,35 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
     outer->addWidget(_form);
     outer->addWidget(_doneView);
     outer->addStretch(1); // a taller host leaves the room below, not between the rows
+    buildForm();
+    buildDone();
+    _choice = choicesFor(topic).value(0);
+    connect(_controller, &state::ReportController::changed, this, &ReportForm::rebuild);
+    rebuild();
+}
 
+void ReportForm::buildForm()
+{
     auto *form = new QVBoxLayout(_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(kGap);
     form->addWidget(
         new CorvaneLabel(QStringLiteral("What is wrong?"), CorvaneTextStyle::BodySemibold));
+    buildChoices(form, _controller->topic());
+    _text->setObjectName(QStringLiteral("report-text"));
+    _text->setPlaceholder(QStringLiteral("Tell us more (optional)"));
+    _text->setMaxLines(5);
+    _text->setMinLines(3);
+    form->addWidget(_text);
+    _errorBanner->setObjectName(QStringLiteral("report-error"));
+    form->addWidget(_errorBanner);
+    _send->setObjectName(QStringLiteral("report-send"));
+    form->addWidget(_send, 0, Qt::AlignRight);
+    connect(_send, &QAbstractButton::clicked, this, &ReportForm::send);
+}
+
+void ReportForm::buildChoices(QVBoxLayout *form, care::TicketTopic topic)
+{
     auto *group = new QWidget(_form);
     group->setObjectName(QStringLiteral("report-choices"));
     corvane::setAccessibleRole(group, QAccessible::Grouping); // before anyone asks
@@ -138,17 +152,10 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
         _rows.append(row);
     }
     form->addWidget(group);
-    _text->setObjectName(QStringLiteral("report-text"));
-    _text->setPlaceholder(QStringLiteral("Tell us more (optional)"));
-    _text->setMaxLines(5);
-    _text->setMinLines(3);
-    form->addWidget(_text);
-    _errorBanner->setObjectName(QStringLiteral("report-error"));
-    form->addWidget(_errorBanner);
-    _send->setObjectName(QStringLiteral("report-send"));
-    form->addWidget(_send, 0, Qt::AlignRight);
-    connect(_send, &QAbstractButton::clicked, this, [this] { send(); });
+}
 
+void ReportForm::buildDone()
+{
     auto *done = new QVBoxLayout(_doneView);
     done->setContentsMargins(0, 0, 0, 0);
     done->setSpacing(kGap);
@@ -158,14 +165,26 @@ ReportForm::ReportForm(state::Portal *portal, state::Navigation *navigation,
     open->setObjectName(QStringLiteral("report-open-tickets"));
     done->addWidget(open, 0, Qt::AlignLeft);
     connect(open, &QAbstractButton::clicked, this, &ReportForm::openTickets);
+}
 
-    _choice = choices.value(0);
-    rebuild();
+bool ReportForm::isBusy() const
+{
+    return _controller->busy();
+}
+
+const std::optional<QString> &ReportForm::error() const
+{
+    return _controller->error();
+}
+
+const std::optional<QString> &ReportForm::done() const
+{
+    return _controller->done();
 }
 
 void ReportForm::setChannel(api::Shared<care::Channel> channel)
 {
-    _channel = std::move(channel);
+    _controller->setChannel(std::move(channel));
 }
 
 void ReportForm::choose(const QString &choice)
@@ -176,69 +195,26 @@ void ReportForm::choose(const QString &choice)
 
 void ReportForm::rebuild()
 {
-    _form->setVisible(!_done);
-    _doneView->setVisible(_done.has_value());
-    if (_done) {
-        _doneBanner->setText(*_done);
+    const std::optional<QString> &done = _controller->done();
+    _form->setVisible(!done);
+    _doneView->setVisible(done.has_value());
+    if (done) {
+        _doneBanner->setText(*done);
         return;
     }
+    const bool busy = _controller->busy();
     for (ReportChoice *row : std::as_const(_rows))
         row->setChecked(row->text() == _choice);
-    _text->setEnabled(!_busy);
-    _errorBanner->setVisible(_error.has_value());
-    _errorBanner->setText(_error.value_or(QString()));
-    _send->setBusy(_busy);
+    _text->setEnabled(!busy);
+    const std::optional<QString> &error = _controller->error();
+    _errorBanner->setVisible(error.has_value());
+    _errorBanner->setText(error.value_or(QString()));
+    _send->setBusy(busy);
 }
 
-QString ReportForm::knownTicketId() const
+void ReportForm::send()
 {
-    if (_topic == care::TICKET_TOPIC_CHANNEL)
-        return _channel ? QString::fromStdString(_channel->open_ticket_id()) : QString();
-    for (const auto &ticket : _portal->tickets()) {
-        if (ticket->topic() == care::TICKET_TOPIC_CONNECTION
-            && ticket->state() != care::TICKET_STATE_UNSPECIFIED && isOpen(ticket->state()))
-            return QString::fromStdString(ticket->id());
-    }
-    return {};
-}
-
-QCoro::Task<> ReportForm::send()
-{
-    if (_busy || _done || !_portal)
-        co_return;
-    _busy = true;
-    _error.reset();
-    rebuild();
-    const QString known = knownTicketId();
-    const QString channelId = _channel ? QString::fromStdString(_channel->id()) : QString();
-    const QString text = _text->text().trimmed(); // a named local: see the coroutine rules
-    const care::TicketTopic topic = _topic;
-    const QString choice = _choice;
-    QPointer<ReportForm> self(this);
-    try {
-        const api::Shared<care::Ticket> ticket = co_await _portal->createTicket(topic, channelId,
-                                                                                text, choice);
-        if (!self)
-            co_return;
-        const QString id = QString::fromStdString(ticket->id());
-        if (!known.isEmpty() && id == known)
-            _done = QStringLiteral("A ticket is already open (") + id
-                    + QStringLiteral(
-                        "). Your report was added to it. You can follow it in Tickets.");
-        else
-            _done = QStringLiteral("Ticket ") + id
-                    + QStringLiteral(" created. You can follow it in Tickets.");
-    } catch (const api::ApiError &failure) {
-        if (!self)
-            co_return;
-        _error = errorText(failure);
-    } catch (const std::exception &failure) {
-        if (!self)
-            co_return;
-        _error = errorText(failure);
-    }
-    _busy = false;
-    rebuild();
+    _controller->send(_choice, _text->text());
 }
 
 void ReportForm::openTickets()

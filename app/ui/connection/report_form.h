@@ -8,18 +8,18 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <optional>
 
 class CorvaneBanner;
 class CorvaneButton;
 class CorvaneTextField;
+class QVBoxLayout;
 
 namespace corvane::state {
 class Navigation;
 class Portal;
+class ReportController;
 } // namespace corvane::state
 
 namespace corvane::ui {
@@ -43,27 +43,25 @@ public:
     static QStringList choicesFor(care::TicketTopic topic);
 
     QString choice() const { return _choice; }
-    bool isBusy() const { return _busy; }
-    const std::optional<QString> &error() const { return _error; }
-    const std::optional<QString> &done() const { return _done; }
+    bool isBusy() const;
+    const std::optional<QString> &error() const;
+    const std::optional<QString> &done() const;
+    state::ReportController *controller() const { return _controller; }
 
 private:
+    void buildChoices(QVBoxLayout *form, care::TicketTopic topic);
+    void buildForm();
+    void buildDone();
     void choose(const QString &choice);
     void rebuild();
-    QString knownTicketId() const;
-    QCoro::Task<> send();
+    void send();
     void openTickets();
 
-    QPointer<state::Portal> _portal;
+    state::ReportController *_controller;
     QPointer<state::Navigation> _navigation;
-    care::TicketTopic _topic;
-    api::Shared<care::Channel> _channel;
     std::function<void()> _onOpenTickets;
 
-    QString _choice;
-    bool _busy = false;
-    std::optional<QString> _error;
-    std::optional<QString> _done;
+    QString _choice; // what the person picked: view state, sent as the ticket's subject
 
     QWidget *_form;
     QList<ReportChoice *> _rows;

@@ -13,6 +13,7 @@
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/portal_follower.h"
+#include "state/timing.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/flow_layout.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -41,6 +43,8 @@ constexpr int kAnnouncementPadding = 14;
 constexpr double kVerdictTint = 0.10;
 constexpr double kMaintenanceTint = 0.12;
 constexpr qint64 kDaySeconds = 24 * 60 * 60;
+// The link facts whose texts and tones read relative to now.
+const QStringList kTimedFacts = {QStringLiteral("fact-relay"), QStringLiteral("fact-cert")};
 
 QDateTime timeOf(const google::protobuf::Timestamp *timestamp)
 {
@@ -184,12 +188,17 @@ public:
                 withOpacity(CorvaneTheme::of(this).tone(CorvaneTone::Warning), kMaintenanceTint))
                         : std::nullopt);
         _title->setText(QString::fromStdString(announcement.title()));
-        const QString span = StatusPage::announcementSpan(announcement);
-        _span->setText(span);
-        _span->setVisible(!span.isEmpty());
+        setSpan(announcement, QDateTime::currentDateTime());
         _text->setText(QString::fromStdString(announcement.text()));
         _text->setVisible(!announcement.text().empty());
         setAccessibleName(_title->text());
+    }
+
+    void setSpan(const care::Announcement &announcement, const QDateTime &now)
+    {
+        const QString span = StatusPage::announcementSpan(announcement, now);
+        _span->setText(span);
+        _span->setVisible(!span.isEmpty());
     }
 
 private:
@@ -294,6 +303,7 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
     , _portal(portal)
     , _navigation(navigation)
     , _follower(new state::PortalFollower(portal, state::PortalFollower::Connection, this))
+    , _clock(new QTimer(this))
     , _report(new CorvaneButton(QStringLiteral("Report a problem with my connection"),
                                 CorvaneButtonKind::Secondary))
     , _staleBanner(
@@ -323,6 +333,8 @@ StatusPage::StatusPage(state::Portal *portal, state::Navigation *navigation, QWi
 
     connect(_report, &QAbstractButton::clicked, this, &StatusPage::openReport);
     connect(_follower, &state::PortalFollower::changed, this, &StatusPage::refresh);
+    _clock->setInterval(state::Timing::scaled(kTimesEvery));
+    connect(_clock, &QTimer::timeout, this, &StatusPage::showTimes);
     refresh();
 }
 
@@ -407,6 +419,19 @@ void StatusPage::changeEvent(QEvent *event)
         refresh();
 }
 
+void StatusPage::showEvent(QShowEvent *event)
+{
+    SectionPage::showEvent(event);
+    showTimes(); // time went on while the page was hidden
+    _clock->start();
+}
+
+void StatusPage::hideEvent(QHideEvent *event)
+{
+    SectionPage::hideEvent(event);
+    _clock->stop();
+}
+
 std::optional<SectionPage::Placeholder> StatusPage::placeholderNow() const
 {
     if (!_portal || _portal->connection())
@@ -453,6 +478,23 @@ void StatusPage::rebuildAnnouncements(const care::Connection &connection)
     }
     _announcements.finish();
     _noAnnouncements->setVisible(connection.announcements().empty());
+}
+
+void StatusPage::showTimes()
+{
+    if (!_portal || !_portal->connection() || !showsContent())
+        return;
+    const care::Connection &c = *_portal->connection();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QList<StatusFact> link = linkFacts(c, now);
+    for (int i = 0; i < link.size() && i < _linkFacts.size(); ++i) {
+        if (kTimedFacts.contains(link[i].key))
+            _linkFacts[i]->setFact(link[i], _linkFacts[i]->parentWidget());
+    }
+    const auto &announcements = c.announcements();
+    const QList<AnnouncementView *> views = _announcements.rows();
+    for (int i = 0; i < announcements.size() && i < views.size(); ++i)
+        views[i]->setSpan(announcements[i], now);
 }
 
 void StatusPage::openReport()

@@ -14,12 +14,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class CorvaneBanner;
 class CorvaneButton;
 class CorvaneDot;
 class CorvaneLabel;
+class QTimer;
 class QVBoxLayout;
 
 namespace corvane::state {
@@ -49,6 +51,9 @@ public:
     static constexpr int kFactWidth = 200;
     static constexpr int kFactGap = 12;
     static constexpr int kCertificateWarningDays = 30;
+    // How often the texts that read relative to now ("Last seen 5 minutes ago", an expiry, an
+    // announcement's day) are read again while the page shows.
+    static constexpr std::chrono::milliseconds kTimesEvery{60'000};
 
     StatusPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
 
@@ -65,6 +70,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     std::optional<Placeholder> placeholderNow() const override;
     void updateContent() override;
 
@@ -74,11 +81,14 @@ private:
     void buildChannelFacts(QVBoxLayout *column);
     void buildAnnouncements(QVBoxLayout *column);
     void rebuildAnnouncements(const care::Connection &connection);
+    // Only what depends on the time of day: the relay's and certificate's facts, the spans.
+    void showTimes();
     void openReport();
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
     state::PortalFollower *_follower;
+    QTimer *_clock;
 
     CorvaneButton *_report;
     CorvaneBanner *_staleBanner;

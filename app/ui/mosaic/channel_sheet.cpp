@@ -6,6 +6,7 @@
 #include "overlays/corvane_route.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 #include "theme/metrics.h"
 #include "ui/mosaic/channel_tile.h"
 #include "ui/common/health_text.h"
@@ -35,6 +36,10 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     , _portal(portal)
     , _navigation(navigation)
     , _channelId(channelId)
+    , _follower(new state::PortalFollower(portal,
+                                          state::PortalFollower::Channels
+                                              | state::PortalFollower::Bundles,
+                                          this))
     , _goneView(new CorvaneLabel(QStringLiteral("This channel is no longer on your network.")))
     , _present(new QWidget)
     , _still(new StillView(portal, nullptr))
@@ -61,7 +66,23 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     auto *column = new QVBoxLayout(_present);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildPicture(column);
+    buildHealth(column);
+    buildTicketLine(column);
+    buildReport(column);
 
+    auto *closeButton = new CorvaneButton(QStringLiteral("Close"), CorvaneButtonKind::Secondary);
+    closeButton->setObjectName(QStringLiteral("channel-close"));
+    setActions({closeButton});
+    connect(closeButton, &QAbstractButton::clicked, this, &ChannelSheet::close);
+    connect(_follower, &state::PortalFollower::changed, this, &ChannelSheet::follow);
+    // The route sizes the sheet once; when the content grows or shrinks, place it again.
+    this->body()->installEventFilter(this);
+    rebuild();
+}
+
+void ChannelSheet::buildPicture(QVBoxLayout *column)
+{
     _picture = new TileFrameBox(_still);
     _picture->setObjectName(QStringLiteral("channel-picture"));
     _picture->setBackdrop(&CorvanePalette::windowBackground);
@@ -73,7 +94,10 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
                                      CorvaneTextStyle::Caption);
     column->addWidget(caption);
     column->addSpacing(kGap + 4);
+}
 
+void ChannelSheet::buildHealth(QVBoxLayout *column)
+{
     auto *healthLine = new QHBoxLayout;
     healthLine->setContentsMargins(0, 0, 0, 0);
     healthLine->setSpacing(kBadgeGap);
@@ -88,20 +112,27 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     _reason->setWordWrap(true);
     _reason->setContentsMargins(0, kGap, 0, 0);
     column->addWidget(_reason);
+}
 
+void ChannelSheet::buildTicketLine(QVBoxLayout *column)
+{
     auto *ticketLine = new QHBoxLayout(_ticketLine);
     ticketLine->setContentsMargins(0, kGap, 0, 0);
     ticketLine->setSpacing(kBadgeGap);
     _ticket->setObjectName(QStringLiteral("channel-ticket"));
-    auto *follow = new CorvaneButton(QStringLiteral("Follow it in Tickets"),
-                                     CorvaneButtonKind::Secondary);
-    follow->setObjectName(QStringLiteral("channel-open-ticket"));
-    follow->setCompact(true);
+    auto *followButton = new CorvaneButton(QStringLiteral("Follow it in Tickets"),
+                                           CorvaneButtonKind::Secondary);
+    followButton->setObjectName(QStringLiteral("channel-open-ticket"));
+    followButton->setCompact(true);
     ticketLine->addWidget(_ticket, 0, Qt::AlignVCenter);
-    ticketLine->addWidget(follow, 0, Qt::AlignVCenter);
+    ticketLine->addWidget(followButton, 0, Qt::AlignVCenter);
     ticketLine->addStretch(1);
     column->addWidget(_ticketLine);
+    connect(followButton, &QAbstractButton::clicked, this, &ChannelSheet::followTicket);
+}
 
+void ChannelSheet::buildReport(QVBoxLayout *column)
+{
     auto *report = new QVBoxLayout(_reportSection);
     report->setContentsMargins(0, 0, 0, 0);
     report->setSpacing(kGap);
@@ -112,35 +143,20 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
     _report->setObjectName(QStringLiteral("channel-report"));
     report->addWidget(_report, 0, Qt::AlignLeft);
     column->addWidget(_reportSection);
-
-    auto *closeButton = new CorvaneButton(QStringLiteral("Close"), CorvaneButtonKind::Secondary);
-    closeButton->setObjectName(QStringLiteral("channel-close"));
-    setActions({closeButton});
-
-    connect(closeButton, &QAbstractButton::clicked, this, &ChannelSheet::close);
-    connect(follow, &QAbstractButton::clicked, this, &ChannelSheet::followTicket);
     connect(_report, &QAbstractButton::clicked, this, &ChannelSheet::startReport);
-    if (_portal)
-        connect(_portal, &state::Portal::changed, this, &ChannelSheet::onPortalChanged);
-    // The route sizes the sheet once; when the content grows or shrinks, place it again.
-    this->body()->installEventFilter(this);
-    rebuild();
 }
 
-void ChannelSheet::onPortalChanged()
+void ChannelSheet::follow(const state::PortalChange &change)
 {
-    // Records are replaced, never edited: the same record and bundle list show the same sheet.
-    if (_portal && _portal->channelById(_channelId) == _shownChannel
-        && _portal->bundles().isSharedWith(_shownBundles))
-        return;
-    rebuild();
+    // Records are replaced, never edited: only another record of this channel, or the lists as a
+    // whole (the bundle names among them), can change what the sheet shows.
+    if (change.whole || change.channels.contains(_channelId))
+        rebuild();
 }
 
 void ChannelSheet::rebuild()
 {
     const api::Shared<care::Channel> channel = _portal ? _portal->channelById(_channelId) : nullptr;
-    _shownChannel = channel;
-    _shownBundles = _portal ? _portal->bundles() : api::SharedList<care::Bundle>();
     const bool wasGone = _gone;
     _gone = !channel;
     _goneView->setVisible(_gone);

@@ -11,10 +11,13 @@
 class CorvaneBadge;
 class CorvaneButton;
 class CorvaneLabel;
+class QVBoxLayout;
 
 namespace corvane::state {
 class Navigation;
 class Portal;
+class PortalFollower;
+struct PortalChange;
 } // namespace corvane::state
 
 namespace corvane::ui {
@@ -43,9 +46,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildPicture(QVBoxLayout *column);
+    void buildHealth(QVBoxLayout *column);
+    void buildTicketLine(QVBoxLayout *column);
+    void buildReport(QVBoxLayout *column);
     void rebuild();
-    // Rebuilds only when this channel's record or the bundles (its subtitle) changed.
-    void onPortalChanged();
+    void follow(const state::PortalChange &change);
     void close();
     void followTicket();
     void startReport();
@@ -57,8 +63,7 @@ private:
     bool _reporting = false;
     bool _gone = false;
     bool _refitPending = false;
-    api::Shared<care::Channel> _shownChannel; // what the sheet shows, to skip other changes
-    api::SharedList<care::Bundle> _shownBundles;
+    state::PortalFollower *_follower;
 
     QWidget *_goneView;
     QWidget *_present;

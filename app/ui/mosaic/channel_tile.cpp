@@ -5,6 +5,7 @@
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/health_text.h"
+#include "ui/common/text_format.h"
 #include "ui/mosaic/still_view.h"
 
 #include <QLinearGradient>
@@ -29,11 +30,6 @@ constexpr int kCaptionPadX = 8;
 constexpr int kCaptionPadTop = 14; // room for the gradient above the text
 constexpr int kCaptionPadBottom = 6;
 constexpr double kCaptionShade = 0.7; // black at the bottom of the gradient
-
-QString idOf(const care::Channel &channel)
-{
-    return QString::fromStdString(channel.id());
-}
 
 } // namespace
 

@@ -6,11 +6,10 @@
 
 #include "api/records.h"
 #include "ui/common/channel_search.h"
+#include "ui/common/section_page.h"
+#include "ui/mosaic/mosaic_grid.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QScrollArea>
-#include <QWidget>
 
 class CorvaneBanner;
 class CorvaneEmpty;
@@ -18,94 +17,20 @@ class CorvaneSegmented;
 class CorvaneSelect;
 class CorvaneTextField;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace corvane::state {
 class Navigation;
 class Portal;
+class PortalFollower;
+struct PortalChange;
 } // namespace corvane::state
 
 namespace corvane::ui {
 
-class AppPage;
-class ChannelTile;
+class FilterClearButton;
 
-// The scrolling grid of tiles in reading order. Only the tiles in view (and one row either side)
-// exist; they are reused as the grid scrolls, so thousands of channels cost no more than a screen.
-// The pictures of the next kAheadRows rows in the scrolling direction are fetched and decoded
-// ahead by the still cache, so a tile shows its picture in its first frame; those of the
-// kFetchAheadRows rows after them are only fetched (their bytes are small).
-class MosaicGrid : public QScrollArea {
-    Q_OBJECT
-public:
-    static constexpr int kMaxTileWidth = 240;
-    static constexpr int kSpacing = 12;
-    static constexpr int kAheadRows = 2; // beyond the row of built tiles
-    static constexpr int kFetchAheadRows = 4;
-
-    explicit MosaicGrid(state::Portal *portal, QWidget *parent = nullptr);
-    ~MosaicGrid() override;
-
-    // The channels to show, in order. The same channels again (even as newer records) keep the
-    // layout; tiles whose record did not change are left alone.
-    void setChannels(api::SharedList<care::Channel> channels);
-    // A newer record of one channel: only its tile (when in view) changes.
-    void updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel);
-    // The record that the grid holds for a channel it shows, or null.
-    api::Shared<care::Channel> shownChannel(const QString &channelId) const;
-
-    const api::SharedList<care::Channel> &channels() const { return _channels; }
-    int columns() const { return _columns; }
-    QSizeF tileSize() const { return {_tileWidth, _tileWidth * 9.0 / 16.0}; }
-    // The tiles that exist now, in view or just outside it.
-    QList<ChannelTile *> liveTiles() const { return _live.values(); }
-    ChannelTile *tileFor(const QString &channelId) const { return _live.value(channelId); }
-    // Scrolls so that the channel's tile is in view (and built).
-    void reveal(const QString &channelId);
-    // Gives the keyboard focus to the tile at `index` in grid order, scrolled into view.
-    void focusTile(qsizetype index, Qt::FocusReason reason);
-
-    // Columns and tile width for a grid `width` wide: as many columns as fit with no tile wider
-    // than kMaxTileWidth and kSpacing between them.
-    static int columnsFor(int width);
-    static qreal tileWidthFor(int width);
-
-signals:
-    void tileOpened(const QString &channelId);
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void relayout();
-    int contentHeightFor(int width) const;
-    void updateVisible();
-    // Hands the still cache the channels of the rows about to come into view.
-    void prepareAhead(qsizetype firstRow, qsizetype lastRow);
-    void orderFocusChain(qsizetype first, qsizetype last);
-    // Tab past the first or the last tile: the focus leaves the grid.
-    bool leave(bool next);
-    qsizetype focusedIndex() const;
-    QRect geometryOf(qsizetype index) const;
-    qreal rowStride() const { return _tileWidth * 9.0 / 16.0 + kSpacing; }
-
-    QPointer<state::Portal> _portal;
-    QWidget *_content;
-    api::SharedList<care::Channel> _channels;
-    QHash<QString, qsizetype> _indexOf;
-    QHash<QString, ChannelTile *> _live; // by channel id
-    QList<ChannelTile *> _spare;         // hidden, ready to be reused
-    int _columns = 1;
-    qreal _tileWidth = kMaxTileWidth;
-    bool _recycling = false; // tiles are being hidden: the focus they lose goes nowhere
-    int _lastTop = 0;        // the scroll position at the last update
-    int _direction = 1;      // down (1) or up (-1): where the next rows come from
-};
-
-class MosaicPage : public QWidget {
+class MosaicPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kSegmentedLimit = 5; // more bundles than this: a select
@@ -116,44 +41,42 @@ public:
     QString selectedBundle() const { return _bundleId; }
     CorvaneTextField *searchField() const { return _searchField; }
     MosaicGrid *grid() const { return _grid; }
-    AppPage *page() const { return _page; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    std::optional<Placeholder> placeholderNow() const override;
+    void updateContent() override;
 
 private:
-    void rebuild();
-    // The portal's notifications: a live event touches one tile; the list is made again only
-    // when what it is made from has changed.
-    void onPortalChanged();
-    void onChannelChanged(const QString &channelId);
+    void buildChoices(QVBoxLayout *column);
+    void buildGrid(QVBoxLayout *column);
+    // A live event touches one tile; the list is made again only when what it is made from moved.
+    void follow(const state::PortalChange &change);
+    // Gives the channel's tile its new record; false when the channel moves in or out of the
+    // grid, or to another place in it (the list must be made again).
+    bool touchTile(const QString &channelId);
+    // The bundle, the health or the search changed: the list is made again.
+    void showAgain();
     // Whether the channel belongs in the grid with the chosen bundle, health and search.
     bool passes(const care::Channel &channel) const;
-    void rebuildChooser();
+    void updateChooser();
+    void updateFilter(std::optional<care::Health> health);
+    void updateGrid(std::optional<care::Health> health);
     void chooseBundle(const QString &bundleId);
     void search(const QString &text);
     void openSheet(const QString &channelId);
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
+    state::PortalFollower *_follower;
     QString _bundleId; // empty: all bundles
     ChannelSearch _search;
 
-    // What the grid's list was made from; the list is made again when any of it moves.
-    bool _regroup = true; // a record moved in or out of the grid, or to another place
-    bool _shownLoaded = false;
-    std::optional<QString> _shownError;
-    quint64 _shownRevision = 0;
-    api::SharedList<care::Bundle> _shownBundles;
-
-    AppPage *_page;
-    QStackedWidget *_stack;
-    CorvaneEmpty *_status;
-    QWidget *_content;
     CorvaneSegmented *_segmented;
     CorvaneSelect *_select;
     CorvaneBanner *_filter;
-    CorvaneTextField *_searchField;
+    FilterClearButton *_clear;
+    CorvaneTextField *_searchField = nullptr;
     QStackedWidget *_gridStack;
     MosaicGrid *_grid;
     CorvaneEmpty *_none;

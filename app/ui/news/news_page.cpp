@@ -189,7 +189,7 @@ QStringList HighlightList::lines() const
 // ---- NewsPage
 
 NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("News"), QStringLiteral("page-news"), true, {}}, parent)
     , _tabs(new CorvaneSegmented({{QStringLiteral("today"), QStringLiteral("Today")},
                                   {QStringLiteral("week"), QStringLiteral("This week")}},
                                  QStringLiteral("today")))
@@ -212,21 +212,36 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
     , _allTitle(new SectionTitle(QStringLiteral("Every item this week")))
     , _items(new QWidget)
     , _itemsLayout(column(_items, kCardGap))
+    , _cards(_itemsLayout)
     , _itemsEmptyText(wrapped(CorvaneTextStyle::Body))
 {
-    setObjectName(QStringLiteral("page-news"));
     if (portal) {
         _controller = new state::NewsController(
             portal->api(), [](QString url) { return openInBrowser(std::move(url)); }, this);
     }
+    setSubtitle(QStringLiteral("What happened in the market that matters to your network."));
+    auto *layout = column(content(), kSectionGap);
+    buildBar(layout);
+    buildTopics(layout);
+    _error->setObjectName(QStringLiteral("news-error"));
+    layout->addWidget(_error);
+    _nothing->setObjectName(QStringLiteral("news-nothing"));
+    layout->addWidget(_nothing);
+    buildList(layout);
 
-    auto *body = new QWidget;
-    auto *layout = column(body, kSectionGap);
-    _page = new AppPage(QStringLiteral("News"), body, true);
-    _page->setSubtitle(QStringLiteral("What happened in the market that matters to your network."));
-    auto *outer = column(this, 0);
-    outer->addWidget(_page);
+    connect(_tabs, &CorvaneSegmented::changed, this, [this](const QString &value) {
+        if (_controller)
+            _controller->setTab(value == u"week" ? NewsTab::Week : NewsTab::Today);
+    });
+    if (_controller) {
+        connect(_controller, &state::NewsController::changed, this, &NewsPage::refresh);
+        _controller->load();
+    }
+    refresh();
+}
 
+void NewsPage::buildBar(QVBoxLayout *layout)
+{
     auto *bar = new QWidget;
     auto *barLayout = new FlowLayout(kSectionGap, kSectionGap, bar);
     _tabs->setObjectName(QStringLiteral("news-tab"));
@@ -237,7 +252,10 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
     _sampleBadge->setObjectName(QStringLiteral("news-sample"));
     barLayout->addWidget(_sampleBadge);
     layout->addWidget(bar);
+}
 
+void NewsPage::buildTopics(QVBoxLayout *layout)
+{
     _topics->setObjectName(QStringLiteral("news-topics"));
     _topics->setAccessibleName(QStringLiteral("Topics"));
     auto *chips = new FlowLayout(kChipGap, kChipGap, _topics);
@@ -257,18 +275,26 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
         });
     }
     layout->addWidget(_topics);
+}
 
-    _error->setObjectName(QStringLiteral("news-error"));
-    layout->addWidget(_error);
-    _nothing->setObjectName(QStringLiteral("news-nothing"));
-    layout->addWidget(_nothing);
-
+void NewsPage::buildList(QVBoxLayout *layout)
+{
     auto *list = column(_list, kSectionGap);
     list->addWidget(_fresh);
     list->addWidget(_note);
     _digestEmpty = textPanel(QStringLiteral("digest-empty"), _digestEmptyText);
     list->addWidget(_digestEmpty);
+    list->addWidget(buildDigest());
+    _allTitle->setObjectName(QStringLiteral("news-all-title"));
+    list->addWidget(_allTitle);
+    list->addWidget(_items);
+    _itemsEmpty = textPanel(QStringLiteral("news-empty"), _itemsEmptyText);
+    list->addWidget(_itemsEmpty);
+    layout->addWidget(_list);
+}
 
+QWidget *NewsPage::buildDigest()
+{
     auto *digest = new QWidget;
     auto *digestLayout = column(digest, 10);
     auto *heading = new QHBoxLayout;
@@ -289,24 +315,7 @@ NewsPage::NewsPage(state::Portal *portal, QWidget *parent)
     _digest = new Panel(digest, kPanelPadding);
     _digest->setObjectName(QStringLiteral("digest"));
     _digest->setAccessibleName(QStringLiteral("Summary of the week"));
-    list->addWidget(_digest);
-
-    _allTitle->setObjectName(QStringLiteral("news-all-title"));
-    list->addWidget(_allTitle);
-    list->addWidget(_items);
-    _itemsEmpty = textPanel(QStringLiteral("news-empty"), _itemsEmptyText);
-    list->addWidget(_itemsEmpty);
-    layout->addWidget(_list);
-
-    connect(_tabs, &CorvaneSegmented::changed, this, [this](const QString &value) {
-        if (_controller)
-            _controller->setTab(value == u"week" ? NewsTab::Week : NewsTab::Today);
-    });
-    if (_controller) {
-        connect(_controller, &state::NewsController::changed, this, &NewsPage::rebuild);
-        _controller->load();
-    }
-    rebuild();
+    return _digest;
 }
 
 NewsPage::~NewsPage()
@@ -341,7 +350,7 @@ QString NewsPage::freshnessLine(const care::NewsList &news)
     return line + QStringLiteral(".");
 }
 
-void NewsPage::rebuild()
+void NewsPage::updateContent()
 {
     if (!_controller) {
         _list->hide();
@@ -395,38 +404,7 @@ void NewsPage::rebuildList()
     rebuildDigest();
 
     _allTitle->setVisible(c.newsTab() == NewsTab::Week && hasItems);
-    // Cards are reused by item id; only the difference is created or deleted.
-    QHash<QString, NewsCard *> cards;
-    cards.reserve(news->items_size());
-    int index = 0;
-    for (const care::NewsItem &item : news->items()) {
-        const QString id = text(item.id());
-        NewsCard *card = _cards.take(id);
-        if (!card) {
-            // Showing a widget lays out every visible ancestor at once, so new cards shown one
-            // by one into a visible list would lay the whole list out once per card. The list
-            // hides while they come and is laid out once when it shows again below.
-            _items->hide();
-            card = new NewsCard(_items);
-            connect(card, &NewsCard::openRequested, this,
-                    [this](const api::Shared<care::NewsItem> &shown) {
-                        if (_controller)
-                            _controller->open(*shown);
-                    });
-        }
-        card->setItem(api::Shared<care::NewsItem>(news, &item),
-                      state::NewsController::canOpen(item));
-        if (_itemsLayout->indexOf(card) != index) {
-            _itemsLayout->removeWidget(card);
-            _itemsLayout->insertWidget(index, card);
-        }
-        card->show();
-        cards.insert(id, card);
-        ++index;
-    }
-    for (NewsCard *gone : std::as_const(_cards))
-        delete gone;
-    _cards = std::move(cards);
+    rebuildCards(news);
 
     _items->setVisible(hasItems);
     _itemsEmptyText->setText(news->note().empty() ? QStringLiteral("No news items for this choice.")
@@ -462,6 +440,25 @@ void NewsPage::rebuildDigest()
     _top->setItems(items(summary->top()));
     _carriage->setItems(items(summary->carriage()));
     _regulation->setItems(items(summary->regulation()));
+}
+
+void NewsPage::rebuildCards(const api::Shared<care::NewsList> &news)
+{
+    // Cards are reused by item id; only the difference is created or deleted.
+    for (const care::NewsItem &item : news->items()) {
+        NewsCard *card = _cards.take(text(item.id()), [this] {
+            auto *made = new NewsCard(_items);
+            connect(made, &NewsCard::openRequested, this,
+                    [this](const api::Shared<care::NewsItem> &shown) {
+                        if (_controller)
+                            _controller->open(*shown);
+                    });
+            return made;
+        });
+        card->setItem(api::Shared<care::NewsItem>(news, &item),
+                      state::NewsController::canOpen(item));
+    }
+    _cards.finish();
 }
 
 } // namespace corvane::ui

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "api/records.h"
-#include "ui/common/page_frame.h"
+#include "ui/common/keyed_rows.h"
+#include "ui/common/section_page.h"
 
 #include <QHash>
 #include <QPointer>
@@ -66,14 +67,13 @@ private:
     QList<CorvaneLabel *> _labels;
 };
 
-class NewsPage : public QWidget {
+class NewsPage : public SectionPage {
     Q_OBJECT
 public:
     explicit NewsPage(state::Portal *portal, QWidget *parent = nullptr);
     ~NewsPage() override;
 
     state::NewsController *controller() const { return _controller; }
-    AppPage *page() const { return _page; }
 
     // "The week of 3 Mar to 9 Mar": both bounds are calendar days (the end is the last day of
     // the week), read in UTC where the service sets them; "The week" when either is missing.
@@ -81,14 +81,20 @@ public:
     // "News as of 10:42. 12 sources, 1 unavailable."
     static QString freshnessLine(const care::NewsList &news);
 
+protected:
+    void updateContent() override;
+
 private:
-    void rebuild();
+    void buildBar(QVBoxLayout *layout);
+    void buildTopics(QVBoxLayout *layout);
+    void buildList(QVBoxLayout *layout);
+    QWidget *buildDigest();
     void rebuildList();
+    void rebuildCards(const api::Shared<care::NewsList> &news);
     void rebuildDigest();
     void rebuildTopics();
 
     state::NewsController *_controller = nullptr;
-    AppPage *_page;
 
     CorvaneSegmented *_tabs;
     CorvaneSpinner *_spinner;
@@ -114,7 +120,7 @@ private:
     SectionTitle *_allTitle;
     QWidget *_items;
     QVBoxLayout *_itemsLayout;
-    QHash<QString, NewsCard *> _cards; // by item id
+    KeyedRows<NewsCard> _cards; // by item id
     Panel *_itemsEmpty;
     CorvaneLabel *_itemsEmptyText;
 

@@ -91,39 +91,10 @@ LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
     layout->addWidget(_notice);
     layout->addSpacing(8);
 
-    if (_devMode) {
-        _dev = field(QStringLiteral("login-dev"), column);
-        _dev->setText(kDefaultDevIdentity);
-        auto *row
-            = new CorvaneFormRow(QStringLiteral("Dev"), _dev,
-                                 QStringLiteral(
-                                     "Display name and roles, like Name:network-owner@demo-b"),
-                                 column);
-        row->setObjectName(QStringLiteral("login-dev-row"));
-        layout->addWidget(row);
-        connect(_dev, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
-    } else {
-        _user = field(QStringLiteral("login-user"), column);
-        _user->setText(session->username());
-        auto *userRow = new CorvaneFormRow(QStringLiteral("User name"), _user, {}, column);
-        userRow->setObjectName(QStringLiteral("login-user-row"));
-        layout->addWidget(userRow);
-
-        _password = field(QStringLiteral("login-password"), column);
-        _password->setObscure(true);
-        auto *passwordRow = new CorvaneFormRow(QStringLiteral("Password"), _password, {}, column);
-        passwordRow->setObjectName(QStringLiteral("login-password-row"));
-        layout->addWidget(passwordRow);
-        connect(_password, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
-
-        _code = field(QStringLiteral("login-totp"), column);
-        _code->setPlaceholder(QStringLiteral("123456"));
-        _codeRow = new CorvaneFormRow(QStringLiteral("Code"), _code, {}, column);
-        _codeRow->setObjectName(QStringLiteral("login-totp-row"));
-        layout->addWidget(_codeRow);
-        connect(_code, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
-        // Enter in the user name field does not submit: the password comes next.
-    }
+    if (_devMode)
+        buildDevFields(layout, column);
+    else
+        buildAccountFields(layout, column);
     layout->addSpacing(8);
 
     _errorBanner = new CorvaneBanner({}, CorvaneTone::Danger, column);
@@ -144,6 +115,43 @@ LoginScreen::LoginScreen(state::SessionController *session, QWidget *parent)
 
     connect(session, &state::SessionController::changed, this, &LoginScreen::rebuild);
     rebuild();
+}
+
+void LoginScreen::buildDevFields(QVBoxLayout *layout, QWidget *column)
+{
+    _dev = field(QStringLiteral("login-dev"), column);
+    _dev->setText(kDefaultDevIdentity);
+    auto *row = new CorvaneFormRow(QStringLiteral("Dev"), _dev,
+                                   QStringLiteral(
+                                       "Display name and roles, like Name:network-owner@demo-b"),
+                                   column);
+    row->setObjectName(QStringLiteral("login-dev-row"));
+    layout->addWidget(row);
+    connect(_dev, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
+}
+
+void LoginScreen::buildAccountFields(QVBoxLayout *layout, QWidget *column)
+{
+    _user = field(QStringLiteral("login-user"), column);
+    _user->setText(_session->username());
+    auto *userRow = new CorvaneFormRow(QStringLiteral("User name"), _user, {}, column);
+    userRow->setObjectName(QStringLiteral("login-user-row"));
+    layout->addWidget(userRow);
+
+    _password = field(QStringLiteral("login-password"), column);
+    _password->setObscure(true);
+    auto *passwordRow = new CorvaneFormRow(QStringLiteral("Password"), _password, {}, column);
+    passwordRow->setObjectName(QStringLiteral("login-password-row"));
+    layout->addWidget(passwordRow);
+    connect(_password, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
+
+    _code = field(QStringLiteral("login-totp"), column);
+    _code->setPlaceholder(QStringLiteral("123456"));
+    _codeRow = new CorvaneFormRow(QStringLiteral("Code"), _code, {}, column);
+    _codeRow->setObjectName(QStringLiteral("login-totp-row"));
+    layout->addWidget(_codeRow);
+    connect(_code, &CorvaneTextField::submitted, this, &LoginScreen::startSubmit);
+    // Enter in the user name field does not submit: the password comes next.
 }
 
 void LoginScreen::rebuild()

@@ -13,6 +13,8 @@ class CorvaneFormRow;
 class CorvaneLabel;
 class CorvaneTextField;
 
+class QVBoxLayout;
+
 namespace corvane::state {
 class SessionController;
 }
@@ -45,6 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void buildDevFields(QVBoxLayout *layout, QWidget *column);
+    void buildAccountFields(QVBoxLayout *layout, QWidget *column);
     void rebuild();
     void startSubmit();
 

@@ -9,13 +9,12 @@
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
 #include "controls/corvane_label.h"
+#include "controls/corvane_separator.h"
 #include "layout/corvane_sidebar.h"
 #include "layout/corvane_split_view.h"
 #include "theme/corvane_text.h"
 #include "theme/corvane_theme.h"
 
-#include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -26,24 +25,6 @@ using state::WatchStatus;
 namespace {
 
 constexpr int kSideMarginX = 16;
-constexpr int kDotSize = 8;
-
-// A thin line in the separator colour across the sidebar.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), CorvaneTheme::of(this).separator);
-    }
-};
 
 CorvaneLabel *footerLine(const QString &key, CorvaneTextStyle style, QWidget *parent)
 {
@@ -54,141 +35,6 @@ CorvaneLabel *footerLine(const QString &key, CorvaneTextStyle style, QWidget *pa
 }
 
 } // namespace
-
-// ---- ClampedLabel
-
-ClampedLabel::ClampedLabel(const QFont &font, int maxLines, QWidget *parent)
-    : QWidget(parent)
-    , _maxLines(maxLines)
-{
-    setFont(font);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void ClampedLabel::setText(const QString &text)
-{
-    if (_text == text)
-        return;
-    _text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-QStringList ClampedLabel::linesFor(int width) const
-{
-    QStringList lines;
-    if (_text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == _maxLines - 1) {
-            // The last allowed line takes the rest of the text, cut with an ellipsis.
-            const QString rest = _text.mid(line.textStart());
-            lines.append(fontMetrics().elidedText(rest.simplified(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(_text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
-QStringList ClampedLabel::shownLines() const
-{
-    return linesFor(width());
-}
-
-int ClampedLabel::heightForWidth(int width) const
-{
-    const int lines = qMax<qsizetype>(1, linesFor(width).size());
-    return lines * CorvaneText::lineHeight(font());
-}
-
-QSize ClampedLabel::sizeHint() const
-{
-    return {fontMetrics().horizontalAdvance(_text), heightForWidth(qMax(width(), 1))};
-}
-
-QSize ClampedLabel::minimumSizeHint() const
-{
-    return {0, CorvaneText::lineHeight(font())};
-}
-
-void ClampedLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(CorvaneTheme::of(this).label);
-    const int lineHeight = CorvaneText::lineHeight(font());
-    int y = 0;
-    for (const QString &line : shownLines()) {
-        painter.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
-        y += lineHeight;
-    }
-}
-
-// ---- LiveStatus
-
-class LiveStatus::Dot : public QWidget {
-public:
-    explicit Dot(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(kDotSize, kDotSize);
-    }
-    CorvaneTone tone = CorvaneTone::Warning;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CorvaneTheme::of(this).tone(tone));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-};
-
-LiveStatus::LiveStatus(QWidget *parent)
-    : QWidget(parent)
-    , _dot(new Dot(this))
-{
-    setObjectName(QStringLiteral("watch-status"));
-    _caption = new CorvaneLabel({}, CorvaneTextStyle::Caption, this);
-    _caption->setObjectName(QStringLiteral("watch-status-caption"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(_dot, 0, Qt::AlignVCenter);
-    row->addWidget(_caption, 1);
-}
-
-void LiveStatus::setStatus(const QString &caption, CorvaneTone tone)
-{
-    _caption->setText(caption);
-    setAccessibleName(caption);
-    if (_tone != tone) {
-        _tone = tone;
-        _dot->tone = tone;
-        _dot->update();
-    }
-}
-
-QString LiveStatus::caption() const
-{
-    return _caption->text();
-}
 
 // ---- Shell
 
@@ -215,24 +61,42 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
 
     // Sidebar: tenant above the sections, the session's status and sign-out below.
     _sidebar = new CorvaneSidebar;
+    _sidebar->setHeader(buildSidebarHeader());
+    _sidebar->setFooter(buildSidebarFooter());
+    _split = new CorvaneSplitView(_sidebar, buildContentColumn(), kSidebarWidth, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_split);
+
+    connectSignals(session, navigation);
+    rebuild();
+    showLiveStatus();
+    showPaused();
+}
+
+QWidget *Shell::buildSidebarHeader()
+{
     auto *header = new QWidget;
     auto *headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(kSideMarginX, 18, kSideMarginX, 10);
     _headerTenant = new ClampedLabel(CorvaneText::headline(), 2, header);
     _headerTenant->setObjectName(QStringLiteral("header-tenant"));
     headerLayout->addWidget(_headerTenant);
-    _sidebar->setHeader(header);
+    return header;
+}
 
+QWidget *Shell::buildSidebarFooter()
+{
     auto *footer = new QWidget;
     auto *footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
     footerLayout->setSpacing(0);
-    footerLayout->addWidget(new Hairline(footer));
+    footerLayout->addWidget(new CorvaneSeparator(footer));
     auto *details = new QVBoxLayout;
     details->setContentsMargins(kSideMarginX, 10, kSideMarginX, 12);
     details->setSpacing(3);
-    _status = new LiveStatus(footer);
-    details->addWidget(_status);
+    _liveStatus = new LiveStatus(footer);
+    details->addWidget(_liveStatus);
     details->addSpacing(4);
     _footerTenant = footerLine(QStringLiteral("footer-tenant"), CorvaneTextStyle::BodySemibold,
                                footer);
@@ -251,9 +115,12 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     _signOut->setCompact(true);
     details->addWidget(_signOut, 0, Qt::AlignLeft);
     footerLayout->addLayout(details);
-    _sidebar->setFooter(footer);
+    return footer;
+}
 
-    // Content column: the banners above the page.
+// The banners above the page.
+QWidget *Shell::buildContentColumn()
+{
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("shell-content"));
     _content = new QVBoxLayout(content);
@@ -275,12 +142,11 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     banners->addWidget(_sampleBanner);
     banners->addWidget(_pausedBanner);
     _content->addWidget(_banners);
+    return content;
+}
 
-    _split = new CorvaneSplitView(_sidebar, content, kSidebarWidth, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_split);
-
+void Shell::connectSignals(state::SessionController *session, state::Navigation *navigation)
+{
     connect(_sidebar, &CorvaneSidebar::activated, this, [this](const QString &id) {
         for (const SectionEntry &entry : sectionTable())
             if (_navigation && state::Navigation::sectionName(entry.section) == id)
@@ -292,18 +158,17 @@ Shell::Shell(state::SessionController *session, state::Navigation *navigation, Q
     });
     connect(session, &state::SessionController::changed, this, &Shell::rebuild);
     connect(navigation, &state::Navigation::changed, this, &Shell::rebuild);
-    if (_portal) {
-        connect(_portal, &state::Portal::changed, this, &Shell::rebuild);
-        // The live status and the paused banner follow the watcher on their own, so the page
-        // below is never rebuilt for them.
-        state::WatchController *watcher = _portal->watcher();
-        connect(watcher, &state::WatchController::statusChanged, this, &Shell::showStatus);
-        connect(watcher, &state::WatchController::pausedChanged, this, &Shell::showStatus);
-        connect(watcher, &state::WatchController::pausedChanged, this, &Shell::showPaused);
-    }
-    rebuild();
-    showStatus();
-    showPaused();
+    if (!_portal)
+        return;
+    // The shell re-reads everything it shows (the tenant, the open tickets' count), once per
+    // notification.
+    connect(_portal, &state::Portal::changed, this, &Shell::rebuild);
+    // The live status and the paused banner follow the watcher on their own, so the page
+    // below is never rebuilt for them.
+    state::WatchController *watcher = _portal->watcher();
+    connect(watcher, &state::WatchController::statusChanged, this, &Shell::showLiveStatus);
+    connect(watcher, &state::WatchController::pausedChanged, this, &Shell::showLiveStatus);
+    connect(watcher, &state::WatchController::pausedChanged, this, &Shell::showPaused);
 }
 
 void Shell::rebuild()
@@ -349,7 +214,7 @@ void Shell::showPaused()
     _banners->setVisible(!_sampleBanner->isHidden() || !_pausedBanner->isHidden());
 }
 
-void Shell::showStatus()
+void Shell::showLiveStatus()
 {
     if (!_portal)
         return;
@@ -357,13 +222,13 @@ void Shell::showStatus()
     const WatchStatus status = watcher->status();
     const bool paused = watcher->paused();
     if (status == WatchStatus::Live && !paused)
-        _status->setStatus(QStringLiteral("Live"), CorvaneTone::Success);
+        _liveStatus->setStatus(QStringLiteral("Live"), CorvaneTone::Success);
     else if (status == WatchStatus::Stopped)
-        _status->setStatus(QStringLiteral("Offline"), CorvaneTone::Warning);
+        _liveStatus->setStatus(QStringLiteral("Offline"), CorvaneTone::Warning);
     else if (paused)
-        _status->setStatus(QStringLiteral("Reconnecting"), CorvaneTone::Warning);
+        _liveStatus->setStatus(QStringLiteral("Reconnecting"), CorvaneTone::Warning);
     else
-        _status->setStatus(QStringLiteral("Connecting"), CorvaneTone::Warning);
+        _liveStatus->setStatus(QStringLiteral("Connecting"), CorvaneTone::Warning);
 }
 
 void Shell::showPage()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "state/navigation.h"
-#include "theme/corvane_palette.h"
+#include "ui/shell/clamped_label.h"
+#include "ui/shell/live_status.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,47 +21,6 @@ class SessionController;
 } // namespace corvane::state
 
 namespace corvane::ui {
-
-// Text cut to at most `maxLines` lines, the last one ending in an ellipsis when cut.
-class ClampedLabel : public QWidget {
-    Q_OBJECT
-public:
-    ClampedLabel(const QFont &font, int maxLines, QWidget *parent = nullptr);
-    void setText(const QString &text);
-    QString text() const { return _text; }
-    // The lines as shown for the current width.
-    QStringList shownLines() const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QStringList linesFor(int width) const;
-
-    QString _text;
-    int _maxLines;
-};
-
-// The live status in the sidebar footer: a small dot and a caption.
-class LiveStatus : public QWidget {
-    Q_OBJECT
-public:
-    explicit LiveStatus(QWidget *parent = nullptr);
-    void setStatus(const QString &caption, CorvaneTone tone);
-    QString caption() const;
-    CorvaneTone tone() const { return _tone; }
-
-private:
-    class Dot;
-    Dot *_dot;
-    CorvaneLabel *_caption;
-    CorvaneTone _tone = CorvaneTone::Warning;
-};
 
 // The main window of a signed-in session: the sidebar of sections beside the content column
 // (banners above the page of the selected section). Built once per session; everything it shows
@@ -82,9 +42,13 @@ public:
     static QList<state::Section> sections();
 
 private:
+    QWidget *buildSidebarHeader();
+    QWidget *buildSidebarFooter();
+    QWidget *buildContentColumn();
+    void connectSignals(state::SessionController *session, state::Navigation *navigation);
     void rebuild();
     void showPaused();
-    void showStatus();
+    void showLiveStatus();
     void showPage();
 
     QPointer<state::SessionController> _session;
@@ -94,7 +58,7 @@ private:
     CorvaneSplitView *_split;
     CorvaneSidebar *_sidebar;
     ClampedLabel *_headerTenant;
-    LiveStatus *_status;
+    LiveStatus *_liveStatus;
     CorvaneLabel *_footerTenant;
     CorvaneLabel *_footerService;
     CorvaneLabel *_footerPerson;

@@ -3,19 +3,18 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_dot.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_text_field.h"
 #include "state/portal.h"
 #include "state/ticket_detail_controller.h"
 #include "theme/corvane_style.h"
-#include "theme/corvane_theme.h"
 #include "ui/common/page_frame.h"
 #include "ui/common/text_format.h"
 #include "ui/tickets/ticket_text.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -31,26 +30,6 @@ constexpr int kButtonGap = 8;
 constexpr int kColumnGap = 8;
 constexpr int kResolutionPadding = 14;
 const QString kSeparator = QStringLiteral("  ·  ");
-
-// The 8 px accent dot in front of an event.
-class EventDot : public QWidget {
-public:
-    explicit EventDot(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedSize(kDot, kDot);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(CorvaneTheme::of(this).accent);
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
 
 CorvaneLabel *wrapping(CorvaneTextStyle style)
 {
@@ -75,7 +54,7 @@ public:
         row->setSpacing(kDotGap);
         auto *dotColumn = new QVBoxLayout;
         dotColumn->setContentsMargins(0, (_meta->sizeHint().height() - kDot) / 2, 0, 0);
-        dotColumn->addWidget(new EventDot);
+        dotColumn->addWidget(new CorvaneDot(kDot, CorvaneTone::Accent));
         dotColumn->addStretch(1);
         row->addLayout(dotColumn);
         auto *texts = new QVBoxLayout;
@@ -137,7 +116,29 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_stack);
+    buildPlaceholders();
 
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(kColumnGap);
+    buildHead(column);
+    buildHistory(column);
+    buildConfirm(column);
+    buildNote(column);
+    _error->setObjectName(QStringLiteral("td-error"));
+    column->addWidget(_error);
+    column->addStretch(1);
+    buildScroll(content);
+
+    connect(_controller, &state::TicketDetailController::changed, this, &TicketDetail::rebuild);
+    rebuild();
+    _controller->load();
+}
+
+void TicketDetail::buildPlaceholders()
+{
     _loading->setObjectName(QStringLiteral("td-loading"));
     _stack->addWidget(_loading);
     auto *failed = new QVBoxLayout(_failed);
@@ -146,13 +147,10 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     failed->addWidget(_loadError);
     failed->addStretch(1);
     _stack->addWidget(_failed);
+}
 
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(kColumnGap);
-
+void TicketDetail::buildHead(QVBoxLayout *column)
+{
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(kBadgeGap);
@@ -171,7 +169,10 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     column->addWidget(_description);
     _waiting->setObjectName(QStringLiteral("td-waiting"));
     column->addWidget(_waiting);
+}
 
+void TicketDetail::buildHistory(QVBoxLayout *column)
+{
     column->addWidget(_resolutionTitle);
     _resolution = new Panel(_resolutionText, QMargins(kResolutionPadding, kResolutionPadding,
                                                       kResolutionPadding, kResolutionPadding));
@@ -184,7 +185,10 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     _eventsLayout->setContentsMargins(0, 0, 0, 0);
     _eventsLayout->setSpacing(10);
     column->addLayout(_eventsLayout);
+}
 
+void TicketDetail::buildConfirm(QVBoxLayout *column)
+{
     auto *confirm = new QVBoxLayout(_confirm);
     confirm->setContentsMargins(0, 0, 0, 0);
     confirm->setSpacing(0);
@@ -199,7 +203,12 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     buttons->addStretch(1);
     confirm->addLayout(buttons);
     column->addWidget(_confirm);
+    connect(_yes, &QAbstractButton::clicked, this, [this] { _controller->confirm(true); });
+    connect(_no, &QAbstractButton::clicked, this, [this] { _controller->confirm(false); });
+}
 
+void TicketDetail::buildNote(QVBoxLayout *column)
+{
     auto *note = new QVBoxLayout(_noteSection);
     note->setContentsMargins(0, 0, 0, 0);
     note->setSpacing(0);
@@ -214,11 +223,13 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     _send->setObjectName(QStringLiteral("td-send"));
     note->addWidget(_send, 0, Qt::AlignRight);
     column->addWidget(_noteSection);
+    connect(_note, &CorvaneTextField::changed, this,
+            [this](const QString &text) { _controller->setNote(text); });
+    connect(_send, &QAbstractButton::clicked, this, [this] { _controller->sendNote(); });
+}
 
-    _error->setObjectName(QStringLiteral("td-error"));
-    column->addWidget(_error);
-    column->addStretch(1);
-
+void TicketDetail::buildScroll(QWidget *content)
+{
     _scroll->setObjectName(QStringLiteral("td-scroll"));
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
@@ -227,15 +238,6 @@ TicketDetail::TicketDetail(state::Portal *portal, const QString &ticketId, QWidg
     _scroll->viewport()->setAutoFillBackground(false);
     CorvaneStyle::polishScrollBars(_scroll);
     _stack->addWidget(_scroll);
-
-    connect(_note, &CorvaneTextField::changed, this,
-            [this](const QString &text) { _controller->setNote(text); });
-    connect(_send, &QAbstractButton::clicked, this, [this] { _controller->sendNote(); });
-    connect(_yes, &QAbstractButton::clicked, this, [this] { _controller->confirm(true); });
-    connect(_no, &QAbstractButton::clicked, this, [this] { _controller->confirm(false); });
-    connect(_controller, &state::TicketDetailController::changed, this, &TicketDetail::rebuild);
-    rebuild();
-    _controller->load();
 }
 
 TicketDetail::~TicketDetail()

@@ -38,6 +38,12 @@ public:
     state::TicketDetailController *controller() const { return _controller; }
 
 private:
+    void buildPlaceholders();
+    void buildHead(QVBoxLayout *column);
+    void buildHistory(QVBoxLayout *column);
+    void buildConfirm(QVBoxLayout *column);
+    void buildNote(QVBoxLayout *column);
+    void buildScroll(QWidget *content);
     void rebuild();
     void rebuildEvents();
 

@@ -5,10 +5,10 @@
 #include "controls/corvane_segmented.h"
 #include "state/navigation.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
+#include "state/ticket_detail_controller.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_text.h"
-#include "ui/common/page_frame.h"
-#include "state/ticket_detail_controller.h"
 #include "ui/tickets/ticket_detail.h"
 #include "ui/tickets/ticket_text.h"
 
@@ -90,33 +90,40 @@ void TicketsPage::setUpTable(CorvaneTable *table)
 }
 
 TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("Tickets"), QStringLiteral("tickets-page"), false,
+                   QStringLiteral("tk-status")},
+                  parent)
     , _portal(portal)
     , _navigation(navigation)
+    , _follower(new state::PortalFollower(portal, state::PortalFollower::Tickets, this))
     , _filter(new CorvaneSegmented({{kOpen, QStringLiteral("Open")}, {kAll, QStringLiteral("All")}},
                                    kOpen))
-    , _stack(new QStackedWidget)
-    , _status(new CorvaneEmpty)
-    , _content(new QWidget)
     , _table(new CorvaneTable(QStringLiteral("opened"), false))
     , _detailArea(new QStackedWidget)
     , _noSelection(new CorvaneEmpty(QStringLiteral("Choose a ticket to read it.")))
 {
-    setObjectName(QStringLiteral("tickets-page"));
-    _page = new AppPage(QStringLiteral("Tickets"), _stack, false);
-    _page->setSubtitle(
-        QStringLiteral("Problems you reported, and the ones Corvane found and is fixing."));
+    buildHeader();
+    buildContent();
+    connect(_follower, &state::PortalFollower::changed, this, &TicketsPage::onPortalChanged);
+    followNavigation();
+    takeTicketLink();
+    refresh();
+}
+
+void TicketsPage::buildHeader()
+{
+    // Both show while the list loads too.
+    setSubtitle(QStringLiteral("Problems you reported, and the ones Corvane found and is fixing."));
     _filter->setObjectName(QStringLiteral("tk-filter"));
     _filter->setAccessibleName(QStringLiteral("Show"));
-    _page->setActions({_filter});
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
+    setActions({_filter});
+    connect(_filter, &CorvaneSegmented::changed, this,
+            [this](const QString &value) { setOpenOnly(value == kOpen); });
+}
 
-    _status->setObjectName(QStringLiteral("tk-status"));
-    _stack->addWidget(_status);
-    _stack->addWidget(_content);
-    auto *row = new QHBoxLayout(_content);
+void TicketsPage::buildContent()
+{
+    auto *row = new QHBoxLayout(content());
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kGap);
     _table->setObjectName(QStringLiteral("tk-table"));
@@ -127,36 +134,36 @@ TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, Q
     _noSelection->setObjectName(QStringLiteral("tk-none"));
     _detailArea->addWidget(_noSelection);
     row->addWidget(_detailArea, 1);
-
-    connect(_filter, &CorvaneSegmented::changed, this,
-            [this](const QString &value) { setOpenOnly(value == kOpen); });
     connect(_table, &CorvaneTable::selectRequested, this, [this](const QSet<QString> &keys) {
         select(keys.isEmpty() ? std::nullopt : std::optional<QString>(*keys.cbegin()));
     });
-    if (_portal) {
-        connect(_portal, &state::Portal::ticketChanged, this, &TicketsPage::onTicketChanged);
-        connect(_portal, &state::Portal::changed, this, &TicketsPage::rebuild);
-    }
-    if (_navigation) {
-        connect(_navigation, &state::Navigation::changed, this, [this] {
-            // A ticket link while this page is already shown.
-            if (_navigation->section() == state::Section::Tickets && _navigation->ticketId()) {
-                takeTicketLink();
-                rebuild();
-            }
-        });
-    }
-    takeTicketLink();
-    rebuild();
 }
 
-void TicketsPage::takeTicketLink()
+void TicketsPage::followNavigation()
+{
+    if (!_navigation)
+        return;
+    connect(_navigation, &state::Navigation::changed, this, [this] {
+        // A ticket link while this page is already shown.
+        if (_navigation->section() != state::Section::Tickets || !_navigation->ticketId())
+            return;
+        if (takeTicketLink())
+            refresh();
+        else if (showsContent())
+            showSelection();
+    });
+}
+
+bool TicketsPage::takeTicketLink()
 {
     if (!_navigation || !_navigation->ticketId())
-        return;
+        return false;
     // The linked ticket may be closed: show all, so that it is listed.
     _selectedId = _navigation->takeTicketId();
+    const bool filterChanged = _openOnly;
     _openOnly = false;
+    _filter->setSelected(kAll);
+    return filterChanged;
 }
 
 void TicketsPage::setOpenOnly(bool openOnly)
@@ -164,7 +171,8 @@ void TicketsPage::setOpenOnly(bool openOnly)
     if (_openOnly == openOnly)
         return;
     _openOnly = openOnly;
-    rebuild();
+    _filter->setSelected(_openOnly ? kOpen : kAll);
+    refresh();
 }
 
 void TicketsPage::select(const std::optional<QString> &id)
@@ -172,7 +180,8 @@ void TicketsPage::select(const std::optional<QString> &id)
     if (_selectedId == id)
         return;
     _selectedId = id;
-    rebuild();
+    if (showsContent())
+        showSelection();
 }
 
 bool TicketsPage::shows(const care::Ticket &ticket) const
@@ -180,30 +189,49 @@ bool TicketsPage::shows(const care::Ticket &ticket) const
     return !_openOnly || !ticketClosed(ticket);
 }
 
-void TicketsPage::rebuild()
+std::optional<SectionPage::Placeholder> TicketsPage::placeholderNow() const
 {
-    if (!_portal)
-        return;
-    _filter->setSelected(_openOnly ? kOpen : kAll);
-    if (!_portal->loaded()) {
-        const auto &error = _portal->error();
-        _status->setMessage(error ? *error : QStringLiteral("Loading…"));
-        _status->setLoading(!error);
-        _stack->setCurrentWidget(_status);
-        return;
-    }
-    _stack->setCurrentWidget(_content);
-    refreshRows();
-    _table->setSelected(_selectedId ? QSet<QString>{*_selectedId} : QSet<QString>{});
-    showDetail();
+    return whileLoading(_portal, QStringLiteral("Loading…"));
 }
 
-void TicketsPage::refreshRows()
+void TicketsPage::updateContent()
 {
-    // Most notifications are live events about single tickets (their rows already follow) or
-    // about other records.
-    if (_hasSource && _sourceOpenOnly == _openOnly && !_relist
-        && _sourceRevision == _portal->ticketListRevision())
+    listRows();
+    showSelection();
+}
+
+void TicketsPage::onPortalChanged(const state::PortalChange &change)
+{
+    // Most notifications are live events about single tickets: only their rows follow.
+    if (change.whole || !followTickets(change.tickets)) {
+        refresh();
+        return;
+    }
+    showSelection();
+}
+
+bool TicketsPage::followTickets(const QStringList &ids)
+{
+    for (const QString &id : ids) {
+        const api::Shared<care::Ticket> ticket = _portal ? _portal->ticketById(id) : nullptr;
+        if (!ticket)
+            continue;
+        const bool listed = _table->hasRow(id);
+        if (shows(*ticket)) {
+            if (!listed)
+                return false;
+            _table->setRow(id, ticket);
+            ++_rowsMade;
+        } else if (listed) {
+            _table->removeRow(id);
+        }
+    }
+    return true;
+}
+
+void TicketsPage::listRows()
+{
+    if (!_portal)
         return;
     const api::SharedList<care::Ticket> &tickets = _portal->tickets();
     api::SharedList<care::Ticket> rows;
@@ -212,57 +240,41 @@ void TicketsPage::refreshRows()
         if (shows(*ticket))
             rows.append(ticket);
     _table->setRows<Row>(rows, keyOf);
-    _sourceRevision = _portal->ticketListRevision();
-    _sourceOpenOnly = _openOnly;
-    _hasSource = true;
-    _relist = false;
+    _rowsMade += rows.size();
     _table->setEmptyText(_openOnly ? QStringLiteral("No open tickets.")
                                    : QStringLiteral("No tickets yet."));
 }
 
-void TicketsPage::onTicketChanged(const QString &ticketId)
+void TicketsPage::showSelection()
 {
-    if (!_portal || !_hasSource || _relist || _sourceOpenOnly != _openOnly
-        || _sourceRevision != _portal->ticketListRevision())
-        return; // the rows are made again anyway
-    const api::Shared<care::Ticket> ticket = _portal->ticketById(ticketId);
-    if (!ticket)
-        return;
-    const bool listed = _table->hasRow(ticketId);
-    if (shows(*ticket)) {
-        if (listed)
-            _table->setRow(ticketId, ticket);
-        else
-            _relist = true;
-    } else if (listed) {
-        _table->removeRow(ticketId);
-    }
+    _table->setSelected(_selectedId ? QSet<QString>{*_selectedId} : QSet<QString>{});
+    showDetail();
 }
 
 void TicketsPage::showDetail()
 {
     if (!_selectedId) {
         _detailArea->setCurrentWidget(_noSelection);
-        if (_detail) {
-            _detail->controller()->dispose();
-            _detail->hide();
-            _detail->deleteLater();
-            _detail = nullptr;
-        }
+        dropDetail();
         return;
     }
     // A selected ticket that the filter hides stays in the detail.
     if (_detail && _detail->ticketId() == *_selectedId)
         return;
-    if (_detail) {
-        _detail->controller()->dispose();
-        _detailArea->removeWidget(_detail);
-        _detail->hide();
-        _detail->deleteLater(); // its controller is disposed with it; late replies are dropped
-    }
+    dropDetail();
     _detail = new TicketDetail(_portal, *_selectedId);
     _detailArea->addWidget(_detail);
     _detailArea->setCurrentWidget(_detail);
+}
+
+void TicketsPage::dropDetail()
+{
+    if (!_detail)
+        return;
+    _detail->controller()->dispose(); // late replies are dropped
+    _detailArea->removeWidget(_detail);
+    _detail->hide();
+    std::exchange(_detail, nullptr)->deleteLater();
 }
 
 } // namespace corvane::ui

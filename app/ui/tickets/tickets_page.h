@@ -3,29 +3,30 @@
 #pragma once
 
 #include "api/records.h"
+#include "ui/common/section_page.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
 
 class CorvaneEmpty;
 class CorvaneSegmented;
 class CorvaneTable;
+class QHBoxLayout;
 class QStackedWidget;
 
 namespace corvane::state {
 class Navigation;
 class Portal;
+class PortalFollower;
+struct PortalChange;
 } // namespace corvane::state
 
 namespace corvane::ui {
 
-class AppPage;
 class TicketDetail;
 
-class TicketsPage : public QWidget {
+class TicketsPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kTableWidth = 520;
@@ -37,7 +38,9 @@ public:
     const std::optional<QString> &selectedId() const { return _selectedId; }
     CorvaneTable *table() const { return _table; }
     TicketDetail *detail() const { return _detail; }
-    AppPage *page() const { return _page; }
+    // Rows handed to the table since the page was made: a listing counts each of its rows, a live
+    // change its one.
+    qint64 rowsMade() const { return _rowsMade; }
 
     void setOpenOnly(bool openOnly);
     void select(const std::optional<QString> &id);
@@ -45,33 +48,35 @@ public:
     // The table's columns (ids "id", "subject", "source", "opened"), for the page and benchmarks.
     static void setUpTable(CorvaneTable *table);
 
+protected:
+    std::optional<Placeholder> placeholderNow() const override;
+    // Lists the rows again and shows the selection.
+    void updateContent() override;
+
 private:
-    void rebuild();
-    void takeTicketLink();
-    void refreshRows();
-    // A live event or a change of one ticket: its row follows where it stands.
-    void onTicketChanged(const QString &ticketId);
+    void buildHeader();
+    void buildContent();
+    void followNavigation();
+    // The linked ticket, when there is one; true when it changed the filter.
+    bool takeTicketLink();
+    void onPortalChanged(const state::PortalChange &change);
+    // Each told ticket's row follows where it stands; false when one comes into the filter and
+    // needs its place in the portal's order (the rows are listed again).
+    bool followTickets(const QStringList &ids);
+    void listRows();
     bool shows(const care::Ticket &ticket) const;
+    void showSelection();
     void showDetail();
+    void dropDetail();
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
+    state::PortalFollower *_follower;
     bool _openOnly = true;
     std::optional<QString> _selectedId;
+    qint64 _rowsMade = 0;
 
-    // What the table's rows were made from: the list as of this revision with this filter, and
-    // every ticket changed since (onTicketChanged). A ticket that comes into view needs its place
-    // in the portal's order: the rows are made again.
-    quint64 _sourceRevision = 0;
-    bool _sourceOpenOnly = true;
-    bool _hasSource = false;
-    bool _relist = false;
-
-    AppPage *_page;
     CorvaneSegmented *_filter;
-    QStackedWidget *_stack;
-    CorvaneEmpty *_status;
-    QWidget *_content;
     CorvaneTable *_table;
     QStackedWidget *_detailArea;
     CorvaneEmpty *_noSelection;

@@ -2,6 +2,7 @@
 
 #include "bearer_token.h"
 #include "corvane/identity/v1/identity.grpc.pb.h"
+#include "update_channel.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -74,8 +75,8 @@ void applyOptions(grpc::ClientContext &context, std::chrono::milliseconds deadli
 
 void throwIfFailed(const grpc::Status &status)
 {
-    if (!status.ok())
-        throw IdentityCallFailed(int(status.error_code()), status.error_message());
+    if (const int code = update::statusNumber(status); code != 0)
+        throw IdentityCallFailed(code, status.error_message());
 }
 
 } // namespace

@@ -16,8 +16,6 @@
 
 namespace corvane::identity {
 
-namespace v1 = ::corvane::identity::v1;
-
 // A call to the identity service ended with a gRPC status other than OK.
 class IdentityCallFailed : public std::exception {
 public:

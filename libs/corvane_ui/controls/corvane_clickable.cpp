@@ -31,6 +31,14 @@ void CorvaneClickable::activate()
         click();
 }
 
+void CorvaneClickable::setText(const QString &text)
+{
+    const QKeySequence kept = shortcut();
+    const bool fromText = kept == QKeySequence::mnemonic(this->text());
+    QAbstractButton::setText(text); // registers the text's mnemonic, if any
+    setShortcut(fromText ? QKeySequence() : kept);
+}
+
 void CorvaneClickable::setBusy(bool busy)
 {
     if (_busy == busy)
@@ -131,8 +139,11 @@ bool CorvaneClickable::hitButton(const QPoint &pos) const
 
 bool CorvaneClickable::event(QEvent *event)
 {
-    // A mnemonic shortcut would start QAbstractButton's animated click: not while inactive.
-    if (event->type() == QEvent::Shortcut && !isActive()) {
+    // A shortcut would start QAbstractButton's animated click: not while inactive, and never for
+    // a mnemonic of the text (one set through a QAbstractButton pointer, which bypasses setText).
+    if (event->type() == QEvent::Shortcut
+        && (!isActive()
+            || static_cast<QShortcutEvent *>(event)->key() == QKeySequence::mnemonic(text()))) {
         event->accept();
         return true;
     }

@@ -3,6 +3,8 @@
 // from the keyboard (and so shows a ring), and the rule that an inactive control (disabled, or
 // busy) takes no focus and ignores the pointer, the keyboard and the accessibility press action.
 // A concrete control only paints and sizes itself, and reports clicked() in its own terms.
+// Its text is plain: an "&" in it (texts come from the service and from people) is shown as it
+// is and never becomes an Alt shortcut.
 #pragma once
 
 #include <QAbstractButton>
@@ -26,6 +28,10 @@ public:
 
     // What the keyboard and assistive technology do: click() when active, nothing otherwise.
     void activate();
+
+    // Hides QAbstractButton::setText, which would make "&x" an Alt+X shortcut. A shortcut set
+    // with setShortcut() stays.
+    void setText(const QString &text);
 
 protected:
     // While busy the control ignores input as if disabled, but keeps its enabled look and state.

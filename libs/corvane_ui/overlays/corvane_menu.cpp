@@ -178,6 +178,33 @@ protected:
     }
 };
 
+// The panel's frame and the scrolling list its rows go into; returns the list's column.
+QVBoxLayout *buildMenuList(MenuPanel *panel)
+{
+    auto *frame = new QVBoxLayout(panel);
+    frame->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin,
+                              kMenuInnerMargin);
+    frame->setSpacing(0);
+    // The rows scroll inside the panel once they are taller than the window allows.
+    auto *scroll = new QScrollArea(panel);
+    scroll->setObjectName(QStringLiteral("corvane-menu-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    CorvaneStyle::polishScrollBars(scroll);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    scroll->setWidget(list);
+    frame->addWidget(scroll);
+    panel->scroll = scroll;
+    return column;
+}
+
 } // namespace
 
 QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &items,
@@ -202,27 +229,9 @@ QFuture<void> showCorvaneMenu(QWidget *context, const QList<CorvaneMenuItem> &it
                           kMenuShadowBlur);
 
     auto *panel = new MenuPanel;
-    auto *frame = new QVBoxLayout(panel);
-    frame->setContentsMargins(kMenuInnerMargin, kMenuInnerMargin, kMenuInnerMargin,
-                              kMenuInnerMargin);
-    frame->setSpacing(0);
-    // The rows scroll inside the panel once they are taller than the window allows.
-    auto *scroll = new QScrollArea(panel);
-    scroll->setObjectName(QStringLiteral("corvane-menu-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    CorvaneStyle::polishScrollBars(scroll);
-    auto *list = new QWidget;
-    list->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    scroll->setWidget(list);
-    frame->addWidget(scroll);
-    panel->scroll = scroll;
+    QVBoxLayout *column = buildMenuList(panel);
+    QWidget *list = column->parentWidget();
+    QScrollArea *scroll = panel->scroll;
     bool anyIcon = false;
     for (const auto &item : items)
         anyIcon = anyIcon || item.icon.has_value();

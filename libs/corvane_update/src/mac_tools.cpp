@@ -16,13 +16,16 @@ QCoro::Task<ToolResult> runTool(QString program, QStringList arguments)
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     ToolResult result;
-    const bool started = co_await qCoro(process.get())
-                             .start(QIODevice::ReadOnly, std::chrono::milliseconds(-1));
+    // The awaitable wrapper and the timeout are named locals: GCC 12 mishandles temporaries in a
+    // co_await expression.
+    auto awaitable = qCoro(process.get());
+    const std::chrono::milliseconds noTimeout(-1);
+    const bool started = co_await awaitable.start(QIODevice::ReadOnly, noTimeout);
     if (!started) {
         result.standardError = process->errorString().toUtf8();
         co_return result;
     }
-    co_await qCoro(process.get()).waitForFinished(std::chrono::milliseconds(-1));
+    co_await awaitable.waitForFinished(noTimeout);
     result.standardOutput = process->readAllStandardOutput();
     result.standardError = process->readAllStandardError();
     if (process->exitStatus() == QProcess::NormalExit)

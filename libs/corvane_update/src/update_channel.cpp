@@ -9,7 +9,9 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/support/client_interceptor.h>
 
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace corvane::update {
 namespace {
@@ -69,9 +71,10 @@ public:
             QHash<QString, QString> trailers;
             if (const auto *received = methods->GetRecvTrailingMetadata())
                 trailers = toHash(*received);
-            if (const grpc::Status *status = methods->GetRecvStatus(); status && !status->ok()) {
+            if (const grpc::Status *status = methods->GetRecvStatus();
+                status && statusNumber(*status) != 0) {
                 trailers.insert(QStringLiteral("grpc-status"),
-                                QString::number(int(status->error_code())));
+                                QString::number(statusNumber(*status)));
                 trailers.insert(QStringLiteral("grpc-message"),
                                 percentEncodeStatusMessage(
                                     QString::fromStdString(status->error_message())));
@@ -213,6 +216,18 @@ bool UpdateChannel::hasReceiver()
 {
     std::lock_guard lock(receiverMutex);
     return currentReceiver != nullptr;
+}
+
+int statusNumber(const grpc::Status &status)
+{
+    // The code is Status's first member, and a standard-layout object shares its address with
+    // that member: its bytes are copied as the int they are, never loaded as the enum.
+    static_assert(std::is_standard_layout_v<grpc::Status>);
+    static_assert(sizeof(grpc::StatusCode) == sizeof(int));
+    const auto *code = reinterpret_cast<const grpc::StatusCode *>(&status);
+    int number = 0;
+    std::memcpy(&number, code, sizeof number);
+    return number;
 }
 
 } // namespace corvane::update

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <grpcpp/channel.h>
+#include <grpcpp/support/status.h>
 #include <grpcpp/security/credentials.h>
 #include <grpcpp/support/channel_arguments.h>
 
@@ -56,5 +57,10 @@ public:
     static void clearReceiver(QObject *receiver);
     static bool hasReceiver();
 };
+
+// The status number a reply carried. gRPC keeps whatever number a peer sends in its StatusCode,
+// whose named values end at 16, and reading 42 through that enum is undefined: call this instead
+// of error_code() or ok() on a received status.
+int statusNumber(const grpc::Status &status);
 
 } // namespace corvane::update
