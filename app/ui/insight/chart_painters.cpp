@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,73 @@ void drawLabel(QPainter &painter, const QString &text, double x, double y, Place
         break;
     }
     painter.drawText(QPointF(left, baseline), text);
+}
+
+// The labels of an axis and the width the widest of them takes.
+struct AxisLabels {
+    QStringList texts;
+    double width = 0;
+};
+
+double widest(const QStringList &texts)
+{
+    const QFontMetricsF metrics(labelFont());
+    double width = 0;
+    for (const QString &text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    return width;
+}
+
+bool neighboursDiffer(const QStringList &texts)
+{
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        if (texts[i] == texts[i - 1])
+            return false;
+    }
+    return true;
+}
+
+// `value` as an axis label with at most `decimals` decimals: the activations chart's (thousands
+// as "k" from 1000 up) or the analytics chart's (`plain`: whole from 100 up).
+QString axisNumber(double value, int decimals, bool plain)
+{
+    if (plain)
+        return value >= 100 || isWhole(value) ? wholeText(value) : trimmed(value, decimals);
+    if (value >= 1000) {
+        const double k = value / 1000;
+        return (isWhole(k) ? wholeText(k) : trimmed(k, decimals)) + QLatin1Char('k');
+    }
+    return isWhole(value) ? wholeText(value) : trimmed(value, decimals);
+}
+
+constexpr int kMostDecimals = 4;
+
+// The labels of `values`, `step` apart, for a gutter `gutter` wide: as exact as the step needs;
+// where that is too wide, with as many decimals as fit while neighbours still read differently;
+// and when even the fewest such decimals are too wide, those, with the width they need (the
+// gutter grows to it).
+AxisLabels axisLabels(const QList<double> &values, double step, bool plain, double gutter)
+{
+    AxisLabels exact;
+    for (double v : values)
+        exact.texts << (plain ? plainAxisNumber(v, step) : chartNumber(v, step));
+    exact.width = widest(exact.texts);
+    if (exact.width <= gutter)
+        return exact;
+    AxisLabels best = exact;
+    for (int decimals = kMostDecimals; decimals >= 0; --decimals) {
+        AxisLabels fewer;
+        for (double v : values)
+            fewer.texts << axisNumber(v, decimals, plain);
+        if (!neighboursDiffer(fewer.texts))
+            break;
+        fewer.width = widest(fewer.texts);
+        if (fewer.width <= gutter)
+            return fewer;
+        if (fewer.width < best.width)
+            best = fewer;
+    }
+    return best;
 }
 
 // The accessible role of a chart is a chart, named by its widget's accessible name.
