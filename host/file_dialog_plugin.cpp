@@ -40,12 +40,21 @@ QString FileDialogPlugin::openFile(const QStringList &extensions) const
                                         filterFor(extensions));
 }
 
-QString FileDialogPlugin::saveFile(const QString &suggestedName, const QStringList &extensions) const
+QString FileDialogPlugin::saveFile(const QString &suggestedName, const QStringList &extensions,
+                                   const QString &defaultSuffix) const
 {
     const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                               .filePath(suggestedName);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start,
-                                        filterFor(extensions));
+    QFileDialog dialog(QApplication::activeWindow(), QString(), start, filterFor(extensions));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The suffix is added before the panel checks for an existing file, so it asks about the
+    // name that will be written.
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 } // namespace corvane::host

@@ -23,9 +23,11 @@ public:
     // One file, files only, limited to `extensions` ("png"); the chosen path, or empty when the
     // person cancels.
     Q_INVOKABLE QString openFile(const QStringList &extensions) const;
-    // The save panel, suggesting `suggestedName`, limited to `extensions` ("csv"); the chosen
-    // path, or empty when the person cancels.
-    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions) const;
+    // The save panel, suggesting `suggestedName`, limited to `extensions` ("csv"); a name typed
+    // without it gets `defaultSuffix`, and the panel asks before replacing a file of that full
+    // name. The chosen path, or empty when the person cancels.
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions,
+                                 const QString &defaultSuffix) const;
     // The dialog's name filter for `extensions`: "PNG image (*.png)", "CSV table (*.csv)".
     static QString filterFor(const QStringList &extensions);
 };

@@ -2,6 +2,8 @@
 
 #include "api/api_error.h"
 
+#include <cmath>
+
 namespace corvane::state {
 
 namespace {
@@ -47,10 +49,15 @@ ChartDataPtr ActivationsChartData::from(const care::Activations &a)
     const auto &rates = daily ? trend.avg7() : trend.avg30();
     chart->addedAverage.reserve(rates.size());
     chart->removedAverage.reserve(rates.size());
+    // A rate that is not a number (NaN or infinite from the service) is left out of its line.
     for (const auto &rate : rates) {
         const QDateTime at = localTime(rate.at());
-        chart->addedAverage.append({at, rate.added_per_day() * chart->bucketDays});
-        chart->removedAverage.append({at, rate.removed_per_day() * chart->bucketDays});
+        const double added = rate.added_per_day() * chart->bucketDays;
+        const double removed = rate.removed_per_day() * chart->bucketDays;
+        if (std::isfinite(added))
+            chart->addedAverage.append({at, added});
+        if (std::isfinite(removed))
+            chart->removedAverage.append({at, removed});
     }
     if (trend.projection()) {
         chart->projection.reserve(trend.projection_points_size());

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <cmath>
+
 namespace corvane::state {
 
 namespace {
@@ -28,7 +30,8 @@ QList<ChartPoint> analyticsChartPoints(const care::Analytics &analytics,
         for (const auto &row : analytics.rows()) {
             const QString label = QString::fromStdString(row.label().empty() ? row.key()
                                                                              : row.label());
-            points.append({label, row.hours_watched()});
+            if (std::isfinite(row.hours_watched()))
+                points.append({label, row.hours_watched()});
         }
         return points;
     }
@@ -40,7 +43,8 @@ QList<ChartPoint> analyticsChartPoints(const care::Analytics &analytics,
               : choice.period == care::ANALYTICS_PERIOD_DAY
                   ? QStringLiteral("%1:00").arg(at.time().hour(), 2)
                   : QStringLiteral("%1/%2").arg(at.date().day()).arg(at.date().month());
-        points.append({label, point.hours_watched()});
+        if (std::isfinite(point.hours_watched()))
+            points.append({label, point.hours_watched()});
     }
     return points;
 }

@@ -26,7 +26,8 @@ struct AnalyticsChoice {
 };
 
 // The chart's points of a reply, as asked for by `choice`: one per row when grouped by hour of
-// day, else one per point of the total, labelled " 7:00" by the hour for a day, else "7/3".
+// day, else one per point of the total, labelled " 7:00" by the hour for a day, else "7/3". A
+// point whose hours are not a number (NaN or infinite) is left out.
 QList<ChartPoint> analyticsChartPoints(const care::Analytics &analytics,
                                        const AnalyticsChoice &choice);
 

@@ -23,16 +23,28 @@ target_sources(App PRIVATE
     ui/connection/report_form.h
     ui/connection/status_page.cpp
     ui/connection/status_page.h
+    ui/insight/activations_legend.cpp
+    ui/insight/activations_legend.h
     ui/insight/activations_page.cpp
     ui/insight/activations_page.h
     ui/insight/analytics_page.cpp
     ui/insight/analytics_page.h
+    ui/insight/benchmarks_panel.cpp
+    ui/insight/benchmarks_panel.h
     ui/insight/chart_painters.cpp
     ui/insight/chart_painters.h
     ui/insight/figure_export.cpp
     ui/insight/figure_export.h
+    ui/insight/insight_layout.cpp
+    ui/insight/insight_layout.h
     ui/insight/insight_text.cpp
     ui/insight/insight_text.h
+    ui/insight/packages_panel.cpp
+    ui/insight/packages_panel.h
+    ui/insight/reasons_panel.cpp
+    ui/insight/reasons_panel.h
+    ui/insight/table_rows.cpp
+    ui/insight/table_rows.h
     ui/lineup/bundle_column.cpp
     ui/lineup/bundle_column.h
     ui/lineup/bundles_page.cpp

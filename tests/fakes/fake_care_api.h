@@ -86,10 +86,10 @@ public:
     // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
 
+    care::Analytics analytics;         // the reply of every getAnalytics()
     care::NewsList news;               // the reply of every listNews()
     care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()
     care::Assistant assistant;         // the reply of every getAssistant()
-    care::Analytics analytics;         // the reply of every getAnalytics()
     care::Logo logo;                   // the reply of every getLogo()
     // The streams handed out by ask(), with their conversation id and question. Cancelling one
     // only counts, as on the wire: its end (and any chunk still in flight) comes later.

@@ -29,10 +29,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -148,16 +150,97 @@ public:
     {
         state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
     }
-    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &) const
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions,
+                                 const QString &defaultSuffix) const
     {
         asked << suggestedName;
+        askedTypes << extensions;
+        askedSuffixes << defaultSuffix;
         return _path;
     }
     mutable QStringList asked;
+    mutable QList<QStringList> askedTypes;
+    mutable QStringList askedSuffixes;
 
 private:
     QString _path;
 };
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A portal (never started) over the in-memory care client: the analytics page shows what the
+// test puts in `api->analytics`.
+struct FakePortal {
+    corvane::testing::FakeCareApi *api;
+    state::Portal portal;
+    FakePortal()
+        : FakePortal(std::make_unique<corvane::testing::FakeCareApi>())
+    {}
+
+private:
+    explicit FakePortal(std::unique_ptr<corvane::testing::FakeCareApi> client)
+        : api(client.get())
+        , portal(std::move(client), [] {})
+    {}
+};
+
+struct ViewingRow {
+    const char *key;
+    const char *label;
+    double hours;
+};
+
+care::Analytics viewing(std::initializer_list<ViewingRow> rows)
+{
+    care::Analytics a;
+    for (const ViewingRow &r : rows) {
+        auto *row = a.add_rows();
+        row->set_key(r.key);
+        row->set_label(r.label);
+        row->set_hours_watched(r.hours);
+        row->set_homes(7);
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto *p = a.add_total();
+        setAt(p->mutable_at(), kStart + i * kDaySeconds);
+        p->set_hours_watched(i == 1 ? kNaN : 10.0 * (i + 1));
+    }
+    return a;
+}
+
+QList<QByteArray> fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The texts of the labels shown inside `root`, in the order of the widget tree.
+QStringList shownTexts(const QWidget *root, const QWidget *window)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(window))
+            texts << label->text();
+    }
+    return texts;
+}
+
+// The widgets keyed exactly `key` under `root`, shown or not.
+int keyed(const QWidget *root, const QString &key)
+{
+    int n = 0;
+    for (const QWidget *widget : root->findChildren<QWidget *>(key, Qt::FindChildrenRecursively))
+        n += widget->objectName() == key;
+    return n;
+}
 
 } // namespace
 
@@ -182,6 +265,8 @@ private slots:
     void figureTexts();
     void analyticsLabels_data();
     void analyticsLabels();
+    void axisLabelsFitTheirGutter_data();
+    void axisLabelsFitTheirGutter();
 
     // Chart data.
     void chartWithoutHistoryIsTheSharedEmptyChart_data();
@@ -222,12 +307,22 @@ private slots:
     void analyticsTableHeight();
     void analyticsPageFollowsTheGroupingItShows();
     void analyticsTableKeepsItsSortAcrossPortalChanges();
+    void activationsPageSaysNonFiniteFiguresInWords_data();
+    void activationsPageSaysNonFiniteFiguresInWords();
+    void analyticsPageSaysNonFiniteFiguresInWords();
+    void activationsTablesShowCountAndExportEveryRow();
+    void analyticsTableShowsAndExportsEveryRow();
 
     // Export.
     void csvText_data();
     void csvText();
     void exportSavesTheTableInItsOrderThroughTheHostDialog();
     void exportSaysWhyItCouldNotSave();
+    void chartThatCannotBeEncodedIsNotSaved();
+    void saveDialogIsGivenTheFileType_data();
+    void saveDialogIsGivenTheFileType();
+    void suggestedFileNamesStayReadable_data();
+    void suggestedFileNamesStayReadable();
 };
 
 void tst_Insight::initTestCase()
@@ -254,6 +349,9 @@ void tst_Insight::niceMax_data()
     QTest::newRow("120") << 120.0 << 200.0;
     QTest::newRow("1000 exactly") << 1000.0 << 1000.0;
     QTest::newRow("2001") << 2001.0 << 5000.0;
+    QTest::newRow("infinity") << kInf << 1.0;
+    QTest::newRow("minus infinity") << -kInf << 1.0;
+    QTest::newRow("NaN") << kNaN << 1.0;
 }
 
 void tst_Insight::niceMax()
@@ -380,6 +478,19 @@ void tst_Insight::figureTexts_data()
         << trend(-0.4, 10.2, 10.6)
         << QStringLiteral("Lately your network is growing by about 0 homes a month: 10 new and 11 "
                           "leaving each month.");
+    QTest::newRow("percent of NaN") << ui::percentText(kNaN) << QStringLiteral("not available");
+    QTest::newRow("percent of infinity")
+        << ui::percentText(kInf) << QStringLiteral("not available");
+    QTest::newRow("share of NaN") << ui::shareText(kNaN) << QStringLiteral("not available");
+    QTest::newRow("benchmark of minus infinity")
+        << ui::benchmarkValue(QStringLiteral("%"), -kInf) << QStringLiteral("not available");
+    QTest::newRow("hours of NaN") << ui::hoursText(kNaN) << QStringLiteral("n/a");
+    QTest::newRow("hours of infinity") << ui::hoursText(kInf) << QStringLiteral("n/a");
+    QTest::newRow("trend of NaN") << trend(kNaN, 10, 10)
+                                  << QStringLiteral(
+                                         "There is not enough history yet to show a trend.");
+    QTest::newRow("trend of infinity")
+        << trend(1, kInf, 10) << QStringLiteral("There is not enough history yet to show a trend.");
     QTest::newRow("trend shrinking")
         << trend(-1234.6, 10, 1244.6)
         << QStringLiteral("Lately your network is shrinking by about 1,235 homes a month: 10 new "
@@ -431,6 +542,57 @@ void tst_Insight::analyticsLabels()
     for (const auto &p : points)
         shown << p.label;
     QCOMPARE(shown, labels);
+}
+
+void tst_Insight::axisLabelsFitTheirGutter_data()
+{
+    QTest::addColumn<bool>("plain"); // the analytics chart
+    QTest::addColumn<double>("value");
+    QTest::newRow("980 homes") << false << 980.0;
+    QTest::newRow("12,000 homes") << false << 12000.0;
+    QTest::newRow("250,000 homes") << false << 250000.0;
+    QTest::newRow("1,234,567 homes") << false << 1234567.0;
+    QTest::newRow("12,345,678 hours") << true << 12345678.0;
+    QTest::newRow("0.123 hours") << true << 0.123;
+}
+
+void tst_Insight::axisLabelsFitTheirGutter()
+{
+    QFETCH(bool, plain);
+    QFETCH(double, value);
+    // The chart is painted 100 px from the image's left edge: every label right-aligned in its
+    // gutter stays right of it, and a label wider than the gutter would reach into it.
+    constexpr int kLeft = 100;
+    QImage image(kLeft + 600, 298, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        const QRectF box(kLeft, 0, 600, 298);
+        if (plain) {
+            ui::SimpleChartPainter chart{{{QStringLiteral("a"), value / 3},
+                                          {QStringLiteral("b"), value}},
+                                         false,
+                                         Qt::red,
+                                         Qt::gray,
+                                         Qt::black};
+            chart.paint(p, box);
+        } else {
+            care::Activations a = activations(10);
+            for (int i = 0; i < 10; ++i)
+                a.mutable_series(i)->set_active(int(value) + 4 * i);
+            ui::ActivationsChartPainter{state::ActivationsChartData::from(a),
+                                        ui::ActivationsColors::of(CorvanePalette::light())}
+                .paint(p, box);
+        }
+    }
+    for (int x = 0; x < kLeft; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != QColor(Qt::white))
+                QFAIL(qPrintable(QStringLiteral("a label reaches out of its gutter at %1, %2")
+                                     .arg(x - kLeft)
+                                     .arg(y)));
+        }
+    }
 }
 
 // ---- chart data
@@ -783,6 +945,27 @@ void tst_Insight::homesPanelZeroLineAndProjection()
     // The last bucket's marker: a vertical grid line at x(9 days) = 373.2.
     const QColor marker = image.pixelColor(373, 20);
     QVERIFY(!near(marker, Qt::white, 3));
+
+    // Homes 1,000 to 1,040: base 1,000, M 50, so y(v) = 163 - (v - 1000) × 3.1; a day is 36.13 px
+    // (x = 48 + 36.13 × day). The line runs from (120.3, 156.8) to (156.4, 153.7) between days
+    // 2 and 3; the area under it is the line colour at 0.1.
+    QVERIFY(near(image.pixelColor(138, 155), colors.line, 40));
+    QVERIFY(near(image.pixelColor(138, 161), mixed(colors.line, 0.1, Qt::white)));
+    // The band: from the last point (373.2, 135.1) to the projected low and high at day 14
+    // (553.9; 163 and 39), the projection colour at 0.16; above it, nothing.
+    QVERIFY(near(image.pixelColor(500, 75), mixed(colors.projection, 0.16, Qt::white), 6));
+    QVERIFY(near(image.pixelColor(500, 60), Qt::white));
+    // The projection line to (553.9, 101), dashed 6 on, 4 off from the last point: at 103 px
+    // along it (474.4, 116.0) a dash, at 108 px (479.3, 115.1) a gap that shows the band.
+    QVERIFY(near(image.pixelColor(474, 116), colors.projection, 40));
+    QVERIFY(near(image.pixelColor(479, 115), mixed(colors.projection, 0.16, Qt::white), 6));
+    // The caption, right of the marker at the top.
+    bool caption = false;
+    for (int x = 379; x < 440 && !caption; ++x) {
+        for (int y = 10; y < 22 && !caption; ++y)
+            caption = near(image.pixelColor(x, y), colors.projection, 60);
+    }
+    QVERIFY(caption);
 }
 
 void tst_Insight::dotsOnlyUpTo31Points_data()
@@ -1138,6 +1321,232 @@ void tst_Insight::analyticsTableKeepsItsSortAcrossPortalChanges()
     QVERIFY(page->table()->selected().isEmpty());
 }
 
+void tst_Insight::activationsPageSaysNonFiniteFiguresInWords_data()
+{
+    QTest::addColumn<int>("figure");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // empty: the element is not shown
+    QTest::newRow("growth a month NaN")
+        << 0 << QStringLiteral("act-growth") << QStringLiteral("Not available");
+    QTest::newRow("growth over the period infinite")
+        << 1 << QStringLiteral("act-change") << QStringLiteral("{net} homes in the last 30 days");
+    QTest::newRow("churn NaN") << 2 << QStringLiteral("act-churn")
+                               << QStringLiteral("Not available");
+    QTest::newRow("trend: net a month minus infinity")
+        << 3 << QStringLiteral("act-trend-text") << QString();
+    QTest::newRow("benchmark values NaN")
+        << 4 << QStringLiteral("bench-text-{metric}")
+        << QStringLiteral("You not available  ·  middle not available  ·  middle half not "
+                          "available to not available");
+    QTest::newRow("7-day averages NaN")
+        << 5 << QStringLiteral("legend-new-average") << QStringLiteral("");
+}
+
+void tst_Insight::activationsPageSaysNonFiniteFiguresInWords()
+{
+    QFETCH(int, figure);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    Session session(24, 4, [&](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        switch (figure) {
+        case 0:
+            a.set_growth_pct_per_month(kNaN);
+            break;
+        case 1:
+            a.set_growth_pct(kInf);
+            break;
+        case 2:
+            a.set_churn_pct_per_month(kNaN);
+            break;
+        case 3:
+            a.mutable_trend()->set_net_per_month(-kInf);
+            break;
+        case 4: {
+            auto *row = data.benchmarks.mutable_rows(0);
+            row->set_own(kNaN);
+            row->set_cohort_median(kInf);
+            row->set_cohort_p25(-kInf);
+            row->set_cohort_p75(kNaN);
+            break;
+        }
+        default:
+            for (auto &rate : *a.mutable_trend()->mutable_avg7()) {
+                rate.set_added_per_day(kNaN);
+                rate.set_removed_per_day(kInf);
+            }
+            break;
+        }
+    });
+    const care::Activations figures = session.server.data().activations.at(
+        care::ACTIVATIONS_PERIOD_DAYS_30);
+    const QString metric = QString::fromStdString(session.server.data().benchmarks.rows(0).metric());
+    auto *page = new ui::ActivationsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && page->controller()->benchmarks());
+    key.replace(QStringLiteral("{metric}"), metric);
+    if (expected.isEmpty()) {
+        QVERIFY2(!shown(w, key), qPrintable(key));
+    } else {
+        QVERIFY2(shown(w, key), qPrintable(key));
+        expected.replace(QStringLiteral("{net}"), ui::signedNumber(figures.net_growth()));
+        QCOMPARE(textOf(w, key), expected);
+    }
+    // No text reads like a broken number, and the chart holds only finite values.
+    static const QRegularExpression broken(QStringLiteral("nan|inf\\b|9,223,372"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : shownTexts(page, &w.window))
+        QVERIFY2(!broken.match(text).hasMatch(), qPrintable(text));
+    const state::ChartDataPtr chart = page->controller()->chart();
+    for (const auto &list : {chart->addedAverage, chart->removedAverage}) {
+        for (const auto &v : list)
+            QVERIFY(std::isfinite(v.value));
+    }
+    if (figure == 4) {
+        auto *band = w.find<QWidget>(QStringLiteral("bench-") + metric)->findChild<ui::ChartView *>();
+        QVERIFY(band);
+        QVERIFY(!band->isVisibleTo(&w.window)); // no place to stand without the values
+    }
+}
+
+void tst_Insight::analyticsPageSaysNonFiniteFiguresInWords()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing(
+        {{"a", "Alpha", kNaN}, {"b", "Beta", kInf}, {"c", "Gamma", 2.5}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && !page->controller()->loading());
+    QStringList hours;
+    for (int row = 0; row < page->table()->rowCount(); ++row)
+        hours << page->table()->cellText(row, 1);
+    hours.sort();
+    QCOMPARE(hours, strings({"2.5", "n/a", "n/a"}));
+    for (const auto &point : page->controller()->chartPoints())
+        QVERIFY(std::isfinite(point.value));
+    auto *chart = w.find<ui::ChartView>(QStringLiteral("an-chart"));
+    for (const auto &point : chart->painter<ui::SimpleChartPainter>()->points)
+        QVERIFY(std::isfinite(point.value));
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("viewing.csv"));
+    QCOMPARE(page->saveTable(csv), QString());
+    QList<QByteArray> lines = fileLines(csv);
+    QCOMPARE(lines.size(), 4);
+    lines.removeFirst();
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QList<QByteArray>{"Alpha,,7,0,0", "Beta,,7,0,0", "Gamma,2.5,7,0,0"}));
+}
+
+void tst_Insight::activationsTablesShowCountAndExportEveryRow()
+{
+    // Two rows of one key and one without a key, in each table; then another list.
+    std::string metric;
+    Session session(24, 4, [&](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        a.clear_removal_reasons();
+        for (const auto &[key, label, count] :
+             {std::tuple{"gone", "Moved away", 3}, std::tuple{"gone", "Too expensive", 1},
+              std::tuple{"", "Other", 4}}) {
+            auto *row = a.add_removal_reasons();
+            row->set_key(key);
+            row->set_label(label);
+            row->set_count(count);
+        }
+        a.clear_by_package();
+        for (const auto &[key, label, active] :
+             {std::tuple{"basic", "Basic", 10}, std::tuple{"basic", "Basic again", 20},
+              std::tuple{"", "Unnamed", 30}}) {
+            auto *row = a.add_by_package();
+            row->set_key(key);
+            row->set_label(label);
+            row->set_active(active);
+            row->set_added_known(true);
+            row->set_removed_known(true);
+        }
+        care::BenchmarkRow first = data.benchmarks.rows(0);
+        metric = first.metric();
+        data.benchmarks.clear_rows();
+        *data.benchmarks.add_rows() = first;
+        first.set_label("The same metric again");
+        *data.benchmarks.add_rows() = first;
+        first.set_metric("");
+        first.set_label("No metric");
+        *data.benchmarks.add_rows() = first;
+    });
+    auto *page = new ui::ActivationsPage(session.portal.get());
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && page->controller()->benchmarks());
+    const QString gone = QStringLiteral("reason-gone");
+    const QString basic = QStringLiteral("package-basic");
+    const QString bench = QStringLiteral("bench-") + QString::fromStdString(metric);
+    QCOMPARE(keyed(page, gone), 2);
+    QCOMPARE(keyed(page, QStringLiteral("reason-")), 1);
+    QCOMPARE(keyed(page, basic), 2);
+    QCOMPARE(keyed(page, QStringLiteral("package-")), 1);
+    QCOMPARE(keyed(page, bench), 2);
+    QCOMPARE(keyed(page, QStringLiteral("bench-")), 1);
+    // Every reason counts in the total its share is taken of.
+    QCOMPARE(shownTexts(w.find<QWidget>(QStringLiteral("act-reasons")), &w.window),
+             strings({"Why homes left", "Moved away", "3 (38%)", "Too expensive", "1 (13%)",
+                      "Other", "4 (50%)"}));
+    QTemporaryDir dir;
+    const QString reasons = dir.filePath(QStringLiteral("reasons.csv"));
+    QCOMPARE(page->saveReasons(reasons), QString());
+    QCOMPARE(fileLines(reasons),
+             (QList<QByteArray>{"Reason,Homes", "Moved away,3", "Too expensive,1", "Other,4"}));
+    const QString packages = dir.filePath(QStringLiteral("packages.csv"));
+    QCOMPARE(page->savePackages(packages), QString());
+    QCOMPARE(fileLines(packages), (QList<QByteArray>{"Package,Homes,New,Left", "Basic,10,0,0",
+                                                     "Basic again,20,0,0", "Unnamed,30,0,0"}));
+
+    session.server.update([](devserver::PortalData &data) {
+        care::Activations &a = data.activations.at(care::ACTIVATIONS_PERIOD_DAYS_30);
+        a.clear_removal_reasons();
+        auto *reason = a.add_removal_reasons();
+        reason->set_key("left");
+        reason->set_label("Moved away");
+        reason->set_count(5);
+        a.clear_by_package();
+        auto *package = a.add_by_package();
+        package->set_key("sport");
+        package->set_label("Sport");
+        care::BenchmarkRow second = data.benchmarks.rows(0);
+        second.set_metric("second");
+        data.benchmarks.clear_rows();
+        *data.benchmarks.add_rows() = second;
+    });
+    wait(page->controller()->load());
+    wait(page->controller()->loadBenchmarks());
+    QCOMPARE(keyed(page, gone) + keyed(page, QStringLiteral("reason-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("reason-left")), 1);
+    QCOMPARE(keyed(page, basic) + keyed(page, QStringLiteral("package-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("package-sport")), 1);
+    QCOMPARE(keyed(page, bench) + keyed(page, QStringLiteral("bench-")), 0);
+    QCOMPARE(keyed(page, QStringLiteral("bench-second")), 1);
+    QCOMPARE(shownTexts(w.find<QWidget>(QStringLiteral("act-reasons")), &w.window),
+             strings({"Why homes left", "Moved away", "5 (100%)"}));
+}
+
+void tst_Insight::analyticsTableShowsAndExportsEveryRow()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing({{"x", "One", 1}, {"x", "Two", 2}, {"", "Three", 3}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data() && !page->controller()->loading());
+    QCOMPARE(page->table()->rowCount(), 3);
+    QStringList names;
+    for (int row = 0; row < page->table()->rowCount(); ++row)
+        names << page->table()->cellText(row, 0);
+    QCOMPARE(names, strings({"Three", "Two", "One"})); // by hours, descending
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("viewing.csv"));
+    QCOMPARE(page->saveTable(csv), QString());
+    QCOMPARE(fileLines(csv), (QList<QByteArray>{"Name,Hours watched,Homes,Peak at once,Starts",
+                                                "Three,3,7,0,0", "Two,2,7,0,0", "One,1,7,0,0"}));
+}
+
 // ---- export
 
 void tst_Insight::csvText_data()
@@ -1161,6 +1570,12 @@ void tst_Insight::csvText_data()
                                   CsvCell::of(QStringLiteral("@sum")),
                                   CsvCell::of(QStringLiteral("-x"))}}
         << QByteArray("Name,A,B\r\n'=1+2,'@sum,'-x\r\n");
+    QTest::newRow("plain decimals, never scientific")
+        << QList<QList<CsvCell>>{{CsvCell::of(100000.0), CsvCell::of(1.5e-7), CsvCell::of(-2.5e21)}}
+        << QByteArray("Name,A,B\r\n100000,0.00000015,-2500000000000000000000\r\n");
+    QTest::newRow("not finite: empty")
+        << QList<QList<CsvCell>>{{CsvCell::of(kNaN), CsvCell::of(kInf), CsvCell::of(-kInf)}}
+        << QByteArray("Name,A,B\r\n,,\r\n");
 }
 
 void tst_Insight::csvText()
@@ -1225,6 +1640,92 @@ void tst_Insight::exportSaysWhyItCouldNotSave()
     const QByteArray text = file.readAll();
     QVERIFY(text.startsWith("Package,Homes,New,Left\r\n"));
     QVERIFY2(text.contains(",\r\n"), "the package without removal figures ends in an empty cell");
+}
+
+void tst_Insight::chartThatCannotBeEncodedIsNotSaved()
+{
+    FakePortal portal;
+    portal.api->analytics = viewing({{"a", "Alpha", 1}});
+    auto *page = new ui::AnalyticsPage(&portal.portal);
+    Window w(page, {1100, 900});
+    QTRY_VERIFY(page->controller()->data());
+    // A chart of no size has no picture to encode.
+    w.find<QWidget>(QStringLiteral("an-chart"))->resize(0, 0);
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    const QString failure = page->saveChart(png);
+    QVERIFY(failure.startsWith(QStringLiteral("Could not save \"chart.png\"")));
+    QVERIFY(!QFile::exists(png));
+}
+
+void tst_Insight::saveDialogIsGivenTheFileType_data()
+{
+    QTest::addColumn<QString>("answer"); // what the person chose in the dialog
+    QTest::addColumn<bool>("existing");  // "report.csv" is there already
+    QTest::addColumn<QString>("saved");  // empty: nothing is written
+    QTest::addColumn<bool>("failure");   // a failure is shown
+    QTest::newRow("the full name")
+        << QStringLiteral("report.csv") << true << QStringLiteral("report.csv") << false;
+    QTest::newRow("without the type: completed")
+        << QStringLiteral("report") << false << QStringLiteral("report.csv") << false;
+    QTest::newRow("without the type: an existing file is not replaced unasked")
+        << QStringLiteral("report") << true << QString() << true;
+}
+
+void tst_Insight::saveDialogIsGivenTheFileType()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, existing);
+    QFETCH(QString, saved);
+    QFETCH(bool, failure);
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    if (existing) {
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    SaveDialog dialog(dir.filePath(answer));
+    CorvaneBanner banner({}, CorvaneTone::Danger);
+    QStringList written;
+    ui::exportFigure(
+        QStringLiteral("Report"), QStringLiteral("csv"),
+        [&](const QString &path) {
+            written << path;
+            return ui::writeFile(path, "new");
+        },
+        &banner);
+    QCOMPARE(dialog.askedTypes, QList<QStringList>{QStringList{QStringLiteral("csv")}});
+    QCOMPARE(dialog.askedSuffixes, QStringList{QStringLiteral("csv")});
+    QCOMPARE(written, saved.isEmpty() ? QStringList() : QStringList{dir.filePath(saved)});
+    QCOMPARE(!banner.isHidden(), failure);
+    if (existing && saved.isEmpty()) {
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QVERIFY(banner.text().contains(QStringLiteral("report.csv")));
+    }
+}
+
+void tst_Insight::suggestedFileNamesStayReadable_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("comma and space kept")
+        << QStringLiteral("Homes over time, the last 30 days")
+        << QStringLiteral("Homes over time, the last 30 days.png");
+    QTest::newRow("what file systems refuse")
+        << QStringLiteral("a/b\\c:d*e?f\"g<h>i|j") << QStringLiteral("a-b-c-d-e-f-g-h-i-j.png");
+    QTest::newRow("line break") << QStringLiteral("two\nlines") << QStringLiteral("two-lines.png");
+    QTest::newRow("no hidden file") << QStringLiteral("..") << QStringLiteral("figures.png");
+    QTest::newRow("blank") << QStringLiteral("  ") << QStringLiteral("figures.png");
+}
+
+void tst_Insight::suggestedFileNamesStayReadable()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+    QCOMPARE(ui::suggestedFileName(base, QStringLiteral("png")), expected);
 }
 
 QTEST_MAIN(tst_Insight)

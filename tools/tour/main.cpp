@@ -273,7 +273,7 @@ private:
                    && activations->controller()->benchmarks();
         };
         auto scroll = [activations](bool bottom) {
-            QScrollBar *bar = activations->page()->scrollArea()->verticalScrollBar();
+            QScrollBar *bar = activations->scrollArea()->verticalScrollBar();
             bar->setValue(bottom ? bar->maximum() : 0);
         };
         const std::pair<care::ActivationsPeriod, const char *> periods[]

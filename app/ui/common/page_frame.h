@@ -48,6 +48,9 @@ private:
 class Panel : public QWidget {
     Q_OBJECT
 public:
+    // The padding of the panels that group a page's figures.
+    static constexpr QMargins kPadding{14, 12, 14, 14};
+
     Panel(QWidget *child, const QMargins &padding, QWidget *parent = nullptr);
     // Fill; none is panelBackground (follows the appearance).
     void setColor(const std::optional<QColor> &color);

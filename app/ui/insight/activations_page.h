@@ -1,15 +1,14 @@
 // The activations section: the homes on the network now, new and lost homes in the chosen
 // period, the homes-over-time chart, benchmarks against similar networks, the trend with its
 // projection, and the split by package and by reason for leaving. Every figure the service does
-// not know is said in words.
+// not know is said in words. The page has no placeholder: its own spinner, error banner and
+// empty text stand above the figures.
 #pragma once
 
 #include "api/records.h"
-#include "ui/insight/chart_painters.h"
+#include "ui/common/section_page.h"
 
-#include <QHash>
 #include <QPointer>
-#include <QWidget>
 
 class CorvaneBadge;
 class CorvaneBanner;
@@ -27,11 +26,13 @@ class Portal;
 
 namespace corvane::ui {
 
-class AppPage;
-class FlowLayout;
-class Panel;
+class ActivationsLegend;
+class BenchmarksPanel;
+class ChartView;
+class PackagesPanel;
+class ReasonsPanel;
 
-class ActivationsPage : public QWidget {
+class ActivationsPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kCardWidth = 200;
@@ -45,7 +46,6 @@ public:
     ~ActivationsPage() override;
 
     state::ActivationsController *controller() const { return _controller; }
-    AppPage *page() const { return _page; }
 
     // What the Export menu saves, to a path already chosen; each returns the failure as a
     // sentence, or an empty text.
@@ -53,84 +53,66 @@ public:
     QString savePackages(const QString &path);
     QString saveReasons(const QString &path);
 
-private:
-    struct Card;
-    struct BenchmarkRowView;
-    struct PackageRowView;
-    struct ReasonRowView;
+protected:
+    void updateContent() override;
 
-    void rebuild();
-    void openExportMenu();
-    void exportTo(const QString &name, const QString &extension,
-                  QString (ActivationsPage::*save)(const QString &));
+private:
+    struct Card {
+        CorvaneLabel *value;
+        CorvaneLabel *caption;
+    };
+
+    void buildChoices(QVBoxLayout *body);
+    void buildBanners(QVBoxLayout *body);
+    QWidget *buildFigures();
+    QWidget *buildHeadline();
+    QWidget *buildHistory();
+    QWidget *buildCards();
+    QWidget *buildChartPanel();
+    QWidget *buildTrendPanel();
+    void startLoading();
+    void showNothing();
     void rebuildHeadline(const care::Activations &a);
     void rebuildCards(const care::Activations &a);
     void rebuildChart(const care::Activations &a);
-    void rebuildBenchmarks();
     void rebuildTrend(const care::Activations &a);
-    void rebuildPackages(const care::Activations &a);
-    void rebuildReasons(const care::Activations &a);
-    QWidget *buildCards();
-    QWidget *buildChartPanel();
-    QWidget *buildBenchmarksPanel();
-    QWidget *buildTrendPanel();
-    QWidget *buildPackagesPanel();
-    QWidget *buildReasonsPanel();
+    void openExportMenu();
+    void exportTo(const QString &name, const QString &extension,
+                  QString (ActivationsPage::*save)(const QString &));
 
     QPointer<state::Portal> _portal;
     state::ActivationsController *_controller = nullptr;
 
-    AppPage *_page;
-    CorvaneSegmented *_period;
-    CorvaneSpinner *_spinner;
-    CorvaneBanner *_error;
-    CorvaneBanner *_exportError;
-    CorvaneButton *_export;
-    CorvaneEmpty *_empty;
-    QWidget *_figures;
-    CorvaneBadge *_sample;
-    CorvaneLabel *_now;
-    CorvaneLabel *_change;
-    CorvaneLabel *_devices;
-    CorvaneLabel *_note;
-    CorvaneBanner *_noHistory;
-    QWidget *_history;
+    CorvaneSegmented *_period = nullptr;
+    CorvaneSpinner *_spinner = nullptr;
+    CorvaneBanner *_error = nullptr;
+    CorvaneBanner *_exportError = nullptr;
+    CorvaneButton *_export = nullptr;
+    CorvaneEmpty *_empty = nullptr;
+    QWidget *_figures = nullptr;
+    CorvaneBadge *_sample = nullptr;
+    CorvaneLabel *_now = nullptr;
+    CorvaneLabel *_change = nullptr;
+    CorvaneLabel *_devices = nullptr;
+    CorvaneLabel *_note = nullptr;
+    CorvaneBanner *_noHistory = nullptr;
+    QWidget *_history = nullptr;
 
-    QList<Card *> _cards;
+    QList<Card> _cards;
 
-    CorvaneLabel *_chartCaption;
-    ChartView *_chart;
-    QWidget *_legend;
-    QHash<QString, QWidget *> _legendEntries;
+    CorvaneLabel *_chartCaption = nullptr;
+    ChartView *_chart = nullptr;
+    ActivationsLegend *_legend = nullptr;
+    BenchmarksPanel *_benchmarks = nullptr;
 
-    Panel *_benchPanel;
-    CorvaneBadge *_benchSample;
-    CorvaneSpinner *_benchSpinner;
-    CorvaneLabel *_benchError;
-    CorvaneLabel *_benchSuppressed;
-    QWidget *_benchRowsBox;
-    QVBoxLayout *_benchRows;
-    QHash<QString, BenchmarkRowView *> _benchViews;
-    CorvaneLabel *_benchUnavailable;
-    CorvaneLabel *_benchFootnote;
+    CorvaneLabel *_trendUnknown = nullptr;
+    CorvaneLabel *_trendText = nullptr;
+    QWidget *_projectionRow = nullptr;
+    CorvaneLabel *_projectionText = nullptr;
+    CorvaneLabel *_noProjection = nullptr;
 
-    CorvaneLabel *_trendUnknown;
-    CorvaneLabel *_trendText;
-    QWidget *_projectionRow;
-    CorvaneLabel *_projectionText;
-    CorvaneLabel *_noProjection;
-
-    Panel *_packagesPanel;
-    QVBoxLayout *_packageRows;
-    QHash<QString, PackageRowView *> _packageViews;
-
-    CorvaneLabel *_reasonsUnknown;
-    CorvaneLabel *_reasonsNone;
-    QVBoxLayout *_reasonRows;
-    QHash<QString, ReasonRowView *> _reasonViews;
-
-    api::Shared<care::Activations> _shownData;
-    api::Shared<care::Benchmarks> _shownBenchmarks;
+    PackagesPanel *_packages = nullptr;
+    ReasonsPanel *_reasons = nullptr;
 };
 
 } // namespace corvane::ui

@@ -1,23 +1,26 @@
 #include "ui/insight/analytics_page.h"
 
 #include "controls/corvane_badge.h"
-#include "controls/corvane_button.h"
 #include "controls/corvane_banner.h"
+#include "controls/corvane_button.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_select.h"
 #include "controls/corvane_spinner.h"
+#include "overlays/corvane_menu.h"
 #include "state/portal.h"
+#include "state/portal_follower.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_theme.h"
-#include "overlays/corvane_menu.h"
-#include "ui/insight/chart_painters.h"
-#include "ui/insight/figure_export.h"
 #include "ui/common/flow_layout.h"
-#include "ui/insight/insight_text.h"
 #include "ui/common/page_frame.h"
 #include "ui/common/text_format.h"
+#include "ui/insight/chart_painters.h"
+#include "ui/insight/figure_export.h"
+#include "ui/insight/insight_layout.h"
+#include "ui/insight/insight_text.h"
+#include "ui/insight/table_rows.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -28,10 +31,8 @@ namespace {
 
 using Row = api::Shared<care::AnalyticsRow>;
 
-constexpr int kSectionGap = 16;
 constexpr int kChoiceGap = 14;
 constexpr int kBundleWidth = 180;
-constexpr QMargins kPanelPadding{14, 12, 14, 14};
 
 QList<CorvaneColumn<Row>> columns()
 {
@@ -43,7 +44,10 @@ QList<CorvaneColumn<Row>> columns()
          CorvaneAlign::Start},
         {QStringLiteral("hours"), QStringLiteral("Hours watched"),
          [](const Row &r) { return CorvaneCell(hoursText(r->hours_watched())); },
-         [](const Row &r) { return QVariant(r->hours_watched()); }, 130, 1, CorvaneAlign::End},
+         [](const Row &r) {
+             return isKnown(r->hours_watched()) ? QVariant(r->hours_watched()) : QVariant();
+         },
+         130, 1, CorvaneAlign::End},
         {QStringLiteral("homes"), QStringLiteral("Homes"),
          [number](const Row &r) { return number(r->homes()); },
          [](const Row &r) { return QVariant(r->homes()); }, 90, 1, CorvaneAlign::End},
@@ -64,21 +68,38 @@ int AnalyticsPage::tableHeight(int rows)
 }
 
 AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
-    : QWidget(parent)
+    : SectionPage({QStringLiteral("Analytics"), QStringLiteral("page-analytics"), true, {}}, parent)
     , _portal(portal)
 {
-    setObjectName(QStringLiteral("page-analytics"));
-    auto *bodyBox = new QWidget;
-    auto *body = new QVBoxLayout(bodyBox);
+    setSubtitle(QStringLiteral("How much your subscribers watch, measured at their receivers."));
+    auto *body = new QVBoxLayout(content());
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kSectionGap);
-    _page = new AppPage(QStringLiteral("Analytics"), bodyBox, true);
-    _page->setSubtitle(
-        QStringLiteral("How much your subscribers watch, measured at their receivers."));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_page);
+    body->setSpacing(kInsightSectionGap);
+    buildChoices(body);
+    buildBanners(body);
+    body->addWidget(buildFigures());
+    body->addStretch(1);
 
+    _export = new CorvaneButton(QStringLiteral("Export…"));
+    _export->setObjectName(QStringLiteral("an-export"));
+    _export->setCompact(true);
+    setActions({_export});
+    connect(_export, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
+
+    rebuildChoices();
+    startLoading();
+    connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &AnalyticsPage::refresh);
+    refresh();
+}
+
+AnalyticsPage::~AnalyticsPage()
+{
+    if (_controller)
+        _controller->dispose();
+}
+
+void AnalyticsPage::buildChoices(QVBoxLayout *body)
+{
     auto *choices = new QWidget;
     auto *flow = new FlowLayout(kChoiceGap, 8, choices);
     _period = new CorvaneSegmented(
@@ -98,7 +119,7 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     _bundle->setPlaceholder(QStringLiteral("Choose"));
     _bundle->setMinimumWidth(kBundleWidth);
     _bundle->setAccessibleName(QStringLiteral("Bundle"));
-    _spinner = new CorvaneSpinner(9);
+    _spinner = new CorvaneSpinner(kInsightSpinnerRadius);
     _spinner->setObjectName(QStringLiteral("an-loading"));
     _spinner->setAccessibleName(QStringLiteral("Loading"));
     flow->addWidget(_period);
@@ -106,7 +127,10 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     flow->addWidget(_bundle);
     flow->addWidget(_spinner);
     body->addWidget(choices);
+}
 
+void AnalyticsPage::buildBanners(QVBoxLayout *body)
+{
     _error = new CorvaneBanner({}, CorvaneTone::Danger);
     _error->setObjectName(QStringLiteral("an-error"));
     body->addWidget(_error);
@@ -114,45 +138,37 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     _exportError->setObjectName(QStringLiteral("an-export-error"));
     _exportError->hide();
     body->addWidget(_exportError);
-    _export = new CorvaneButton(QStringLiteral("Export…"));
-    _export->setObjectName(QStringLiteral("an-export"));
-    _export->setCompact(true);
-    _page->setActions({_export});
-    connect(_export, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
     _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
     _empty->setObjectName(QStringLiteral("an-empty"));
     body->addWidget(_empty);
+}
 
-    _figures = new QWidget;
-    auto *figures = new QVBoxLayout(_figures);
-    figures->setContentsMargins(0, 0, 0, 0);
-    figures->setSpacing(kSectionGap);
+QWidget *AnalyticsPage::buildFigures()
+{
+    QVBoxLayout *figures = nullptr;
+    _figures = insightColumn(figures, kInsightSectionGap);
     auto *nowRow = new QHBoxLayout;
     nowRow->setSpacing(8);
-    _now = new CorvaneLabel({}, CorvaneTextStyle::Headline);
-    _now->setObjectName(QStringLiteral("an-now"));
+    _now = insightLabel({}, CorvaneTextStyle::Headline, QStringLiteral("an-now"));
     nowRow->addWidget(_now);
     _sample = new CorvaneBadge(QStringLiteral("SAMPLE DATA"), CorvaneTone::Warning);
     _sample->setObjectName(QStringLiteral("an-sample"));
     nowRow->addWidget(_sample);
     nowRow->addStretch(1);
     figures->addLayout(nowRow);
-    _note = new CorvaneLabel({}, CorvaneTextStyle::Secondary);
-    _note->setObjectName(QStringLiteral("an-note"));
+    _note = insightLabel({}, CorvaneTextStyle::Secondary, QStringLiteral("an-note"));
     _note->setWordWrap(true);
     figures->addWidget(_note);
 
-    auto *chartBox = new QWidget;
-    auto *chartColumn = new QVBoxLayout(chartBox);
-    chartColumn->setContentsMargins(0, 0, 0, 0);
-    chartColumn->setSpacing(8);
-    _chartTitle = new CorvaneLabel({}, CorvaneTextStyle::BodySemibold);
+    QVBoxLayout *chartColumn = nullptr;
+    QWidget *chartBox = insightColumn(chartColumn, 8);
+    _chartTitle = insightLabel({}, CorvaneTextStyle::BodySemibold);
     chartColumn->addWidget(_chartTitle);
     _chart = new ChartView(QStringLiteral("Hours watched"));
     _chart->setObjectName(QStringLiteral("an-chart"));
     _chart->setFixedHeight(kChartHeight);
     chartColumn->addWidget(_chart);
-    figures->addWidget(new Panel(chartBox, kPanelPadding));
+    figures->addWidget(new Panel(chartBox, Panel::kPadding));
 
     _table = new CorvaneTable(QStringLiteral("hours"), false);
     _table->setObjectName(QStringLiteral("an-table"));
@@ -160,31 +176,27 @@ AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     _table->setEmptyText(QStringLiteral("No viewing in this period."));
     _table->setColumns<Row>(columns());
     figures->addWidget(_table);
-    body->addWidget(_figures);
-    body->addStretch(1);
-
-    if (_portal) {
-        _controller = new state::AnalyticsController(_portal->api(), this);
-        connect(_controller, &state::AnalyticsController::changed, this, &AnalyticsPage::rebuild);
-        connect(_portal, &state::Portal::changed, this, &AnalyticsPage::rebuildChoices);
-        connect(_period, &CorvaneSegmented::changed, this, [this](const QString &value) {
-            _controller->setPeriod(care::AnalyticsPeriod(value.toInt()));
-        });
-        connect(_group, &CorvaneSegmented::changed, this, [this](const QString &value) {
-            _controller->setGroup(care::AnalyticsGroup(value.toInt()));
-        });
-        connect(_bundle, &CorvaneSelect::changed, this,
-                [this](const QString &value) { _controller->setBundle(value); });
-        _controller->load();
-    }
-    connect(CorvaneTheme::instance(), &CorvaneTheme::changed, this, &AnalyticsPage::rebuild);
-    rebuild();
+    return _figures;
 }
 
-AnalyticsPage::~AnalyticsPage()
+void AnalyticsPage::startLoading()
 {
-    if (_controller)
-        _controller->dispose();
+    if (!_portal)
+        return;
+    // Only the bundle choice follows the portal: its options are the portal's bundles.
+    _follower = new state::PortalFollower(_portal, state::PortalFollower::Bundles, this);
+    connect(_follower, &state::PortalFollower::changed, this, &AnalyticsPage::rebuildChoices);
+    _controller = new state::AnalyticsController(_portal->api(), this);
+    connect(_controller, &state::AnalyticsController::changed, this, &AnalyticsPage::refresh);
+    connect(_period, &CorvaneSegmented::changed, this, [this](const QString &value) {
+        _controller->setPeriod(care::AnalyticsPeriod(value.toInt()));
+    });
+    connect(_group, &CorvaneSegmented::changed, this, [this](const QString &value) {
+        _controller->setGroup(care::AnalyticsGroup(value.toInt()));
+    });
+    connect(_bundle, &CorvaneSelect::changed, this,
+            [this](const QString &value) { _controller->setBundle(value); });
+    _controller->load();
 }
 
 void AnalyticsPage::openExportMenu()
@@ -215,19 +227,14 @@ void AnalyticsPage::exportTo(const QString &name, const QString &extension,
 
 QString AnalyticsPage::saveChart(const QString &path)
 {
-    return writeFile(path, pngOf(_chart));
+    return savePng(path, _chart);
 }
 
 QString AnalyticsPage::saveTable(const QString &path)
 {
-    QHash<QString, const care::AnalyticsRow *> byKey;
-    if (_shownData) {
-        for (const auto &row : _shownData->rows())
-            byKey.insert(text(row.key()), &row);
-    }
     QList<QList<CsvCell>> rows;
     for (const QString &key : _table->sortedKeys()) {
-        const care::AnalyticsRow *row = byKey.value(key);
+        const care::AnalyticsRow *row = _rowsByKey.value(key);
         if (!row)
             continue;
         rows.append({CsvCell::of(text(row->label())), CsvCell::of(row->hours_watched()),
@@ -244,26 +251,24 @@ void AnalyticsPage::rebuildChoices()
 {
     if (!_portal)
         return;
-    // Only a new bundles list changes the options.
-    const auto &bundles = _portal->bundles();
-    if (_choicesBuilt && bundles.isSharedWith(_shownBundles))
-        return;
-    _choicesBuilt = true;
-    _shownBundles = bundles;
     CorvaneSelect::Options options{{QString(), QStringLiteral("All bundles")}};
-    for (const auto &bundle : bundles)
+    for (const auto &bundle : _portal->bundles())
         options.append({text(bundle->id()), text(bundle->name())});
     _bundle->setOptions(options);
 }
 
-void AnalyticsPage::rebuild()
+void AnalyticsPage::showNothing()
 {
-    rebuildChoices();
+    _figures->hide();
+    _export->setEnabled(false);
+    _spinner->hide();
+    _error->hide();
+}
+
+void AnalyticsPage::updateContent()
+{
     if (!_controller) {
-        _figures->hide();
-        _export->setEnabled(false);
-        _spinner->hide();
-        _error->hide();
+        showNothing();
         return;
     }
     const state::AnalyticsController &c = *_controller;
@@ -296,18 +301,33 @@ void AnalyticsPage::rebuild()
     const CorvanePalette &palette = CorvaneTheme::of(this);
     _chart->setPainter(SimpleChartPainter{c.chartPoints(), byHour, palette.accent,
                                           palette.separator, palette.secondaryLabel});
+    if (data != _shownData)
+        rebuildTable(data);
+}
 
-    if (data != _shownData) {
-        _shownData = data;
-        QList<Row> rows;
-        rows.reserve(a.rows_size());
-        for (const auto &row : a.rows())
-            rows.append(Row(data, &row));
-        _table->setRows<Row>(rows, [](const Row &r) { return text(r->key()); });
-        _table->setSelected({});
-        _table->setFixedHeight(tableHeight(int(rows.size())));
-        ++_tableFills;
+void AnalyticsPage::rebuildTable(const api::Shared<care::Analytics> &data)
+{
+    _shownData = data;
+    QList<Row> rows;
+    rows.reserve(data->rows_size());
+    QStringList keys;
+    keys.reserve(data->rows_size());
+    for (const auto &row : data->rows()) {
+        rows.append(Row(data, &row));
+        keys << text(row.key());
     }
+    // Rows that share a key (or have none) are rows of their own, in the table and its export.
+    keys = distinctKeys(keys);
+    _rowsByKey.clear();
+    QHash<const care::AnalyticsRow *, QString> keyOf;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        _rowsByKey.insert(keys[i], rows[i].get());
+        keyOf.insert(rows[i].get(), keys[i]);
+    }
+    _table->setRows<Row>(rows, [&keyOf](const Row &r) { return keyOf.value(r.get()); });
+    _table->setSelected({});
+    _table->setFixedHeight(tableHeight(int(rows.size())));
+    ++_tableFills;
 }
 
 } // namespace corvane::ui

@@ -1,12 +1,15 @@
 // The analytics section: how much the subscribers watch, as a chart over time (or by hour of
 // day) and a sortable table per bundle, channel or hour, for a period and optionally one bundle.
+// The page has no placeholder: its own spinner, error banner and empty text stand above the
+// figures. It follows the portal's bundle list for the bundle choice.
 #pragma once
 
 #include "api/records.h"
 #include "state/analytics_controller.h"
+#include "ui/common/section_page.h"
 
+#include <QHash>
 #include <QPointer>
-#include <QWidget>
 
 class CorvaneBadge;
 class CorvaneBanner;
@@ -17,17 +20,18 @@ class CorvaneSegmented;
 class CorvaneSelect;
 class CorvaneSpinner;
 class CorvaneTable;
+class QVBoxLayout;
 
 namespace corvane::state {
 class Portal;
-}
+class PortalFollower;
+} // namespace corvane::state
 
 namespace corvane::ui {
 
-class AppPage;
 class ChartView;
 
-class AnalyticsPage : public QWidget {
+class AnalyticsPage : public SectionPage {
     Q_OBJECT
 public:
     static constexpr int kChartHeight = 220;
@@ -40,7 +44,6 @@ public:
     ~AnalyticsPage() override;
 
     state::AnalyticsController *controller() const { return _controller; }
-    AppPage *page() const { return _page; }
     CorvaneTable *table() const { return _table; }
     // The table's height for `rows` rows.
     static int tableHeight(int rows);
@@ -51,36 +54,44 @@ public:
     QString saveChart(const QString &path);
     QString saveTable(const QString &path); // the rows in the table's current order
 
+protected:
+    void updateContent() override;
+
 private:
-    void rebuild();
+    void buildChoices(QVBoxLayout *body);
+    void buildBanners(QVBoxLayout *body);
+    QWidget *buildFigures();
+    void startLoading();
+    void showNothing();
     void rebuildChoices();
+    void rebuildTable(const api::Shared<care::Analytics> &data);
     void openExportMenu();
     void exportTo(const QString &name, const QString &extension,
                   QString (AnalyticsPage::*save)(const QString &));
 
     QPointer<state::Portal> _portal;
+    state::PortalFollower *_follower = nullptr;
     state::AnalyticsController *_controller = nullptr;
 
-    AppPage *_page;
-    CorvaneSegmented *_period;
-    CorvaneSegmented *_group;
-    CorvaneSelect *_bundle;
-    CorvaneSpinner *_spinner;
-    CorvaneBanner *_error;
-    CorvaneBanner *_exportError;
-    CorvaneButton *_export;
-    CorvaneEmpty *_empty;
-    QWidget *_figures;
-    CorvaneLabel *_now;
-    CorvaneBadge *_sample;
-    CorvaneLabel *_note;
-    CorvaneLabel *_chartTitle;
-    ChartView *_chart;
-    CorvaneTable *_table;
+    CorvaneSegmented *_period = nullptr;
+    CorvaneSegmented *_group = nullptr;
+    CorvaneSelect *_bundle = nullptr;
+    CorvaneSpinner *_spinner = nullptr;
+    CorvaneBanner *_error = nullptr;
+    CorvaneBanner *_exportError = nullptr;
+    CorvaneButton *_export = nullptr;
+    CorvaneEmpty *_empty = nullptr;
+    QWidget *_figures = nullptr;
+    CorvaneLabel *_now = nullptr;
+    CorvaneBadge *_sample = nullptr;
+    CorvaneLabel *_note = nullptr;
+    CorvaneLabel *_chartTitle = nullptr;
+    ChartView *_chart = nullptr;
+    CorvaneTable *_table = nullptr;
 
-    api::SharedList<care::Bundle> _shownBundles;
-    bool _choicesBuilt = false;
     api::Shared<care::Analytics> _shownData;
+    QHash<QString, const care::AnalyticsRow *> _rowsByKey; // the table's keys
+
     int _tableFills = 0;
 };
 

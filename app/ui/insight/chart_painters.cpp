@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace corvane::ui {
 
@@ -65,6 +68,8 @@ QString trimmed(double v, int decimals)
 
 QString wholeText(double v)
 {
+    if (!std::isfinite(v))
+        return QString(); // llround of it is undefined
     const qint64 n = std::llround(v);
     return QString::number(n);
 }
@@ -120,6 +125,73 @@ void drawLabel(QPainter &painter, const QString &text, double x, double y, Place
     painter.drawText(QPointF(left, baseline), text);
 }
 
+// The labels of an axis and the width the widest of them takes.
+struct AxisLabels {
+    QStringList texts;
+    double width = 0;
+};
+
+double widest(const QStringList &texts)
+{
+    const QFontMetricsF metrics(labelFont());
+    double width = 0;
+    for (const QString &text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    return width;
+}
+
+bool neighboursDiffer(const QStringList &texts)
+{
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        if (texts[i] == texts[i - 1])
+            return false;
+    }
+    return true;
+}
+
+// `value` as an axis label with at most `decimals` decimals: the activations chart's (thousands
+// as "k" from 1000 up) or the analytics chart's (`plain`: whole from 100 up).
+QString axisNumber(double value, int decimals, bool plain)
+{
+    if (plain)
+        return value >= 100 || isWhole(value) ? wholeText(value) : trimmed(value, decimals);
+    if (value >= 1000) {
+        const double k = value / 1000;
+        return (isWhole(k) ? wholeText(k) : trimmed(k, decimals)) + QLatin1Char('k');
+    }
+    return isWhole(value) ? wholeText(value) : trimmed(value, decimals);
+}
+
+constexpr int kMostDecimals = 4;
+
+// The labels of `values`, `step` apart, for a gutter `gutter` wide: as exact as the step needs;
+// where that is too wide, with as many decimals as fit while neighbours still read differently;
+// and when even the fewest such decimals are too wide, those, with the width they need (the
+// gutter grows to it).
+AxisLabels axisLabels(const QList<double> &values, double step, bool plain, double gutter)
+{
+    AxisLabels exact;
+    for (double v : values)
+        exact.texts << (plain ? plainAxisNumber(v, step) : chartNumber(v, step));
+    exact.width = widest(exact.texts);
+    if (exact.width <= gutter)
+        return exact;
+    AxisLabels best = exact;
+    for (int decimals = kMostDecimals; decimals >= 0; --decimals) {
+        AxisLabels fewer;
+        for (double v : values)
+            fewer.texts << axisNumber(v, decimals, plain);
+        if (!neighboursDiffer(fewer.texts))
+            break;
+        fewer.width = widest(fewer.texts);
+        if (fewer.width <= gutter)
+            return fewer;
+        if (fewer.width < best.width)
+            best = fewer;
+    }
+    return best;
+}
+
 // The accessible role of a chart is a chart, named by its widget's accessible name.
 QAccessibleInterface *chartAccessible(const QString &className, QObject *object)
 {
@@ -132,7 +204,7 @@ QAccessibleInterface *chartAccessible(const QString &className, QObject *object)
 
 double niceMax(double x)
 {
-    if (!(x > 0))
+    if (!(x > 0) || !std::isfinite(x))
         return 1;
     int e = int(std::floor(std::log10(x)));
     double p = std::pow(10.0, e);
@@ -151,6 +223,8 @@ double niceMax(double x)
 
 QString chartNumber(double value)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 1000) {
         const double k = value / 1000;
         return (isWhole(k) ? wholeText(k) : QString::number(k, 'f', 1)) + QLatin1Char('k');
@@ -163,6 +237,8 @@ QString chartNumber(double value)
 
 QString chartNumber(double value, double step)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 1000) {
         const double k = value / 1000;
         if (isWhole(k))
@@ -176,6 +252,8 @@ QString chartNumber(double value, double step)
 
 QString plainAxisNumber(double value, double step)
 {
+    if (!std::isfinite(value))
+        return QString();
     if (value >= 100 || isWhole(value))
         return wholeText(value);
     return trimmed(value, std::max(1, decimalsFor(step, 3)));
@@ -201,106 +279,56 @@ ActivationsColors ActivationsColors::of(const CorvanePalette &palette)
             palette.separator, palette.secondaryLabel, palette.warning};
 }
 
-void ActivationsChartPainter::paint(QPainter &painter, const QRectF &box) const
+namespace {
+
+// Where the parts of one activations chart go, in the box's coordinates.
+struct ActivationsFrame {
+    double width = 0;
+    double labelRight = kLabelRight; // the gutter: labels end here
+    double left = kPlotLeft;         // the plot starts here
+    double right = 0;
+    double top = kPlotTop;
+    double bottom = 0;      // B
+    double homesBottom = 0; // C, the homes panel's bottom (its top is kPlotTop)
+    double barsTop = 0;     // T
+    QDateTime start;        // S
+    qint64 hours = 1;       // TH
+    double perHour = 0;
+    double day = 0;    // DW
+    double bucket = 0; // BW
+
+    double x(const QDateTime &t) const { return left + double(start.secsTo(t) / 3600) * perHour; }
+};
+
+// The homes panel's scale and its labels.
+struct HomesAxis {
+    HomesScale scale;
+    AxisLabels labels;
+};
+
+HomesAxis homesAxis(const state::ActivationsChartData &d)
 {
-    const state::ActivationsChartData &d = *data;
-    const double W = box.width();
-    const double H = box.height();
-    if (d.buckets.isEmpty() || !(W > 58 && H > 70))
-        return;
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    const double right = W - kPlotRightGap;
-    const double PW = W - 58;
-    const double B = H - kPlotBottomGap;
-    double C = kPlotTop;
-    double T = kPlotTop;
-    if (d.activeKnown) {
-        C = kPlotTop + (B - kPlotTop - kPanelGap) * kHomesShare;
-        T = C + kPanelGap;
+    double lo = d.buckets.first().active;
+    double hi = lo;
+    for (const auto &b : d.buckets) {
+        lo = std::min(lo, b.active);
+        hi = std::max(hi, b.active);
     }
-
-    // Time axis, in whole hours from the first bucket.
-    const auto &first = d.buckets.first();
-    const auto &last = d.buckets.last();
-    const QDateTime S = first.at;
-    const QDateTime E = d.projection.isEmpty() ? last.at.addSecs(qint64(d.bucketDays) * 24 * 3600)
-                                               : d.projection.last().at.addSecs(24 * 3600);
-    const qint64 TH = std::max<qint64>(1, S.secsTo(E) / 3600);
-    const double perHour = PW / double(TH);
-    auto x = [&](const QDateTime &t) { return kPlotLeft + double(S.secsTo(t) / 3600) * perHour; };
-    const double DW = perHour * 24;
-    const double BW = d.bucketDays * DW;
-
-    const QPen gridPen(colors.grid, 1);
-    painter.setFont(labelFont());
-
-    // Homes panel.
-    if (d.activeKnown) {
-        double lo = first.active;
-        double hi = first.active;
-        for (const auto &b : d.buckets) {
-            lo = std::min(lo, b.active);
-            hi = std::max(hi, b.active);
-        }
-        for (const auto &p : d.projection) {
-            lo = std::min(lo, p.low);
-            hi = std::max(hi, p.high);
-        }
-        const HomesScale scale = homesScale(lo, hi);
-        auto y = [&](double v) { return C - (v - scale.base) / scale.max * (C - kPlotTop); };
-        for (int i = 0; i <= 4; ++i) {
-            const double gy = C - (C - kPlotTop) * i / 4;
-            painter.setPen(gridPen);
-            painter.drawLine(QPointF(kPlotLeft, gy), QPointF(right, gy));
-            painter.setPen(colors.text);
-            drawLabel(painter, chartNumber(scale.max * i / 4 + scale.base, scale.step()),
-                      kLabelRight, gy, Place::Right);
-        }
-        const QPointF lastPoint(x(last.at), y(last.active));
-        if (!d.projection.isEmpty()) {
-            QPolygonF band;
-            band.reserve(2 * d.projection.size() + 2);
-            band << lastPoint;
-            for (const auto &p : d.projection)
-                band << QPointF(x(p.at), y(p.high));
-            for (auto it = d.projection.crbegin(); it != d.projection.crend(); ++it)
-                band << QPointF(x(it->at), y(it->low));
-            band << lastPoint;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(alpha(colors.projection, 0.16));
-            painter.drawPolygon(band);
-        }
-        QPolygonF line;
-        line.reserve(d.buckets.size() + 2);
-        for (const auto &b : d.buckets)
-            line << QPointF(x(b.at), y(b.active));
-        QPolygonF area = line;
-        area << QPointF(x(last.at), C) << QPointF(x(first.at), C);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(colors.line, 0.1));
-        painter.drawPolygon(area);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(strokePen(colors.line, 2.2));
-        painter.drawPolyline(line);
-        if (!d.projection.isEmpty()) {
-            QPainterPath path(lastPoint);
-            for (const auto &p : d.projection)
-                path.lineTo(x(p.at), y(p.active));
-            painter.setPen(strokePen(colors.projection, 2));
-            painter.drawPath(DashedBorderPainter::dashes(path));
-            painter.setPen(gridPen);
-            painter.drawLine(QPointF(lastPoint.x(), kPlotTop), QPointF(lastPoint.x(), C));
-            painter.setPen(colors.projection);
-            painter.setFont(labelFont(true));
-            drawLabel(painter, QStringLiteral("Projection"), lastPoint.x() + 6, 10, Place::Plain);
-            painter.setFont(labelFont());
-        }
+    for (const auto &p : d.projection) {
+        lo = std::min(lo, p.low);
+        hi = std::max(hi, p.high);
     }
+    HomesAxis axis{homesScale(lo, hi), {}};
+    QList<double> values;
+    for (int i = 0; i <= 4; ++i)
+        values << axis.scale.max * i / 4 + axis.scale.base;
+    axis.labels = axisLabels(values, axis.scale.step(), false, kLabelRight);
+    return axis;
+}
 
-    // Bars panel: new homes up, homes that left down, on one scale.
+// The bars panel's round maximum: new and lost homes share one scale.
+double barsMax(const state::ActivationsChartData &d)
+{
     double up = 0;
     double down = 0;
     for (const auto &b : d.buckets) {
@@ -311,28 +339,119 @@ void ActivationsChartPainter::paint(QPainter &painter, const QRectF &box) const
         up = std::max(up, v.value);
     for (const auto &v : d.removedAverage)
         down = std::max(down, v.value);
-    const double M = niceMax(std::max({up, down, 1.0}));
+    return niceMax(std::max({up, down, 1.0}));
+}
+
+ActivationsFrame activationsFrame(const state::ActivationsChartData &d, const QRectF &box,
+                                  double gutter)
+{
+    ActivationsFrame f;
+    f.width = box.width();
+    f.labelRight = std::max(kLabelRight, gutter);
+    f.left = f.labelRight + (kPlotLeft - kLabelRight);
+    f.right = f.width - kPlotRightGap;
+    f.bottom = box.height() - kPlotBottomGap;
+    f.homesBottom = kPlotTop;
+    f.barsTop = kPlotTop;
+    if (d.activeKnown) {
+        f.homesBottom = kPlotTop + (f.bottom - kPlotTop - kPanelGap) * kHomesShare;
+        f.barsTop = f.homesBottom + kPanelGap;
+    }
+    // Time axis, in whole hours from the first bucket.
+    f.start = d.buckets.first().at;
+    const QDateTime end = d.projection.isEmpty()
+                              ? d.buckets.last().at.addSecs(qint64(d.bucketDays) * 24 * 3600)
+                              : d.projection.last().at.addSecs(24 * 3600);
+    f.hours = std::max<qint64>(1, f.start.secsTo(end) / 3600);
+    f.perHour = (f.right - f.left) / double(f.hours);
+    f.day = f.perHour * 24;
+    f.bucket = d.bucketDays * f.day;
+    return f;
+}
+
+void paintHomesPanel(QPainter &painter, const state::ActivationsChartData &d,
+                     const ActivationsColors &colors, const ActivationsFrame &f,
+                     const HomesAxis &axis)
+{
+    const double C = f.homesBottom;
+    const HomesScale &scale = axis.scale;
+    auto y = [&](double v) { return C - (v - scale.base) / scale.max * (C - kPlotTop); };
+    for (int i = 0; i <= 4; ++i) {
+        const double gy = C - (C - kPlotTop) * i / 4;
+        painter.setPen(QPen(colors.grid, 1));
+        painter.drawLine(QPointF(f.left, gy), QPointF(f.right, gy));
+        painter.setPen(colors.text);
+        drawLabel(painter, axis.labels.texts.at(i), f.labelRight, gy, Place::Right);
+    }
+    const auto &first = d.buckets.first();
+    const auto &last = d.buckets.last();
+    const QPointF lastPoint(f.x(last.at), y(last.active));
+    if (!d.projection.isEmpty()) {
+        QPolygonF band;
+        band.reserve(2 * d.projection.size() + 2);
+        band << lastPoint;
+        for (const auto &p : d.projection)
+            band << QPointF(f.x(p.at), y(p.high));
+        for (auto it = d.projection.crbegin(); it != d.projection.crend(); ++it)
+            band << QPointF(f.x(it->at), y(it->low));
+        band << lastPoint;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(alpha(colors.projection, 0.16));
+        painter.drawPolygon(band);
+    }
+    QPolygonF line;
+    line.reserve(d.buckets.size() + 2);
+    for (const auto &b : d.buckets)
+        line << QPointF(f.x(b.at), y(b.active));
+    QPolygonF area = line;
+    area << QPointF(f.x(last.at), C) << QPointF(f.x(first.at), C);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alpha(colors.line, 0.1));
+    painter.drawPolygon(area);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(strokePen(colors.line, 2.2));
+    painter.drawPolyline(line);
+    if (d.projection.isEmpty())
+        return;
+    QPainterPath path(lastPoint);
+    for (const auto &p : d.projection)
+        path.lineTo(f.x(p.at), y(p.active));
+    painter.setPen(strokePen(colors.projection, 2));
+    painter.drawPath(DashedBorderPainter::dashes(path));
+    painter.setPen(QPen(colors.grid, 1));
+    painter.drawLine(QPointF(lastPoint.x(), kPlotTop), QPointF(lastPoint.x(), C));
+    painter.setPen(colors.projection);
+    painter.setFont(labelFont(true));
+    drawLabel(painter, QStringLiteral("Projection"), lastPoint.x() + 6, 10, Place::Plain);
+    painter.setFont(labelFont());
+}
+
+void paintBarsPanel(QPainter &painter, const state::ActivationsChartData &d,
+                    const ActivationsColors &colors, const ActivationsFrame &f, double M,
+                    const QString &maxLabel)
+{
+    const double T = f.barsTop;
+    const double B = f.bottom;
     const double Z = T + (B - T) * M / (M + M);
     auto upY = [&](double v) { return Z - (Z - T) * v / M; };
     auto downY = [&](double v) { return Z + (B - Z) * v / M; };
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(gridPen);
-    painter.drawLine(QPointF(kPlotLeft, T), QPointF(right, T));
-    painter.drawLine(QPointF(kPlotLeft, B), QPointF(right, B));
+    painter.setPen(QPen(colors.grid, 1));
+    painter.drawLine(QPointF(f.left, T), QPointF(f.right, T));
+    painter.drawLine(QPointF(f.left, B), QPointF(f.right, B));
     painter.setPen(QPen(alpha(colors.text, 0.5), 1));
-    painter.drawLine(QPointF(kPlotLeft, Z), QPointF(right, Z));
+    painter.drawLine(QPointF(f.left, Z), QPointF(f.right, Z));
     painter.setPen(colors.text);
-    const QString maxLabel = chartNumber(M, M);
-    drawLabel(painter, maxLabel, kLabelRight, T, Place::Right);
-    drawLabel(painter, QStringLiteral("0"), kLabelRight, Z, Place::Right);
-    drawLabel(painter, maxLabel, kLabelRight, B, Place::Right);
+    drawLabel(painter, maxLabel, f.labelRight, T, Place::Right);
+    drawLabel(painter, QStringLiteral("0"), f.labelRight, Z, Place::Right);
+    drawLabel(painter, maxLabel, f.labelRight, B, Place::Right);
 
-    const double BA = std::max(0.78 * BW, 1.5);
+    const double BA = std::max(0.78 * f.bucket, 1.5);
     const QColor addedFill = alpha(colors.added, 0.75);
     const QColor removedFill = alpha(colors.removed, 0.75);
     painter.setPen(Qt::NoPen);
     for (const auto &b : d.buckets) {
-        const double left = x(b.at) + BW / 2 - BA / 2;
+        const double left = f.x(b.at) + f.bucket / 2 - BA / 2;
         if (b.added > 0)
             painter.fillRect(QRectF(left, upY(b.added), BA, Z - upY(b.added)), addedFill);
         if (b.removed > 0)
@@ -344,101 +463,163 @@ void ActivationsChartPainter::paint(QPainter &painter, const QRectF &box) const
         QPolygonF path;
         path.reserve(values.size());
         for (const auto &v : values)
-            path << QPointF(x(v.at) + DW / 2, upward ? upY(v.value) : downY(v.value));
+            path << QPointF(f.x(v.at) + f.day / 2, upward ? upY(v.value) : downY(v.value));
         painter.setPen(strokePen(color, 2));
         painter.drawPolyline(path);
     };
     average(d.addedAverage, colors.added, true);
     average(d.removedAverage, colors.removed, false);
-
-    // Date labels: seven, evenly over the time axis.
-    painter.setPen(colors.text);
-    for (int i = 0; i <= 6; ++i) {
-        const QDateTime t = S.addSecs(std::llround(double(i) * double(TH) / 6) * 3600);
-        const QDate date = t.date();
-        drawLabel(painter, QStringLiteral("%1/%2").arg(date.day()).arg(date.month()), x(t), B + 4,
-                  Place::Centre, W);
-    }
-    painter.restore();
 }
 
-void SimpleChartPainter::paint(QPainter &painter, const QRectF &box) const
+// Seven date labels, evenly over the time axis.
+void paintDates(QPainter &painter, const ActivationsColors &colors, const ActivationsFrame &f)
 {
-    const qsizetype n = points.size();
-    const double W = box.width();
-    const double H = box.height();
-    const double PW = W - kSimpleRightGap - kSimpleLeft;
-    const double B = H - kPlotBottomGap;
-    const double PH = B - kPlotTop;
-    if (n == 0 || !(PW > 0) || !(PH > 0))
+    painter.setPen(colors.text);
+    for (int i = 0; i <= 6; ++i) {
+        const QDateTime t = f.start.addSecs(std::llround(double(i) * double(f.hours) / 6) * 3600);
+        const QDate date = t.date();
+        drawLabel(painter, QStringLiteral("%1/%2").arg(date.day()).arg(date.month()), f.x(t),
+                  f.bottom + 4, Place::Centre, f.width);
+    }
+}
+
+} // namespace
+
+void ActivationsChartPainter::paint(QPainter &painter, const QRectF &box) const
+{
+    const state::ActivationsChartData &d = *data;
+    if (d.buckets.isEmpty() || !(box.width() > 58 && box.height() > 70))
+        return;
+    // The labels first: the gutter left of the plot grows when the widest of them needs it.
+    const std::optional<HomesAxis> homes = d.activeKnown ? std::optional(homesAxis(d))
+                                                         : std::nullopt;
+    const double M = barsMax(d);
+    const QString maxLabel = chartNumber(M, M);
+    const double gutter = std::max(homes ? homes->labels.width : 0.0,
+                                   widest({maxLabel, QStringLiteral("0")}));
+    const ActivationsFrame frame = activationsFrame(d, box, gutter);
+    if (!(frame.right - frame.left > 0))
         return;
     painter.save();
     painter.translate(box.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(labelFont());
+    if (homes)
+        paintHomesPanel(painter, d, colors, frame, *homes);
+    paintBarsPanel(painter, d, colors, frame, M, maxLabel);
+    paintDates(painter, colors, frame);
+    painter.restore();
+}
 
+namespace {
+
+// Where the parts of one analytics chart go, in the box's coordinates.
+struct SimpleFrame {
+    double labelRight = kSimpleLabelRight;
+    double left = kSimpleLeft;
+    double right = 0;
+    double bottom = 0; // B
+    double height = 0; // PH
+    double step = 0;   // between points (line) or bar slots (bars)
+};
+
+void paintBars(QPainter &painter, const QList<state::ChartPoint> &points, const QColor &color,
+               const SimpleFrame &f, const std::function<double(double)> &y)
+{
+    const double width = std::max(0.7 * f.step, 2.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    constexpr double kRadius = 2;
+    const double B = f.bottom;
+    for (qsizetype j = 0; j < points.size(); ++j) {
+        const double top = y(points[j].value);
+        if (!(top < B))
+            continue;
+        const double left = f.left + (double(j) + 0.5) * f.step - width / 2;
+        const double r = std::min({kRadius, width / 2, B - top});
+        QPainterPath bar;
+        bar.moveTo(left, B);
+        bar.lineTo(left, top + r);
+        bar.quadTo(left, top, left + r, top);
+        bar.lineTo(left + width - r, top);
+        bar.quadTo(left + width, top, left + width, top + r);
+        bar.lineTo(left + width, B);
+        bar.closeSubpath();
+        painter.drawPath(bar);
+    }
+}
+
+void paintLine(QPainter &painter, const QList<state::ChartPoint> &points, const QColor &color,
+               const SimpleFrame &f, const std::function<double(double)> &y)
+{
+    const qsizetype n = points.size();
+    QPolygonF line;
+    line.reserve(n + 2);
+    for (qsizetype j = 0; j < n; ++j)
+        line << QPointF(f.left + double(j) * f.step, y(points[j].value));
+    QPolygonF area = line;
+    area << QPointF(f.left + double(n - 1) * f.step, f.bottom) << QPointF(f.left, f.bottom);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(alpha(color, 0.12));
+    painter.drawPolygon(area);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(strokePen(color, 2));
+    painter.drawPolyline(line);
+    if (n <= kDotsUpTo) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (const QPointF &p : std::as_const(line))
+            painter.drawEllipse(p, 2.5, 2.5);
+    }
+}
+
+} // namespace
+
+void SimpleChartPainter::paint(QPainter &painter, const QRectF &box) const
+{
+    const qsizetype n = points.size();
+    if (n == 0)
+        return;
     double largest = points.first().value;
     for (const auto &p : points)
         largest = std::max(largest, p.value);
     const double M = niceMax(largest);
-    auto y = [&](double v) { return B - v / M * PH; };
-
+    QList<double> values;
+    for (int i = 0; i <= 4; ++i)
+        values << i * M / 4;
+    // The labels first: the gutter left of the plot grows when the widest of them needs it.
+    const AxisLabels labels = axisLabels(values, M / 4, true, kSimpleLabelRight);
+    SimpleFrame f;
+    f.labelRight = std::max(kSimpleLabelRight, labels.width);
+    f.left = f.labelRight + (kSimpleLeft - kSimpleLabelRight);
+    f.right = box.width() - kSimpleRightGap;
+    f.bottom = box.height() - kPlotBottomGap;
+    f.height = f.bottom - kPlotTop;
+    const double PW = f.right - f.left;
+    if (!(PW > 0) || !(f.height > 0))
+        return;
+    f.step = bars ? PW / double(n) : (n > 1 ? PW / double(n - 1) : 0);
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(labelFont());
+    const auto y = [&f, M](double v) { return f.bottom - v / M * f.height; };
     for (int i = 0; i <= 4; ++i) {
-        const double gy = B - PH * i / 4;
+        const double gy = f.bottom - f.height * i / 4;
         painter.setPen(QPen(grid, 1));
-        painter.drawLine(QPointF(kSimpleLeft, gy), QPointF(W - kSimpleRightGap, gy));
+        painter.drawLine(QPointF(f.left, gy), QPointF(f.right, gy));
         painter.setPen(text);
-        drawLabel(painter, plainAxisNumber(i * M / 4, M / 4), kSimpleLabelRight, gy, Place::Right);
+        drawLabel(painter, labels.texts.at(i), f.labelRight, gy, Place::Right);
     }
-
-    const double step = bars ? PW / double(n) : (n > 1 ? PW / double(n - 1) : 0);
-    if (bars) {
-        const double width = std::max(0.7 * step, 2.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        constexpr double kRadius = 2;
-        for (qsizetype j = 0; j < n; ++j) {
-            const double top = y(points[j].value);
-            if (!(top < B))
-                continue;
-            const double left = kSimpleLeft + (double(j) + 0.5) * step - width / 2;
-            const double r = std::min({kRadius, width / 2, B - top});
-            QPainterPath bar;
-            bar.moveTo(left, B);
-            bar.lineTo(left, top + r);
-            bar.quadTo(left, top, left + r, top);
-            bar.lineTo(left + width - r, top);
-            bar.quadTo(left + width, top, left + width, top + r);
-            bar.lineTo(left + width, B);
-            bar.closeSubpath();
-            painter.drawPath(bar);
-        }
-    } else {
-        QPolygonF line;
-        line.reserve(n + 2);
-        for (qsizetype j = 0; j < n; ++j)
-            line << QPointF(kSimpleLeft + double(j) * step, y(points[j].value));
-        QPolygonF area = line;
-        area << QPointF(kSimpleLeft + double(n - 1) * step, B) << QPointF(kSimpleLeft, B);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(alpha(color, 0.12));
-        painter.drawPolygon(area);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(strokePen(color, 2));
-        painter.drawPolyline(line);
-        if (n <= kDotsUpTo) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            for (const QPointF &p : std::as_const(line))
-                painter.drawEllipse(p, 2.5, 2.5);
-        }
-    }
-
+    if (bars)
+        paintBars(painter, points, color, f, y);
+    else
+        paintLine(painter, points, color, f, y);
     painter.setPen(text);
     const qsizetype k = std::max<qsizetype>((n + 5) / 6, 1);
     for (qsizetype j = 0; j < n; j += k) {
-        const double lx = kSimpleLeft + (bars ? double(j) + 0.5 : double(j)) * step;
-        drawLabel(painter, points[j].label, lx, B + 4, Place::Centre, W);
+        const double lx = f.left + (bars ? double(j) + 0.5 : double(j)) * f.step;
+        drawLabel(painter, points[j].label, lx, f.bottom + 4, Place::Centre, box.width());
     }
     painter.restore();
 }
@@ -448,6 +629,11 @@ BandPainter BandPainter::of(const care::BenchmarkRow &row, const CorvanePalette 
     return {row.own(),        row.cohort_p25(),  row.cohort_median(),
             row.cohort_p75(), palette.separator, alpha(palette.accent, 0.35),
             palette.accent,   palette.label};
+}
+
+bool BandPainter::known() const
+{
+    return std::isfinite(own) && std::isfinite(p25) && std::isfinite(median) && std::isfinite(p75);
 }
 
 double BandPainter::xOf(double value, double width) const
@@ -470,6 +656,10 @@ void BandPainter::paint(QPainter &painter, const QRectF &box) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
     painter.drawRoundedRect(QRectF(0, m - 1.5, W, 3), 2, 2);
+    if (!known()) {
+        painter.restore();
+        return; // nowhere to stand without every value
+    }
     const double a = xOf(std::min(p25, p75), W);
     const double b = xOf(std::max(p25, p75), W);
     painter.setBrush(band);

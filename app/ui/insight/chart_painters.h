@@ -22,11 +22,12 @@ class QPainter;
 namespace corvane::ui {
 
 // The round maximum of an axis: p × the first of 1, 2, 5 that is ≥ x / p (p the power of ten
-// at or below x), or p × 10; 1 for x ≤ 0.
+// at or below x), or p × 10; 1 for x ≤ 0 and for a value that is not finite.
 double niceMax(double x);
 
 // The activations chart's number label: 1000 or more in thousands ("2k", "2.5k", "12.3k"),
-// smaller whole values as integers, others with one decimal.
+// smaller whole values as integers, others with one decimal. Empty for a value that is not
+// finite (the chart data hold none).
 QString chartNumber(double value);
 // The same for an axis whose labels are `step` apart: as many decimals as the step needs (at
 // most 4 in thousands, 3 below), so that neighbouring labels never read the same.
@@ -96,6 +97,8 @@ struct BandPainter {
     QColor ownColor;
 
     static BandPainter of(const care::BenchmarkRow &row, const CorvanePalette &palette);
+    // Whether every value is a number (not NaN or infinite); only the track is drawn otherwise.
+    bool known() const;
     // The x of `value` in a box `width` wide.
     double xOf(double value, double width) const;
     void paint(QPainter &painter, const QRectF &box) const;

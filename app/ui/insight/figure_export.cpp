@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include <cmath>
+
 namespace corvane::ui {
 
 namespace {
@@ -48,7 +50,9 @@ QString csvLine(const QList<CsvCell> &cells)
 
 CsvCell CsvCell::of(double value)
 {
-    return {QString::number(value, 'g', QLocale::FloatingPointShortest), true};
+    if (!std::isfinite(value))
+        return unknown();
+    return {QString::number(value, 'f', QLocale::FloatingPointShortest), true};
 }
 
 QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows)
@@ -64,16 +68,20 @@ QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows)
 
 QString suggestedFileName(const QString &base, const QString &extension)
 {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString name;
     for (const QChar c : base)
-        name += (c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u' ') ? c : u'-';
+        name += (c.category() == QChar::Other_Control || refused.contains(c)) ? QChar(u'-') : c;
+    name = name.trimmed();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1); // a leading dot hides the file
     name = name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("figures");
     return name + u'.' + extension;
 }
 
-std::optional<QString> askSavePath(const QString &suggestedName, const QString &extension)
+std::optional<SaveChoice> askSavePath(const QString &suggestedName, const QString &extension)
 {
     QObject *dialog = state::PluginChannels::plugin(QString(kFileDialog));
     if (!dialog)
@@ -82,12 +90,19 @@ std::optional<QString> askSavePath(const QString &suggestedName, const QString &
     const bool asked = QMetaObject::invokeMethod(dialog, "saveFile", Qt::DirectConnection,
                                                  Q_RETURN_ARG(QString, path),
                                                  Q_ARG(QString, suggestedName),
-                                                 Q_ARG(QStringList, QStringList{extension}));
+                                                 Q_ARG(QStringList, QStringList{extension}),
+                                                 Q_ARG(QString, extension));
     if (!asked || path.isEmpty())
         return std::nullopt;
-    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
-        path += u'.' + extension;
-    return path;
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return SaveChoice{path, {}};
+    path += u'.' + extension;
+    if (!QFileInfo::exists(path))
+        return SaveChoice{path, {}};
+    // The dialog asked about the name without the extension, if at all.
+    return SaveChoice{path, QStringLiteral("\"%1\" already exists. Choose it in the save dialog "
+                                           "to replace it, or give another name.")
+                                .arg(QFileInfo(path).fileName())};
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -110,17 +125,27 @@ QByteArray pngOf(QWidget *widget)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
     return bytes;
+}
+
+QString savePng(const QString &path, QWidget *widget)
+{
+    const QByteArray png = pngOf(widget);
+    if (png.isEmpty())
+        return QStringLiteral("Could not save \"%1\": the chart could not be made into a picture.")
+            .arg(QFileInfo(path).fileName());
+    return writeFile(path, png);
 }
 
 void exportFigure(const QString &suggestedBase, const QString &extension,
                   const std::function<QString(const QString &path)> &save, CorvaneBanner *failure)
 {
-    const auto path = askSavePath(suggestedFileName(suggestedBase, extension), extension);
-    if (!path)
+    const auto choice = askSavePath(suggestedFileName(suggestedBase, extension), extension);
+    if (!choice)
         return;
-    const QString sentence = save(*path);
+    const QString sentence = choice->refusal.isEmpty() ? save(choice->path) : choice->refusal;
     failure->setText(sentence);
     failure->setVisible(!sentence.isEmpty());
 }

@@ -28,26 +28,42 @@ struct CsvCell {
 
 // RFC 4180: cells with a comma, quote or line break are quoted, quotes doubled, lines end in CRLF.
 // A text cell that a spreadsheet would run as a formula (starting with =, +, -, @, tab or CR)
-// gets a leading apostrophe; numbers are written as they are.
+// gets a leading apostrophe; numbers are written as they are, in plain decimals (never "1e+05"),
+// and a number that is not finite as an empty cell, like any unknown figure.
 QByteArray csvText(const QStringList &header, const QList<QList<CsvCell>> &rows);
 
-// A file name without characters that file systems refuse, for the dialog's suggestion.
+// A file name for the dialog's suggestion: the base as it reads, with only what file systems
+// refuse (/ \ : * ? " < > | and control characters) made "-", and no leading dot.
 QString suggestedFileName(const QString &base, const QString &extension);
 
-// Asks the host's save dialog (plug-in "corvane/file-dialog") for a path; none when the person
-// cancels or the host has no dialog.
-std::optional<QString> askSavePath(const QString &suggestedName, const QString &extension);
+// Where to save, as the person chose it.
+struct SaveChoice {
+    QString path;    // with the extension
+    QString refusal; // why nothing is saved there, as a sentence; empty when it may be
+};
+
+// Asks the host's save dialog (plug-in "corvane/file-dialog") for a path, telling it the type
+// (`extension`, also its default suffix) so that it asks before replacing a file of the full
+// name. A name the dialog returns without the extension gets it; if a file of that name exists,
+// nobody was asked about it, and the choice is refused. None when the person cancels or the host
+// has no dialog.
+std::optional<SaveChoice> askSavePath(const QString &suggestedName, const QString &extension);
 
 // Writes `bytes` to `path` in one step (the old file stays when writing fails). Returns the
 // failure as a sentence for the person, or an empty text.
 QString writeFile(const QString &path, const QByteArray &bytes);
 
-// A widget's picture at its current size, as PNG bytes.
+// A widget's picture at its current size, as PNG bytes; empty when it cannot be encoded (a
+// widget of no size has no picture).
 QByteArray pngOf(QWidget *widget);
+// Saves `widget`'s picture as a PNG at `path`: the failure as a sentence (and nothing written),
+// or an empty text.
+QString savePng(const QString &path, QWidget *widget);
 
 // What an export menu's entry does: asks where to save (suggesting `suggestedBase`), saves with
-// `save`, which returns a failure sentence or an empty text, and shows that failure in `failure`
-// (hidden when there is none). Nothing happens when the person cancels.
+// `save`, which returns a failure sentence or an empty text, and shows that failure (or why the
+// chosen name was refused) in `failure`, hidden when there is none. Nothing happens when the
+// person cancels.
 void exportFigure(const QString &suggestedBase, const QString &extension,
                   const std::function<QString(const QString &path)> &save, CorvaneBanner *failure);
 

@@ -28,7 +28,17 @@ QString fixed(double value, int decimals)
     return QString::number(rounded(value, decimals), 'f', decimals);
 }
 
+QString notAvailable()
+{
+    return QStringLiteral("not available");
+}
+
 } // namespace
+
+bool isKnown(double value)
+{
+    return std::isfinite(value);
+}
 
 QString wholeNumber(qint64 value)
 {
@@ -42,17 +52,23 @@ QString signedNumber(qint64 value)
 
 QString percentText(double value)
 {
+    if (!isKnown(value))
+        return notAvailable();
     const double r = rounded(value, 1);
     return (r > 0 ? QStringLiteral("+") : QString()) + fixed(r, 1) + QLatin1Char('%');
 }
 
 QString shareText(double value)
 {
+    if (!isKnown(value))
+        return notAvailable();
     return fixed(value, 1) + QLatin1Char('%');
 }
 
 QString benchmarkValue(const QString &unit, double value)
 {
+    if (!isKnown(value))
+        return notAvailable();
     const bool money = unit == QLatin1String("PHP");
     const QString number = fixed(value, money ? 0 : 1);
     if (unit == QLatin1String("%"))
@@ -78,8 +94,23 @@ QString periodPhrase(care::ActivationsPeriod period)
     }
 }
 
+bool trendKnown(const care::ActivationTrend &trend)
+{
+    return trend.known() && isKnown(trend.net_per_month()) && isKnown(trend.added_per_month())
+           && isKnown(trend.removed_per_month());
+}
+
+QString unknownTrendText()
+{
+    return QStringLiteral("There is not enough history yet to show a trend.");
+}
+
 QString trendSentence(const care::ActivationTrend &trend)
 {
+    // llround of a value that is not finite is undefined (it printed -9,223,372,036,854,775,808).
+    if (!isKnown(trend.net_per_month()) || !isKnown(trend.added_per_month())
+        || !isKnown(trend.removed_per_month()))
+        return unknownTrendText();
     const qint64 net = std::llround(trend.net_per_month());
     return QStringLiteral("Lately your network is ")
            + (net >= 0 ? QStringLiteral("growing") : QStringLiteral("shrinking"))
@@ -103,6 +134,8 @@ double reasonFraction(qint64 count, qint64 total)
 
 QString hoursText(double hours)
 {
+    if (!isKnown(hours))
+        return QStringLiteral("n/a");
     return hours >= 100 ? QString::number(std::llround(hours)) : fixed(hours, 1);
 }
 
