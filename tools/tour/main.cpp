@@ -8,6 +8,8 @@
 #include "page_shots.h"
 
 #include "api/grpc_care_api.h"
+#include "state/activations_controller.h"
+#include "state/analytics_controller.h"
 #include "state/bundles_controller.h"
 #include "state/navigation.h"
 #include "state/portal.h"
