@@ -89,46 +89,26 @@ QCoro::Task<> NewsController::load()
     // Both start now, and each is taken as it answers: the load ends when both have answered or
     // at the first failure, whose partner's late answer then changes nothing.
     auto list = _api->listNews(period, topics);
-    takeList(pending, std::move(list));
+    take(pending, std::move(list), &Pending::list);
     if (pending->wantsSummary) {
         auto summary = _api->getWeeklySummary();
-        takeSummary(pending, std::move(summary));
+        take(pending, std::move(summary), &Pending::summary);
     }
     co_await pending->ended.wait();
 }
 
-QCoro::Task<> NewsController::takeList(std::shared_ptr<Pending> pending,
-                                       QCoro::Task<Shared<care::NewsList>> call)
+template<typename T>
+QCoro::Task<> NewsController::take(std::shared_ptr<Pending> pending, QCoro::Task<Shared<T>> call,
+                                   std::optional<Shared<T>> Pending::*slot)
 {
     QPointer<NewsController> self(this);
     try {
-        auto list = co_await std::move(call);
+        auto reply = co_await std::move(call);
         if (!current(self, *pending)) {
             end(*pending);
             co_return;
         }
-        pending->list = std::move(list);
-        settle(pending);
-    } catch (const std::exception &failure) {
-        if (!current(self, *pending)) {
-            end(*pending);
-            co_return;
-        }
-        fail(pending, ApiError::from(failure));
-    }
-}
-
-QCoro::Task<> NewsController::takeSummary(std::shared_ptr<Pending> pending,
-                                          QCoro::Task<Shared<care::WeeklySummary>> call)
-{
-    QPointer<NewsController> self(this);
-    try {
-        auto summary = co_await std::move(call);
-        if (!current(self, *pending)) {
-            end(*pending);
-            co_return;
-        }
-        pending->summary = std::move(summary);
+        (*pending).*slot = std::move(reply);
         settle(pending);
     } catch (const std::exception &failure) {
         if (!current(self, *pending)) {

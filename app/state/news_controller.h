@@ -82,10 +82,10 @@ private:
     // Still here, and `pending` is the newest load and has not ended. Static: `self` may be gone.
     static bool current(const QPointer<NewsController> &self, const Pending &pending);
     void startLoad();
-    QCoro::Task<> takeList(std::shared_ptr<Pending> pending,
-                           QCoro::Task<Shared<care::NewsList>> call);
-    QCoro::Task<> takeSummary(std::shared_ptr<Pending> pending,
-                              QCoro::Task<Shared<care::WeeklySummary>> call);
+    // Waits for one of the load's two replies and stores it in `slot` (or ends the load).
+    template<typename T>
+    QCoro::Task<> take(std::shared_ptr<Pending> pending, QCoro::Task<Shared<T>> call,
+                       std::optional<Shared<T>> Pending::*slot);
     // Applies the load once both replies are in.
     void settle(std::shared_ptr<Pending> pending);
     void fail(std::shared_ptr<Pending> pending, const api::ApiError &failure);
