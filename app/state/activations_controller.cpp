@@ -84,7 +84,7 @@ QCoro::Task<> ActivationsController::load()
     const int generation = ++_generation;
     const care::ActivationsPeriod period = _period;
     _loading = true;
-    _error.clear();
+    _error.reset();
     emit changed();
     QPointer<ActivationsController> self(this);
     try {

@@ -66,7 +66,7 @@ public:
     const ChartDataPtr &chart() const { return _chart; }
     const api::Shared<care::Benchmarks> &benchmarks() const { return _benchmarks; }
     const QString &benchmarksError() const { return _benchmarksError; }
-    const QString &error() const { return _error; }
+    const std::optional<QString> &error() const { return _error; }
     bool loading() const { return _loading; }
 
     QCoro::Task<> load();
@@ -90,7 +90,7 @@ private:
     ChartDataPtr _chart = ActivationsChartData::empty();
     api::Shared<care::Benchmarks> _benchmarks;
     QString _benchmarksError;
-    QString _error;
+    std::optional<QString> _error;
     bool _loading = false;
     bool _disposed = false;
     int _generation = 0;

@@ -22,7 +22,7 @@ QCoro::Task<> AiController::load()
         _assistant = reply;
         if (tag == _allowanceTag)
             _questionsLeft = std::max(0, reply->questions_left_today());
-        _error.clear();
+        _error.reset();
     } catch (const std::exception &failure) {
         if (!alive(self))
             co_return;

@@ -33,7 +33,7 @@ public:
     explicit AiController(CareApi *api, QObject *parent = nullptr);
 
     const Shared<care::Assistant> &assistant() const { return _assistant; }
-    const QString &error() const { return _error; }
+    const std::optional<QString> &error() const { return _error; }
     // Oldest first, question and answer alternating. Read in place: an answer grows in it.
     const std::vector<ChatMessage> &messages() const { return _messages; }
     const QString &conversationId() const { return _conversationId; }
@@ -58,7 +58,7 @@ private:
 
     CareApi *_api;
     Shared<care::Assistant> _assistant;
-    QString _error;
+    std::optional<QString> _error;
     std::vector<ChatMessage> _messages;
     QString _conversationId;
     bool _busy = false;

@@ -77,7 +77,7 @@ QCoro::Task<> AnalyticsController::load()
     const int generation = ++_generation;
     const AnalyticsChoice choice = _choice;
     _loading = true;
-    _error.clear();
+    _error.reset();
     emit changed();
     QPointer<AnalyticsController> self(this);
     try {

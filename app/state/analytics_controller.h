@@ -46,7 +46,7 @@ public:
     const AnalyticsChoice &dataChoice() const { return _dataChoice; }
     // Derived once per reply.
     const QList<ChartPoint> &chartPoints() const { return _chartPoints; }
-    const QString &error() const { return _error; }
+    const std::optional<QString> &error() const { return _error; }
     bool loading() const { return _loading; }
 
     QCoro::Task<> load();
@@ -69,7 +69,7 @@ private:
     api::Shared<care::Analytics> _data;
     AnalyticsChoice _dataChoice;
     QList<ChartPoint> _chartPoints;
-    QString _error;
+    std::optional<QString> _error;
     bool _loading = false;
     bool _disposed = false;
     int _generation = 0;

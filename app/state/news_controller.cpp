@@ -74,7 +74,7 @@ QCoro::Task<> NewsController::load()
     const NewsTab tab = _tab;
     const std::optional<QString> topic = _topic;
     _loading = true;
-    _error.clear();
+    _error.reset();
     emit changed();
 
     auto pending = std::make_shared<Pending>();

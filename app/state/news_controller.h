@@ -48,7 +48,7 @@ public:
     // Whether the summary belongs on screen: the list shown is the week's.
     bool summaryShown() const { return _news && _newsTab == NewsTab::Week && _summary; }
 
-    const QString &error() const { return _error; }
+    const std::optional<QString> &error() const { return _error; }
     bool loading() const { return _loading; }
     // Sample data on screen: the list, or the weekly summary while it is shown.
     bool sample() const;
@@ -99,7 +99,7 @@ private:
     NewsTab _newsTab = NewsTab::Today;
     std::optional<QString> _newsTopic;
     Shared<care::WeeklySummary> _summary;
-    QString _error;
+    std::optional<QString> _error;
     bool _loading = false;
     bool _disposed = false;
     int _generation = 0;

@@ -174,7 +174,7 @@ QCoro::Task<Shared<care::Ticket>> FakeCareApi::confirmTicket(QString ticketId, b
 }
 QCoro::Task<Shared<care::Activations>> FakeCareApi::getActivations(care::ActivationsPeriod)
 {
-    return reply(QStringLiteral("GetActivations"), care::Activations());
+    return reply(QStringLiteral("GetActivations"), activations);
 }
 QCoro::Task<Shared<care::Analytics>> FakeCareApi::getAnalytics(care::AnalyticsPeriod,
                                                                care::AnalyticsGroup, QString)
@@ -183,7 +183,7 @@ QCoro::Task<Shared<care::Analytics>> FakeCareApi::getAnalytics(care::AnalyticsPe
 }
 QCoro::Task<Shared<care::Benchmarks>> FakeCareApi::getBenchmarks()
 {
-    return reply(QStringLiteral("GetBenchmarks"), care::Benchmarks());
+    return reply(QStringLiteral("GetBenchmarks"), benchmarks);
 }
 QCoro::Task<Shared<care::ChannelValueReport>> FakeCareApi::getChannelValue()
 {

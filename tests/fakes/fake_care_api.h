@@ -86,6 +86,8 @@ public:
     // The streams handed out by watch(); tests push events into them.
     QList<api::StreamPtr<care::PortalEvent>> watchStreams;
 
+    care::Activations activations;     // the reply of every getActivations()
+    care::Benchmarks benchmarks;       // the reply of every getBenchmarks()
     care::Analytics analytics;         // the reply of every getAnalytics()
     care::NewsList news;               // the reply of every listNews()
     care::WeeklySummary weeklySummary; // the reply of every getWeeklySummary()

@@ -786,7 +786,7 @@ void tst_Insight::failedLoadKeepsFiguresAndTheirPeriod()
                             {int(grpc::StatusCode::INTERNAL), "No comparison today.", 0});
     wait(controller.setPeriod(care::ACTIVATIONS_PERIOD_DAYS_90));
     wait(controller.loadBenchmarks());
-    QCOMPARE(controller.error(), QStringLiteral("The figures are resting."));
+    QCOMPARE(controller.error().value_or(QString()), QStringLiteral("The figures are resting."));
     QCOMPARE(controller.benchmarksError(), QStringLiteral("No comparison today."));
     QCOMPARE(controller.data(), figures);
     QCOMPARE(controller.period(), care::ACTIVATIONS_PERIOD_DAYS_90);
@@ -795,7 +795,7 @@ void tst_Insight::failedLoadKeepsFiguresAndTheirPeriod()
 
     session.server.clearFaults();
     wait(controller.load());
-    QVERIFY(controller.error().isEmpty());
+    QVERIFY(!controller.error());
     QCOMPARE(controller.dataPeriod(), care::ACTIVATIONS_PERIOD_DAYS_90);
 }
 
@@ -867,7 +867,7 @@ void tst_Insight::overlappingAnalyticsLoadsShowTheLast()
     QCOMPARE(changed.size(), 0);
     QCOMPARE(controller.data()->note(), "by hour");
     QCOMPARE(controller.dataChoice().group, care::ANALYTICS_GROUP_HOUR_OF_DAY);
-    QVERIFY(controller.error().isEmpty());
+    QVERIFY(!controller.error());
 }
 
 void tst_Insight::analyticsDataKeepsTheChoiceThatProducedIt()

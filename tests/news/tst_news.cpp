@@ -278,7 +278,8 @@ void tst_News::failedLoadKeepsListAndItsChoice()
     session.server.setFault("ListNews", {13, "The news service is not reachable.", 0});
     QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-regulation")), Qt::LeftButton);
     waitIdle(controller);
-    QCOMPARE(controller.error(), QStringLiteral("The news service is not reachable."));
+    QCOMPARE(controller.error().value_or(QString()),
+             QStringLiteral("The news service is not reachable."));
     QCOMPARE(controller.news(), before);
     // The chips show the choice that produced the items on screen.
     QCOMPARE(controller.topic(), std::optional<QString>());
@@ -324,7 +325,7 @@ void tst_News::firstFailureEndsTheLoadAtOnce()
     call(failing)->fail(ApiError(ApiError::Unavailable, QStringLiteral("Not now.")));
     // Over at once, without waiting for the other reply.
     QVERIFY(!controller.loading());
-    QCOMPARE(controller.error(), QStringLiteral("Not now."));
+    QCOMPARE(controller.error().value_or(QString()), QStringLiteral("Not now."));
 
     // The other reply, late, changes nothing.
     QSignalSpy changed(&controller, &NewsController::changed);
@@ -333,7 +334,7 @@ void tst_News::firstFailureEndsTheLoadAtOnce()
     QCOMPARE(changed.count(), 0);
     QVERIFY(!controller.news());
     QVERIFY(!controller.summary());
-    QCOMPARE(controller.error(), QStringLiteral("Not now."));
+    QCOMPARE(controller.error().value_or(QString()), QStringLiteral("Not now."));
 }
 
 void tst_News::weeklySummaryFailureKeepsTheListAndItsChoice()
@@ -350,7 +351,7 @@ void tst_News::weeklySummaryFailureKeepsTheListAndItsChoice()
                                             QStringLiteral("No summary this week.")));
     controller.setTab(NewsTab::Week);
     waitIdle(controller);
-    QCOMPARE(controller.error(), QStringLiteral("No summary this week."));
+    QCOMPARE(controller.error().value_or(QString()), QStringLiteral("No summary this week."));
     QCOMPARE(controller.news(), today);
     QCOMPARE(controller.newsTab(), NewsTab::Today);
     QCOMPARE(controller.tab(), NewsTab::Today); // the tabs show what the items are

@@ -9,7 +9,11 @@
 #include "state/portal_follower.h"
 #include "ui/common/keyed_rows.h"
 #include "ui/common/section_page.h"
+#include "state/activations_controller.h"
 #include "ui/connection/status_page.h"
+#include "ui/insight/activations_page.h"
+#include "ui/lineup/bundles_page.h"
+#include "ui/lineup/configuration_page.h"
 #include "ui/news/news_page.h"
 
 #include "controls/corvane_empty.h"
@@ -134,6 +138,28 @@ struct KeyedList {
     std::function<void(QWidget *page, state::Portal *)> load; // the page takes the reply
 };
 
+void loadActivations(QWidget *page, state::Portal *)
+{
+    state::ActivationsController *controller = static_cast<ui::ActivationsPage *>(page)->controller();
+    corvane::testing::wait(controller->load());
+    corvane::testing::wait(controller->loadBenchmarks());
+}
+
+// A table of the activations page whose rows come from the activations reply.
+KeyedList activationsTable(const QString &keyPrefix,
+                           std::function<void(care::Activations &, const std::string &id)> addRow)
+{
+    return {keyPrefix,
+            [](state::Portal *portal) -> QWidget * { return new ui::ActivationsPage(portal); },
+            [addRow](FakeCareApi &api, const QStringList &ids) {
+                api.activations = care::Activations();
+                api.activations.set_history_known(true);
+                for (const QString &id : ids)
+                    addRow(api.activations, id.toStdString());
+            },
+            loadActivations};
+}
+
 QList<KeyedList> keyedLists()
 {
     return {
@@ -161,6 +187,63 @@ QList<KeyedList> keyedLists()
              }
          },
          [](QWidget *, state::Portal *portal) { corvane::testing::wait(portal->reload()); }},
+        {QStringLiteral("cfg-row-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::ConfigurationPage(portal); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.channels.clear_channels();
+             api.bundles.clear_bundles();
+             api.bundles.add_bundles()->set_id("b1"); // the channels' bundle
+             int number = 100;
+             for (const QString &id : ids)
+                 *api.channels.add_channels() = channel(id.toStdString().c_str(), ++number);
+         },
+         [](QWidget *, state::Portal *portal) { corvane::testing::wait(portal->reload()); }},
+        {QStringLiteral("row-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::BundlesPage(portal); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.bundles.clear_bundles();
+             care::Bundle *bundle = api.bundles.add_bundles();
+             bundle->set_id("b1");
+             bundle->set_name("Basic");
+             bundle->set_range_start(100);
+             bundle->set_range_end(199);
+             int number = 100;
+             for (const QString &id : ids)
+                 *bundle->add_channels() = channel(id.toStdString().c_str(), ++number);
+         },
+         [](QWidget *, state::Portal *portal) { corvane::testing::wait(portal->reload()); }},
+        activationsTable(QStringLiteral("package-"),
+                         [](care::Activations &a, const std::string &id) {
+                             a.set_by_package_known(true);
+                             care::ActivationBreakdownRow *row = a.add_by_package();
+                             row->set_key(id);
+                             row->set_label("Package " + id);
+                             row->set_active(10);
+                         }),
+        activationsTable(QStringLiteral("reason-"),
+                         [](care::Activations &a, const std::string &id) {
+                             a.set_reasons_known(true);
+                             care::RemovalReasonRow *row = a.add_removal_reasons();
+                             row->set_key(id);
+                             row->set_label("Reason " + id);
+                             row->set_count(3);
+                         }),
+        {QStringLiteral("bench-"),
+         [](state::Portal *portal) -> QWidget * { return new ui::ActivationsPage(portal); },
+         [](FakeCareApi &api, const QStringList &ids) {
+             api.activations.set_history_known(true);
+             api.benchmarks.clear_rows();
+             for (const QString &id : ids) {
+                 care::BenchmarkRow *row = api.benchmarks.add_rows();
+                 row->set_metric(id.toStdString());
+                 row->set_label("Metric " + id.toStdString());
+                 row->set_own(0.5);
+                 row->set_cohort_median(0.4);
+                 row->set_cohort_p25(0.3);
+                 row->set_cohort_p75(0.6);
+             }
+         },
+         loadActivations},
     };
 }
 

@@ -14,6 +14,8 @@
 // are reported as known and do not fail the run; crashes, hangs and runaway memory always fail.
 #include "sweep_checks.h"
 
+#include "common/drive.h"
+
 #include "api/grpc_care_api.h"
 #include "state/session_controller.h"
 #include "state/session_store.h"
@@ -49,6 +51,8 @@
 namespace api = corvane::api;
 namespace state = corvane::state;
 namespace sweep = corvane::sweep;
+
+using corvane::tools::click;
 
 namespace {
 
@@ -642,26 +646,6 @@ private:
         const qint64 ms = clock.elapsed();
         if (ms > kSlowTurnMs)
             slow(ms, where, QStringLiteral("handling the step took %1 ms").arg(ms));
-    }
-
-    static void click(QWidget *widget)
-    {
-        click(widget, widget ? widget->rect().center() : QPoint());
-    }
-
-    static void click(QWidget *widget, QPoint point)
-    {
-        if (!widget)
-            return;
-        const QPointF at(point);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QPointer<QWidget> guard(widget);
-        QApplication::sendEvent(widget, &press);
-        if (guard)
-            QApplication::sendEvent(widget, &release);
     }
 
     quint64 _seed;

@@ -7,6 +7,8 @@
 // Runs offscreen (-platform offscreen) or under any display.
 #include "page_shots.h"
 
+#include "common/drive.h"
+
 #include "api/grpc_care_api.h"
 #include "state/activations_controller.h"
 #include "state/analytics_controller.h"
@@ -54,20 +56,18 @@ namespace ui = corvane::ui;
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed; at least `minMs` so that layouts,
-// animations and deferred deletions settle.
+using corvane::tools::click;
+
+// Waits until `done` holds (at most `ms`), and at least `minMs` so that layouts, animations and
+// deferred deletions settle.
 bool settle(const std::function<bool()> &done, int ms = 10000, int minMs = 150)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < minMs || (!done() && clock.elapsed() < ms))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return corvane::tools::runEventsUntil(done, ms, minMs);
 }
 
 void settle(int ms)
 {
-    settle([] { return false; }, ms, ms);
+    corvane::tools::runEventsFor(ms);
 }
 
 class Tour {
@@ -373,19 +373,6 @@ private:
         menu->hide();
         settle(50);
         return ok;
-    }
-
-    static void click(QWidget *widget)
-    {
-        if (!widget)
-            return;
-        const QPointF at = QRectF(widget->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
     }
 
     QString _dir;

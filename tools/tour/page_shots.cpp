@@ -1,5 +1,7 @@
 #include "page_shots.h"
 
+#include "common/drive.h"
+
 #include "fakes/signed_in_session.h"
 
 #include "state/ai_controller.h"
@@ -41,33 +43,9 @@ using corvane::testing::DevSession;
 
 namespace {
 
-// Runs the event loop until `done` holds (false after `ms`), and at least `minMs`.
-bool until(const std::function<bool()> &done, int ms = 10000, int minMs = 0)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < minMs || (!done() && clock.elapsed() < ms))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-void pause(int ms)
-{
-    until([] { return false; }, ms, ms);
-}
-
-void click(QWidget *widget)
-{
-    if (!widget)
-        return;
-    const QPointF at = QRectF(widget->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
+using corvane::tools::click;
+using corvane::tools::runEventsFor;
+using corvane::tools::runEventsUntil;
 
 // A window of its own around one page, painted in the theme's palette.
 struct PageWindow {
@@ -81,7 +59,7 @@ struct PageWindow {
         window.setAutoFillBackground(true);
         window.resize(size);
         window.show();
-        until([this] { return window.isVisible(); }, 2000, 50);
+        runEventsUntil([this] { return window.isVisible(); }, 2000, 50);
     }
     template<typename T>
     T *find(const QString &key) const
@@ -132,43 +110,43 @@ private:
             data.channel("ch-6")->set_open_ticket_id("T-1002");
             data.channel("ch-20")->set_name("T\u00e9l\u00e9 Qu\u00e9bec");
         });
-        bool ok = until([&session] { return session.portal->loaded(); });
+        bool ok = runEventsUntil([&session] { return session.portal->loaded(); });
         auto *page = new ui::MosaicPage(session.portal.get(), &session.navigation);
         PageWindow w(page, {1100, 760});
-        ok &= until([page] { return picturesArrived(page); });
+        ok &= runEventsUntil([page] { return picturesArrived(page); });
         ok &= save(w.window, QStringLiteral("mosaic"));
         for (const char *id : {"ch-1", "ch-2", "ch-3", "ch-4", "ch-6"}) {
             auto *tile = page->grid()->tileFor(QLatin1String(id));
             ok &= tile && save(*tile, QStringLiteral("tile-") + QLatin1String(id));
         }
         session.navigation.go(state::Section::Mosaic, care::HEALTH_OFF_AIR);
-        pause(100);
+        runEventsFor(100);
         ok &= save(w.window, QStringLiteral("mosaic-filtered"));
         session.navigation.reset();
-        pause(100);
+        runEventsFor(100);
 
         page->grid()->reveal(QStringLiteral("ch-3"));
         click(page->grid()->tileFor(QStringLiteral("ch-3")));
         auto *sheet = w.window.findChild<ui::ChannelSheet *>();
         if (!sheet)
             return false;
-        ok &= until([sheet] {
+        ok &= runEventsUntil([sheet] {
             auto *still = sheet->findChild<ui::StillView *>();
             return still && still->hasPicture() && routeSettled(sheet);
         });
         ok &= save(w.window, QStringLiteral("sheet"));
         click(sheet->findChild<QWidget *>(QStringLiteral("channel-report")));
-        ok &= until([sheet] { return routeSettled(sheet); }, 10000, 50);
+        ok &= runEventsUntil([sheet] { return routeSettled(sheet); }, 10000, 50);
         ok &= save(w.window, QStringLiteral("sheet-report"));
         click(sheet->findChild<QWidget *>(QStringLiteral("channel-close")));
-        ok &= until([&w] { return CorvaneRoute::routesOf(&w.window).isEmpty(); });
+        ok &= runEventsUntil([&w] { return CorvaneRoute::routesOf(&w.window).isEmpty(); });
 
         auto *form = new ui::ReportForm(session.portal.get(), nullptr, care::TICKET_TOPIC_CHANNEL,
                                         session.portal->channelById(QStringLiteral("ch-1")));
         PageWindow f(form, {480, 330});
         ok &= save(f.window, QStringLiteral("form"));
         click(f.find<QWidget>(QStringLiteral("report-send")));
-        ok &= until([form] { return form->done().has_value(); });
+        ok &= runEventsUntil([form] { return form->done().has_value(); });
         ok &= save(f.window, QStringLiteral("form-done"));
         return ok;
     }
@@ -178,7 +156,7 @@ private:
     bool events()
     {
         DevSession session;
-        bool ok = until([&session] { return session.portal->loaded(); });
+        bool ok = runEventsUntil([&session] { return session.portal->loaded(); });
         auto *both = new QWidget;
         auto *row = new QHBoxLayout(both);
         auto *mosaic = new ui::MosaicPage(session.portal.get(), &session.navigation);
@@ -190,7 +168,7 @@ private:
                                                   i % 3 ? care::HEALTH_DEGRADED
                                                         : care::HEALTH_OFF_AIR,
                                                   "Seen by the burst.");
-        ok &= until([mosaic] {
+        ok &= runEventsUntil([mosaic] {
             auto *tile = mosaic->grid()->tileFor(QStringLiteral("ch-3"));
             return tile && tile->frame() == ui::TileFrame::OffAir && picturesArrived(mosaic);
         });
@@ -200,7 +178,7 @@ private:
         if (!sheet)
             return false;
         ok &= session.server.setChannelHealth("ch-3", care::HEALTH_DEGRADED, "Better, not well.");
-        ok &= until([sheet] {
+        ok &= runEventsUntil([sheet] {
             auto *health = sheet->findChild<CorvaneBadge *>(QStringLiteral("channel-health"));
             return health && health->text() == QLatin1String("Having problems")
                    && routeSettled(sheet);
@@ -216,13 +194,13 @@ private:
         devserver::DevServerOptions options = DevSession::options(24, 4);
         options.connection = {"stale", "cert-expiring", "maintenance-now"};
         DevSession session(options, {});
-        bool ok = until([&session] { return session.portal->loaded(); });
+        bool ok = runEventsUntil([&session] { return session.portal->loaded(); });
         auto *page = new ui::StatusPage(session.portal.get(), &session.navigation);
         PageWindow w(page, {1100, 900});
-        pause(100);
+        runEventsFor(100);
         ok &= save(w.window, QStringLiteral("connection-stale"));
         click(w.find<QWidget>(QStringLiteral("status-report")));
-        pause(300);
+        runEventsFor(300);
         ok &= save(w.window, QStringLiteral("connection-report"));
         return ok;
     }
@@ -231,23 +209,23 @@ private:
     bool tickets()
     {
         DevSession session;
-        bool ok = until([&session] { return session.portal->loaded(); });
+        bool ok = runEventsUntil([&session] { return session.portal->loaded(); });
         auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
         PageWindow w(page, {1200, 760});
         page->select(QStringLiteral("T-1001"));
-        ok &= until([page] { return page->detail() && page->detail()->controller()->ticket(); },
-                    10000, 100);
-        pause(300); // the detail lays out its history
+        ok &= runEventsUntil(
+            [page] { return page->detail() && page->detail()->controller()->ticket(); }, 10000, 100);
+        runEventsFor(300); // the detail lays out its history
         ok &= save(w.window, QStringLiteral("tickets"));
         page->setOpenOnly(false);
         page->select(QStringLiteral("T-1005"));
-        ok &= until(
+        ok &= runEventsUntil(
             [page] {
                 return page->detail() && page->detail()->controller()->ticket()
                        && page->detail()->controller()->ticket()->id() == "T-1005";
             },
             10000, 100);
-        pause(300);
+        runEventsFor(300);
         ok &= save(w.window, QStringLiteral("tickets-resolved"));
         return ok;
     }
@@ -266,13 +244,13 @@ private:
                 return c->height() == c->heightForWidth(c->width());
             });
         };
-        bool ok = until(settled, 10000, 100);
+        bool ok = runEventsUntil(settled, 10000, 100);
         ok &= save(w.window, QStringLiteral("news-today"));
         auto *tabs = w.find<CorvaneSegmented>(QStringLiteral("news-tab"));
         if (!tabs)
             return false;
         click(tabs->segments().value(1));
-        ok &= until(settled, 10000, 100);
+        ok &= runEventsUntil(settled, 10000, 100);
         ok &= save(w.window, QStringLiteral("news-week"));
         return ok;
     }
@@ -286,16 +264,16 @@ private:
         DevSession session(options, {});
         auto *page = new ui::AiPage(session.portal.get());
         PageWindow w(page, {1000, 720});
-        bool ok = until([page] { return bool(page->controller()->assistant()); });
+        bool ok = runEventsUntil([page] { return bool(page->controller()->assistant()); });
         page->flush();
-        pause(50);
+        runEventsFor(50);
         ok &= save(w.window, QStringLiteral("ai-starters"));
         corvane::testing::wait(
             page->controller()->ask(QStringLiteral("How many channels do we carry?")));
         corvane::testing::wait(
             page->controller()->ask(QStringLiteral("Please interrupt this one")));
         page->flush();
-        pause(50);
+        runEventsFor(50);
         ok &= save(w.window, QStringLiteral("ai-answers"));
         return ok;
     }

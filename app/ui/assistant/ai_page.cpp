@@ -448,8 +448,8 @@ void AiPage::updateContent()
     _privacy->setVisible(bool(assistant));
     if (assistant)
         _privacyText->setText(QString::fromStdString(assistant->privacy_notice()));
-    _error->setText(c.error());
-    _error->setVisible(!c.error().isEmpty());
+    _error->setText(c.error().value_or(QString()));
+    _error->setVisible(c.error().has_value());
     _newConversation->setVisible(!c.messages().empty());
 
     rebuildStarters();

@@ -340,10 +340,10 @@ void ActivationsPage::updateContent()
     const state::ActivationsController &c = *_controller;
     _period->setSelected(QString::number(c.period()));
     _spinner->setVisible(c.loading());
-    _error->setVisible(!c.error().isEmpty());
-    _error->setText(c.error());
+    _error->setVisible(c.error().has_value());
+    _error->setText(c.error().value_or(QString()));
     const auto &data = c.data();
-    _empty->setVisible(!data && !c.loading() && c.error().isEmpty());
+    _empty->setVisible(!data && !c.loading() && !c.error());
     _figures->setVisible(bool(data));
     _export->setEnabled(data && data->history_known());
     if (!data)

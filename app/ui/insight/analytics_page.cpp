@@ -276,10 +276,10 @@ void AnalyticsPage::updateContent()
     _group->setSelected(QString::number(c.group()));
     _bundle->setSelected(c.bundleId());
     _spinner->setVisible(c.loading());
-    _error->setVisible(!c.error().isEmpty());
-    _error->setText(c.error());
+    _error->setVisible(c.error().has_value());
+    _error->setText(c.error().value_or(QString()));
     const auto &data = c.data();
-    _empty->setVisible(!data && !c.loading() && c.error().isEmpty());
+    _empty->setVisible(!data && !c.loading() && !c.error());
     _figures->setVisible(bool(data));
     _export->setEnabled(bool(data));
     if (!data)

@@ -364,9 +364,9 @@ void NewsPage::updateContent()
     _spinner->setVisible(c.loading());
     _sampleBadge->setVisible(c.sample());
     rebuildTopics();
-    _error->setText(c.error());
-    _error->setVisible(!c.error().isEmpty());
-    _nothing->setVisible(!c.news() && !c.loading() && c.error().isEmpty());
+    _error->setText(c.error().value_or(QString()));
+    _error->setVisible(c.error().has_value());
+    _nothing->setVisible(!c.news() && !c.loading() && !c.error());
     _list->setVisible(bool(c.news()));
     rebuildList();
 }
