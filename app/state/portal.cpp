@@ -329,6 +329,12 @@ Shared<care::Ticket> Portal::ticketById(const QString &id) const
     return index < 0 ? nullptr : _tickets.at(index);
 }
 
+std::optional<qint64> Portal::ticketRank(const QString &id) const
+{
+    const auto it = _ticketKeys.find(id.toStdString());
+    return it == _ticketKeys.end() ? std::nullopt : std::optional<qint64>(it->second);
+}
+
 SharedList<care::Channel> Portal::channelsOf(const QString &bundleId) const
 {
     const auto byNumber = [](const Shared<care::Channel> &a, const Shared<care::Channel> &b) {

@@ -82,6 +82,11 @@ public:
 
     Shared<care::Channel> channelById(const QString &id) const;
     Shared<care::Ticket> ticketById(const QString &id) const;
+    // Numbers that order the tickets as tickets() lists them, stable until the next full load (a
+    // ticket put in front gets a lower one than all): of the ticket at `place`, of the ticket `id`
+    // (none when unknown).
+    qint64 ticketRankAt(qsizetype place) const { return place - _ticketShift; }
+    std::optional<qint64> ticketRank(const QString &id) const;
     // One bundle's channels by number; for an empty id all channels grouped by bundle order, then
     // the channels of no known bundle in their received order.
     SharedList<care::Channel> channelsOf(const QString &bundleId) const;

@@ -5,6 +5,8 @@ target_sources(App PRIVATE
     ui/common/cached_height.h
     ui/common/channel_search.cpp
     ui/common/channel_search.h
+    ui/common/figure_export.cpp
+    ui/common/figure_export.h
     ui/common/flow_layout.cpp
     ui/common/flow_layout.h
     ui/common/health_text.cpp
@@ -33,8 +35,8 @@ target_sources(App PRIVATE
     ui/insight/benchmarks_panel.h
     ui/insight/chart_painters.cpp
     ui/insight/chart_painters.h
-    ui/insight/figure_export.cpp
-    ui/insight/figure_export.h
+    ui/insight/chart_picture.cpp
+    ui/insight/chart_picture.h
     ui/insight/insight_layout.cpp
     ui/insight/insight_layout.h
     ui/insight/insight_text.cpp

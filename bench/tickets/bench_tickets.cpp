@@ -1,9 +1,13 @@
 // The tickets section of a tenant with 20,000 tickets (the development server's many-tickets
-// switch), all of them shown: the first show of the table, a live ticket event with the table
-// open, and a re-sort by each column (a click on a header, and the first click after the rows
-// were set anew), against the floor of sorting the same keys (taken from the
-// same tickets beforehand) in a plain std::vector in the same run. Goals: the live event under
-// 1 ms, a re-sort at most 3 times its floor.
+// switch): the first show of the table, live ticket events with the table open, and a re-sort by
+// each column (a click on a header, and the first click after the rows were set anew), against
+// the floor of sorting the same keys (taken from the same tickets beforehand) in a plain
+// std::vector in the same run.
+// Live events, with the "Open" and the "All" filter, at 20,000 and at 2,000 tickets: a ticket
+// that changes in place, one that leaves the filter (resolved), one that enters it (opened again)
+// and one nobody listed yet. Goals: each under 1 ms at 20,000 and within 2x of the same event at
+// 2,000 (x_small); a re-sort at most 3 times its floor, the first sort after new rows at most
+// 1.5 times a re-sort of the same column (x_resort).
 //   bench_tickets -platform offscreen
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
@@ -71,21 +75,25 @@ Key keyFor(const QString &column, const care::Ticket &t)
     return k;
 }
 
+enum class EventKind { InPlace, Leaves, Enters, New };
+const char *const kKindNames[] = {"in place", "leaves", "enters", "new"};
+
 struct Fixture : corvane::bench::BenchSession {
     state::Navigation navigation;
     ui::TicketsPage *page = nullptr;
     int eventCounter = 0;
+    int newTickets = 0;
 
-    static corvane::devserver::DevServerOptions options()
+    static corvane::devserver::DevServerOptions options(int tickets)
     {
         corvane::devserver::DevServerOptions o;
         o.port = 0;
-        o.tickets = kTickets;
+        o.tickets = tickets;
         return o;
     }
 
-    Fixture()
-        : BenchSession(options())
+    explicit Fixture(int tickets)
+        : BenchSession(options(tickets))
     {
         page = show();
     }
@@ -103,25 +111,64 @@ struct Fixture : corvane::bench::BenchSession {
         return shown;
     }
 
-    // A live event for a ticket in the middle of the list: its state moves on.
-    void applyEvent()
+    // The next ticket in the middle of the list that is open (or not), walking on each time.
+    const care::Ticket &ticketThat(bool open)
     {
         const auto &tickets = portal->tickets();
-        const auto &ticket = tickets[(kTickets / 2 + eventCounter * 7) % tickets.size()];
+        for (qsizetype tries = 0;; ++tries) {
+            const auto &ticket = tickets[(tickets.size() / 2 + eventCounter++ * 7) % tickets.size()];
+            if (!ui::ticketClosed(*ticket) == open || tries > tickets.size())
+                return *ticket;
+        }
+    }
+
+    static care::PortalEvent changed(const care::Ticket &ticket, care::TicketState state)
+    {
         care::PortalEvent event;
-        *event.mutable_ticket() = *ticket;
-        event.mutable_ticket()->set_state(ticket->state() == care::TICKET_STATE_IN_PROGRESS
-                                              ? care::TICKET_STATE_WAITING_FOR_TENANT
-                                              : care::TICKET_STATE_IN_PROGRESS);
-        event.mutable_ticket()->set_version(ticket->version() + 1);
-        ++eventCounter;
-        applyAndTell(event);
+        *event.mutable_ticket() = ticket;
+        event.mutable_ticket()->set_state(state);
+        event.mutable_ticket()->set_version(ticket.version() + 1);
+        return event;
+    }
+
+    // A live event of `kind`, and (to be applied untimed, after it) the event that undoes what it
+    // did to the filter, so that every run finds the same list.
+    std::pair<care::PortalEvent, std::optional<care::PortalEvent>> eventOf(EventKind kind)
+    {
+        switch (kind) {
+        case EventKind::InPlace: {
+            const care::Ticket &t = ticketThat(true);
+            return {changed(t, t.state() == care::TICKET_STATE_IN_PROGRESS
+                                   ? care::TICKET_STATE_WAITING_FOR_TENANT
+                                   : care::TICKET_STATE_IN_PROGRESS),
+                    std::nullopt};
+        }
+        case EventKind::Leaves: {
+            const care::Ticket &t = ticketThat(true);
+            care::PortalEvent leaves = changed(t, care::TICKET_STATE_RESOLVED);
+            return {leaves, changed(leaves.ticket(), t.state())};
+        }
+        case EventKind::Enters: {
+            const care::Ticket &t = ticketThat(false);
+            care::PortalEvent enters = changed(t, care::TICKET_STATE_IN_PROGRESS);
+            return {enters, changed(enters.ticket(), t.state())};
+        }
+        case EventKind::New: {
+            care::PortalEvent event = changed(ticketThat(true), care::TICKET_STATE_NEW);
+            event.mutable_ticket()->set_id("T-NEW-" + std::to_string(++newTickets));
+            return {event, std::nullopt};
+        }
+        }
+        return {};
     }
 };
 
-Fixture *fixture()
+Fixture *fixture(int tickets = kTickets)
 {
-    static Fixture *f = new Fixture;
+    static QHash<int, Fixture *> fixtures;
+    Fixture *&f = fixtures[tickets];
+    if (!f)
+        f = new Fixture(tickets);
     return f;
 }
 
@@ -187,19 +234,43 @@ void BM_FirstShow(benchmark::State &state)
     report(state, total, runs, floorNs(QStringLiteral("opened")));
 }
 
+// The mean time of live events of one kind with one filter, in microseconds.
+double liveEventUs(Fixture *f, EventKind kind, bool openOnly, int events)
+{
+    f->page->setOpenOnly(openOnly);
+    Fixture::settle();
+    QElapsedTimer timer;
+    qint64 total = 0;
+    for (int i = 0; i < events; ++i) {
+        auto [event, undo] = f->eventOf(kind);
+        timer.start();
+        f->applyAndTell(event);
+        total += timer.nsecsElapsed();
+        Fixture::settle();
+        if (undo) {
+            f->applyAndTell(*undo);
+            Fixture::settle();
+        }
+    }
+    return double(total) / events / 1e3;
+}
+
+// Args: the kind of event, and whether the "Open" filter is on (else "All").
 void BM_LiveEvent(benchmark::State &state)
 {
-    Fixture *f = fixture();
-    QElapsedTimer timer;
-    qint64 total = 0, runs = 0;
+    const auto kind = EventKind(state.range(0));
+    const bool openOnly = state.range(1) != 0;
+    state.SetLabel(std::string(kKindNames[state.range(0)]) + (openOnly ? ", Open" : ", All"));
+    constexpr int kEvents = 50;
+    double large = 0, small = 0;
     for (auto _ : state) {
-        timer.start();
-        f->applyEvent();
-        total += timer.nsecsElapsed();
-        ++runs;
-        Fixture::settle();
+        large += liveEventUs(fixture(), kind, openOnly, kEvents);
+        small += liveEventUs(fixture(kTickets / 10), kind, openOnly, kEvents);
     }
-    report(state, total, runs, 0);
+    const double runs = double(state.iterations());
+    state.counters["ms"] = large / runs / 1e3;
+    state.counters["ms_2000"] = small / runs / 1e3;
+    state.counters["x_small"] = small > 0 ? large / small : 0;
     state.counters["goal_ms"] = 1.0;
 }
 
@@ -232,7 +303,7 @@ void BM_ResortAfterLoad(benchmark::State &state)
     const std::function<QString(const api::Shared<care::Ticket> &)> key =
         [](const api::Shared<care::Ticket> &t) { return QString::fromStdString(t->id()); };
     QElapsedTimer timer;
-    qint64 total = 0, runs = 0;
+    qint64 total = 0, runs = 0, resorts = 0;
     const QString other = kColumns.at((int(state.range(0)) + 1) % kColumns.size());
     for (auto _ : state) {
         state.PauseTiming();
@@ -243,8 +314,15 @@ void BM_ResortAfterLoad(benchmark::State &state)
         table->sortBy(column);
         total += timer.nsecsElapsed();
         ++runs;
+        state.PauseTiming();
+        table->sortBy(other);
+        timer.start();
+        table->sortBy(column); // the same click with the keys known: a re-sort
+        resorts += timer.nsecsElapsed();
+        state.ResumeTiming();
     }
     report(state, total, runs, floorNs(column));
+    state.counters["x_resort"] = resorts ? double(total) / double(resorts) : 0;
 }
 
 void BM_Floor(benchmark::State &state)
@@ -257,7 +335,12 @@ void BM_Floor(benchmark::State &state)
 }
 
 BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveEvent)
+    ->ArgsProduct({{int(EventKind::InPlace), int(EventKind::Leaves), int(EventKind::Enters),
+                    int(EventKind::New)},
+                   {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResortAfterLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,7 @@
 #include "ui/insight/analytics_page.h"
 #include "state/keychain_channel.h"
 #include "ui/insight/chart_painters.h"
-#include "ui/insight/figure_export.h"
+#include "ui/common/figure_export.h"
 #include "ui/insight/insight_text.h"
 
 #include "dev_server.h"

@@ -20,7 +20,7 @@ struct Rec {
     QVariant sort;
 };
 
-void fill(CorvaneTable &table, const QList<Rec> &rows)
+void fill(CorvaneTable &table, const QList<Rec> &rows, std::vector<qint64> ranks = {})
 {
     table.setColumns<Rec>(
         {{QStringLiteral("key"), QStringLiteral("Key"),
@@ -28,7 +28,8 @@ void fill(CorvaneTable &table, const QList<Rec> &rows)
          {QStringLiteral("other"), QStringLiteral("Other"),
           [](const Rec &r) { return CorvaneCell(r.sort.toString()); },
           [](const Rec &r) { return QVariant(r.key); }, 80.0, 1, CorvaneAlign::End}});
-    table.setRows<Rec>(rows, [](const Rec &r) { return r.key; });
+    table.setRows<Rec>(
+        rows, [](const Rec &r) { return r.key; }, std::move(ranks));
 }
 
 QList<Rec> numbered(int n)
@@ -68,6 +69,7 @@ private slots:
     void unknownInitialSortColumnKeepsTheCallersOrder();
     void equalKeysKeepTheCallersOrderBothWays();
     void oneRowChangesInPlace();
+    void rowsChangedOneByOneMatchTheWholeList();
     void headerClickTogglesAndSwitchesColumns();
     void keyboard_data();
     void keyboard();
@@ -228,6 +230,53 @@ void tst_Table::oneRowChangesInPlace()
     // The other column's keys follow the change too.
     table.sortBy(QStringLiteral("other"));
     QCOMPARE(table.sortedKeys(), list({"r0", "r1", "r2", "r4", "r5"}));
+}
+
+void tst_Table::rowsChangedOneByOneMatchTheWholeList()
+{
+    // Rows added, changed and removed one at a time, in every sort state, always stand where a
+    // table given the whole list at once puts them; few distinct keys, so ties are the rule.
+    struct Ranked {
+        Rec rec;
+        qint64 rank;
+    };
+    QList<Ranked> rows;
+    CorvaneTable live(QStringLiteral("key"), true);
+    fill(live, {});
+    QRandomGenerator random(7);
+    qint64 front = 0, back = 0;
+    for (int step = 0; step < 600; ++step) {
+        const int kind = rows.isEmpty() ? 0 : int(random.bounded(3));
+        const QVariant sort = random.bounded(4) == 0
+                                  ? QVariant(QStringLiteral("t%1").arg(random.bounded(3)))
+                                  : QVariant(int(random.bounded(5)));
+        if (kind == 0) { // a new row, at the front or the back of the caller's order
+            const bool atFront = random.bounded(2) == 0;
+            const Ranked r{{QStringLiteral("n%1").arg(step), sort}, atFront ? --front : ++back};
+            QVERIFY(live.addRow(r.rec.key, r.rec, r.rank));
+            QVERIFY(!live.addRow(r.rec.key, r.rec, r.rank));
+            atFront ? rows.prepend(r) : rows.append(r);
+        } else if (kind == 1) {
+            Ranked &r = rows[int(random.bounded(int(rows.size())))];
+            r.rec.sort = sort;
+            QVERIFY(live.setRow(r.rec.key, r.rec));
+        } else {
+            QVERIFY(live.removeRow(rows.takeAt(int(random.bounded(int(rows.size())))).rec.key));
+        }
+        if (step % 50 == 0) // another column or direction, as a header click would
+            live.sortBy(random.bounded(2) ? QStringLiteral("key") : QStringLiteral("other"));
+
+        CorvaneTable whole(live.sortColumn(), live.ascending());
+        QList<Rec> recs;
+        std::vector<qint64> ranks;
+        for (const Ranked &r : std::as_const(rows)) {
+            recs.append(r.rec);
+            ranks.push_back(r.rank);
+        }
+        fill(whole, recs, ranks);
+        QCOMPARE(live.sortedKeys(), whole.sortedKeys());
+        QCOMPARE(live.rowCount(), int(rows.size()));
+    }
 }
 
 void tst_Table::headerClickTogglesAndSwitchesColumns()

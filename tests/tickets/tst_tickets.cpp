@@ -15,6 +15,7 @@
 #include "controls/corvane_empty.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_text_field.h"
+#include "state/keychain_channel.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/ticket_detail_controller.h"
@@ -33,6 +34,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QFile>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QTemporaryDir>
 
 namespace api = corvane::api;
 namespace care = corvane::care::v1;
@@ -111,6 +117,40 @@ api::Shared<care::Ticket> ticketWith(const char *id, qint64 version)
     return ticket;
 }
 
+// The host's save dialog: answers with `path`, after running `whileOpen` in its own event loop
+// as the real one runs until the person answers.
+class SaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit SaveDialog(QString path)
+        : _path(std::move(path))
+    {
+        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), this);
+    }
+    ~SaveDialog() override
+    {
+        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
+    }
+    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &, const QString &)
+    {
+        asked << suggestedName;
+        if (whileOpen) {
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [this, &loop] {
+                whileOpen();
+                loop.quit();
+            });
+            loop.exec();
+        }
+        return _path;
+    }
+    QStringList asked;
+    std::function<void()> whileOpen;
+
+private:
+    QString _path;
+};
+
 } // namespace
 
 class tst_Tickets : public QObject {
@@ -132,6 +172,8 @@ private slots:
     void emptyTextsFollowTheFilter();
     void ticketLinkOpensOnceAndShowsAll();
     void liveEventUpdatesItsRowInPlace();
+    void ticketsComingAndGoingMoveOnlyTheirRows();
+    void exportWritesTheTicketsShown();
     void resolvedThroughTheStreamLeavesOpenListButStaysInDetail();
 
     void detailSectionsFollowTheState_data();
@@ -420,6 +462,102 @@ void tst_Tickets::liveEventUpdatesItsRowInPlace()
     QCOMPARE(table->verticalScrollBar()->value(), 28 * 50);
     QVERIFY(table->hasFocus());
     QCOMPARE(page->detail()->ticketId(), selected);
+}
+
+void tst_Tickets::ticketsComingAndGoingMoveOnlyTheirRows()
+{
+    devserver::DevServerOptions options = Session::options(24, 4);
+    options.tickets = 400;
+    Session session(options, {});
+    QTRY_VERIFY(session.portal->loaded());
+    auto *page = new ui::TicketsPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    auto *table = page->table();
+    // By who wrote last: few distinct keys, so most rows stand by the portal's order.
+    table->sortBy(QStringLiteral("source"));
+    // Where a page made now would put every row.
+    const auto listedAfresh = [&session, table] {
+        ui::TicketsPage fresh(session.portal.get(), &session.navigation);
+        fresh.table()->sortBy(QStringLiteral("source"));
+        if (!table->ascending())
+            fresh.table()->sortBy(QStringLiteral("source"));
+        return fresh.table()->sortedKeys();
+    };
+    QString resolved, open;
+    for (const auto &t : session.portal->tickets()) {
+        const QString id = QString::fromStdString(t->id());
+        (table->hasRow(id) ? open : resolved) = id;
+    }
+    QVERIFY(!resolved.isEmpty() && !open.isEmpty());
+
+    for (const bool ascending : {true, false}) {
+        if (table->ascending() != ascending)
+            table->sortBy(QStringLiteral("source"));
+        // A resolved ticket opens again: it comes into the "Open" list at its place.
+        qint64 made = page->rowsMade();
+        changeOnServer(session.server, resolved.toStdString(),
+                       [](care::Ticket &t) { t.set_state(care::TICKET_STATE_IN_PROGRESS); });
+        QTRY_VERIFY(table->hasRow(resolved));
+        QCOMPARE(page->rowsMade(), made + 1);
+        QCOMPARE(table->sortedKeys(), listedAfresh());
+        // An open one is resolved: only its row goes.
+        made = page->rowsMade();
+        changeOnServer(session.server, open.toStdString(),
+                       [](care::Ticket &t) { t.set_state(care::TICKET_STATE_RESOLVED); });
+        QTRY_VERIFY(!table->hasRow(open));
+        QCOMPARE(page->rowsMade(), made);
+        QCOMPARE(table->sortedKeys(), listedAfresh());
+        std::swap(resolved, open);
+    }
+
+    // A ticket nobody listed yet comes first in the portal's list, and into its place here.
+    care::Ticket fresh = *session.portal->ticketById(open);
+    fresh.set_id("T-9999");
+    fresh.set_state(care::TICKET_STATE_NEW);
+    care::PortalEvent event;
+    *event.mutable_ticket() = fresh;
+    const qint64 made = page->rowsMade();
+    session.server.pushEvent(event);
+    QTRY_VERIFY(table->hasRow(QStringLiteral("T-9999")));
+    QCOMPARE(page->rowsMade(), made + 1);
+    QCOMPARE(table->sortedKeys(), listedAfresh());
+}
+
+void tst_Tickets::exportWritesTheTicketsShown()
+{
+    Session session;
+    QTRY_VERIFY(session.portal->loaded());
+    QPointer<ui::TicketsPage> page = new ui::TicketsPage(session.portal.get(), &session.navigation);
+    Window w(page);
+    auto *table = page->table();
+    table->sortBy(QStringLiteral("id"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Open tickets.csv"));
+    SaveDialog dialog(path);
+
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("tk-export")), Qt::LeftButton);
+    QCOMPARE(dialog.asked, QStringList{QStringLiteral("Open tickets.csv")});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll())
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QStringLiteral("Ticket,About,From,State,Opened"));
+    // The rows shown, in the order shown, each with its opening time.
+    QCOMPARE(lines.size() - 1, table->rowCount());
+    QVERIFY(table->rowCount() > 1);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QVERIFY2(lines[row + 1].startsWith(table->keyAt(row) + u','), qPrintable(lines[row + 1]));
+        QVERIFY(lines[row + 1].endsWith(u'Z'));
+    }
+    QVERIFY(!w.find<QWidget>(QStringLiteral("tk-export-error"))->isVisible());
+    file.close();
+    QVERIFY(file.remove());
+
+    // The page taken away while the dialog is open (the session ends): nothing is written.
+    dialog.whileOpen = [&page] { delete page; };
+    QTest::mouseClick(w.find<QWidget>(QStringLiteral("tk-export")), Qt::LeftButton);
+    QVERIFY(!page);
+    QVERIFY(!QFile::exists(path));
 }
 
 void tst_Tickets::resolvedThroughTheStreamLeavesOpenListButStaysInDetail()

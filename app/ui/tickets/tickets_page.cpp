@@ -1,6 +1,8 @@
 #include "ui/tickets/tickets_page.h"
 
 #include "controls/corvane_badge.h"
+#include "controls/corvane_banner.h"
+#include "controls/corvane_button.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_segmented.h"
 #include "state/navigation.h"
@@ -9,6 +11,8 @@
 #include "state/ticket_detail_controller.h"
 #include "table/corvane_table.h"
 #include "theme/corvane_text.h"
+#include "ui/common/figure_export.h"
+#include "ui/common/text_format.h"
 #include "ui/tickets/ticket_detail.h"
 #include "ui/tickets/ticket_text.h"
 
@@ -16,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace corvane::ui {
 
@@ -40,21 +45,21 @@ void TicketsPage::setUpTable(CorvaneTable *table)
     id.id = QStringLiteral("id");
     id.title = QStringLiteral("Ticket");
     id.cell = [](const Row &t) { return CorvaneCell(QString::fromStdString(t->id())); };
-    id.sortKey = [](const Row &t) { return QVariant(QString::fromStdString(t->id())); };
+    id.sortKey = [](const Row &t) { return QString::fromStdString(t->id()); };
     id.width = 92;
     columns.append(id);
     CorvaneColumn<Row> subject;
     subject.id = QStringLiteral("subject");
     subject.title = QStringLiteral("About");
     subject.cell = [](const Row &t) { return CorvaneCell(ticketTitle(*t)); };
-    subject.sortKey = [](const Row &t) { return QVariant(ticketTitle(*t)); };
+    subject.sortKey = [](const Row &t) { return ticketTitle(*t); };
     subject.flex = 3;
     columns.append(subject);
     CorvaneColumn<Row> source;
     source.id = QStringLiteral("source");
     source.title = QStringLiteral("From");
     source.cell = [](const Row &t) { return CorvaneCell(ticketSourceText(*t)); };
-    source.sortKey = [](const Row &t) { return QVariant(ticketSourceText(*t)); };
+    source.sortKey = [](const Row &t) { return ticketSourceText(*t); };
     source.width = 110;
     columns.append(source);
     CorvaneColumn<Row> opened;
@@ -83,7 +88,7 @@ void TicketsPage::setUpTable(CorvaneTable *table)
         return cell;
     };
     // No opening time sorts as opened at 0 s: last, newest first.
-    opened.sortKey = [](const Row &t) { return QVariant(qint64(t->opened_at().seconds())); };
+    opened.sortKey = [](const Row &t) { return qint64(t->opened_at().seconds()); };
     opened.width = 140;
     columns.append(opened);
     table->setColumns(columns);
@@ -98,6 +103,8 @@ TicketsPage::TicketsPage(state::Portal *portal, state::Navigation *navigation, Q
     , _follower(new state::PortalFollower(portal, state::PortalFollower::Tickets, this))
     , _filter(new CorvaneSegmented({{kOpen, QStringLiteral("Open")}, {kAll, QStringLiteral("All")}},
                                    kOpen))
+    , _export(new CorvaneButton(QStringLiteral("Export…")))
+    , _exportError(new CorvaneBanner({}, CorvaneTone::Danger))
     , _table(new CorvaneTable(QStringLiteral("opened"), false))
     , _detailArea(new QStackedWidget)
     , _noSelection(new CorvaneEmpty(QStringLiteral("Choose a ticket to read it.")))
@@ -119,12 +126,23 @@ void TicketsPage::buildHeader()
     setActions({_filter});
     connect(_filter, &CorvaneSegmented::changed, this,
             [this](const QString &value) { setOpenOnly(value == kOpen); });
+    // Only with the list: there is nothing to take while it loads.
+    _export->setObjectName(QStringLiteral("tk-export"));
+    _export->setCompact(true);
+    setContentActions({_export});
+    connect(_export, &QAbstractButton::clicked, this, &TicketsPage::exportShown);
 }
 
 void TicketsPage::buildContent()
 {
-    auto *row = new QHBoxLayout(content());
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout(content());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGap);
+    _exportError->setObjectName(QStringLiteral("tk-export-error"));
+    _exportError->hide();
+    column->addWidget(_exportError);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row, 1);
     row->setSpacing(kGap);
     _table->setObjectName(QStringLiteral("tk-table"));
     _table->setAccessibleName(QStringLiteral("Tickets"));
@@ -203,14 +221,15 @@ void TicketsPage::updateContent()
 void TicketsPage::onPortalChanged(const state::PortalChange &change)
 {
     // Most notifications are live events about single tickets: only their rows follow.
-    if (change.whole || !followTickets(change.tickets)) {
+    if (change.whole) {
         refresh();
         return;
     }
+    followTickets(change.tickets);
     showSelection();
 }
 
-bool TicketsPage::followTickets(const QStringList &ids)
+void TicketsPage::followTickets(const QStringList &ids)
 {
     for (const QString &id : ids) {
         const api::Shared<care::Ticket> ticket = _portal ? _portal->ticketById(id) : nullptr;
@@ -218,15 +237,15 @@ bool TicketsPage::followTickets(const QStringList &ids)
             continue;
         const bool listed = _table->hasRow(id);
         if (shows(*ticket)) {
-            if (!listed)
-                return false;
-            _table->setRow(id, ticket);
+            if (listed)
+                _table->setRow(id, ticket);
+            else
+                _table->addRow(id, ticket, _portal->ticketRank(id).value_or(0));
             ++_rowsMade;
         } else if (listed) {
             _table->removeRow(id);
         }
     }
-    return true;
 }
 
 void TicketsPage::listRows()
@@ -235,14 +254,49 @@ void TicketsPage::listRows()
         return;
     const api::SharedList<care::Ticket> &tickets = _portal->tickets();
     api::SharedList<care::Ticket> rows;
+    std::vector<qint64> ranks; // so that a ticket added later finds its place among these
     rows.reserve(tickets.size());
-    for (const auto &ticket : tickets)
-        if (shows(*ticket))
-            rows.append(ticket);
-    _table->setRows<Row>(rows, keyOf);
+    ranks.reserve(size_t(tickets.size()));
+    for (qsizetype i = 0; i < tickets.size(); ++i) {
+        if (shows(*tickets[i])) {
+            rows.append(tickets[i]);
+            ranks.push_back(_portal->ticketRankAt(i));
+        }
+    }
+    _table->setRows<Row>(rows, keyOf, std::move(ranks));
     _rowsMade += rows.size();
     _table->setEmptyText(_openOnly ? QStringLiteral("No open tickets.")
                                    : QStringLiteral("No tickets yet."));
+}
+
+QByteArray TicketsPage::shownAsCsv() const
+{
+    QStringList header;
+    for (int c = 0; c < _table->columnCount(); ++c)
+        header.append(_table->columnTitle(c));
+    header.append(QStringLiteral("Opened"));
+    QList<QList<CsvCell>> rows;
+    rows.reserve(_table->rowCount());
+    for (int r = 0; r < _table->rowCount(); ++r) {
+        QList<CsvCell> cells;
+        for (int c = 0; c < _table->columnCount(); ++c)
+            cells.append(CsvCell::of(_table->cellText(r, c)));
+        const auto ticket = _portal ? _portal->ticketById(_table->keyAt(r)) : nullptr;
+        // No time, or none a calendar can say, stays empty like any unknown figure.
+        const auto opened = ticket ? tsTime(ticket->opened_at()) : std::nullopt;
+        cells.append(opened ? CsvCell::of(opened->toUTC().toString(Qt::ISODate))
+                            : CsvCell::unknown());
+        rows.append(cells);
+    }
+    return csvText(header, rows);
+}
+
+void TicketsPage::exportShown()
+{
+    exportFigure(
+        _openOnly ? QStringLiteral("Open tickets") : QStringLiteral("All tickets"),
+        QStringLiteral("csv"),
+        [this](const QString &path) { return writeFile(path, shownAsCsv()); }, _exportError);
 }
 
 void TicketsPage::showSelection()

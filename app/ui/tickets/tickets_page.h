@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class CorvaneBanner;
+class CorvaneButton;
 class CorvaneEmpty;
 class CorvaneSegmented;
 class CorvaneTable;
@@ -44,6 +46,9 @@ public:
 
     void setOpenOnly(bool openOnly);
     void select(const std::optional<QString> &id);
+    // The tickets shown, in the filter and order shown, as CSV: the table's columns, then when
+    // each ticket was opened (UTC, ISO 8601).
+    QByteArray shownAsCsv() const;
 
     // The table's columns (ids "id", "subject", "source", "opened"), for the page and benchmarks.
     static void setUpTable(CorvaneTable *table);
@@ -60,14 +65,16 @@ private:
     // The linked ticket, when there is one; true when it changed the filter.
     bool takeTicketLink();
     void onPortalChanged(const state::PortalChange &change);
-    // Each told ticket's row follows where it stands; false when one comes into the filter and
-    // needs its place in the portal's order (the rows are listed again).
-    bool followTickets(const QStringList &ids);
+    // Each told ticket's row follows where it stands: changed in place, added at its place, or
+    // removed, without touching the other rows.
+    void followTickets(const QStringList &ids);
     void listRows();
     bool shows(const care::Ticket &ticket) const;
     void showSelection();
     void showDetail();
     void dropDetail();
+    // "Export…": asks where, and saves shownAsCsv() there.
+    void exportShown();
 
     QPointer<state::Portal> _portal;
     QPointer<state::Navigation> _navigation;
@@ -77,6 +84,8 @@ private:
     qint64 _rowsMade = 0;
 
     CorvaneSegmented *_filter;
+    CorvaneButton *_export;
+    CorvaneBanner *_exportError;
     CorvaneTable *_table;
     QStackedWidget *_detailArea;
     CorvaneEmpty *_noSelection;

@@ -37,40 +37,6 @@ bool isNumber(const QVariant &v)
     }
 }
 
-// The precomputed form of one sort key. A number keeps its value (and its variant, for the rare
-// comparison with a text); only a text is lower-cased up front.
-template<class K>
-K keyOf(const QVariant &v)
-{
-    K k;
-    k.number = isNumber(v);
-    if (k.number) {
-        k.value = v.toDouble();
-        k.source = v;
-    } else {
-        k.text = v.toString().toLower();
-    }
-    return k;
-}
-
-template<class K>
-int compare(const K &a, const K &b)
-{
-    // A strict weak order, as std::sort needs: numbers (by value, a NaN after every other
-    // number) come before texts. Mixing kinds as texts would make 9 < 10 == "10" < "9".
-    if (a.number != b.number)
-        return a.number ? -1 : 1;
-    if (a.number) {
-        const bool aNan = std::isnan(a.value), bNan = std::isnan(b.value);
-        if (aNan || bNan)
-            return aNan == bNan ? 0 : (aNan ? 1 : -1);
-        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
-    }
-    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
-    const int c = QString::compare(a.text, b.text, Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 Qt::Alignment alignmentOf(CorvaneAlign align)
 {
     switch (align) {
@@ -103,6 +69,32 @@ protected:
 };
 
 } // namespace
+
+// ---- sort key -------------------------------------------------------------------------------
+
+CorvaneSortKey::CorvaneSortKey(const QVariant &value)
+{
+    _number = isNumber(value);
+    if (_number)
+        _value = value.toDouble();
+    else
+        _text = value.toString().toLower();
+}
+
+int CorvaneSortKey::compare(const CorvaneSortKey &a, const CorvaneSortKey &b)
+{
+    if (a._number != b._number)
+        return a._number ? -1 : 1;
+    if (a._number) {
+        const bool aNan = std::isnan(a._value), bNan = std::isnan(b._value);
+        if (aNan || bNan)
+            return aNan == bNan ? 0 : (aNan ? 1 : -1);
+        return a._value < b._value ? -1 : (a._value > b._value ? 1 : 0);
+    }
+    // QString::compare with Qt::CaseSensitive compares UTF-16 code units; a prefix sorts first.
+    const int c = QString::compare(a._text, b._text, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 // ---- header cell ----------------------------------------------------------------------------
 
@@ -225,10 +217,12 @@ void CorvaneTable::setErasedColumns(QList<Column> columns)
     rebuild();
 }
 
-void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
+void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys,
+                                 std::vector<qint64> ranks)
 {
     _rows = std::move(rows);
     _keys = std::move(keys);
+    _ranks = std::move(ranks);
     _keyCache.clear();
     _indexOfKey.clear();
     _indexOfKey.reserve(_keys.size());
@@ -237,27 +231,60 @@ void CorvaneTable::setErasedRows(std::vector<std::any> rows, QStringList keys)
     rebuild();
 }
 
+std::vector<int>::iterator CorvaneTable::placeOf(int index)
+{
+    const auto less = [this](int a, int b) { return before(a, b); };
+    const auto at = std::lower_bound(_order.begin(), _order.end(), index, less);
+    if (at != _order.end() && *at == index)
+        return at;
+    return std::find(_order.begin(), _order.end(), index); // a row key the caller repeated
+}
+
+bool CorvaneTable::addErasedRow(const QString &key, std::any row, qint64 rank)
+{
+    if (_indexOfKey.contains(key))
+        return false;
+    const int index = int(_rows.size());
+    _rows.push_back(std::move(row));
+    _keys.append(key);
+    _ranks.push_back(rank);
+    _indexOfKey.insert(key, index);
+    for (auto &[id, keys] : _keyCache) {
+        for (const Column &c : std::as_const(_columns))
+            if (c.id == id && c.sortKey)
+                keys.push_back(c.sortKey(_rows.back()));
+    }
+    const auto place = std::lower_bound(_order.begin(), _order.end(), index,
+                                        [this](int a, int b) { return before(a, b); });
+    if (_hover >= int(place - _order.begin()))
+        _hover = -1; // the rows under the pointer moved down
+    _order.insert(place, index);
+    _displayIndexStale = true;
+    updateScrollRange();
+    viewport()->update();
+    return true;
+}
+
 bool CorvaneTable::setErasedRow(const QString &key, std::any row)
 {
     const auto found = _indexOfKey.constFind(key);
     if (found == _indexOfKey.cend())
         return false;
     const int index = found.value();
+    // Found by its old key, placed by its new one.
+    const int from = int(placeOf(index) - _order.begin());
+    _order.erase(_order.begin() + from);
     _rows[size_t(index)] = std::move(row);
     for (auto &[id, keys] : _keyCache) {
         for (const Column &c : std::as_const(_columns))
             if (c.id == id && c.sortKey)
-                keys[size_t(index)] = keyOf<SortKey>(c.sortKey(_rows[size_t(index)]));
+                keys[size_t(index)] = c.sortKey(_rows[size_t(index)]);
     }
-    if (_sortKeys) {
-        // Take the row out of the display order and put it back where its new key belongs.
-        const auto at = std::find(_order.begin(), _order.end(), index);
-        const int from = int(at - _order.begin());
-        _order.erase(at);
-        const auto place = std::lower_bound(_order.begin(), _order.end(), index,
-                                            [this](int a, int b) { return before(a, b); });
-        const int to = int(place - _order.begin());
-        _order.insert(place, index);
+    const auto place = std::lower_bound(_order.begin(), _order.end(), index,
+                                        [this](int a, int b) { return before(a, b); });
+    const int to = int(place - _order.begin());
+    _order.insert(place, index);
+    if (from != to) {
         _displayIndexStale = true;
         if (_hover >= std::min(from, to) && _hover <= std::max(from, to))
             _hover = -1; // the rows under the pointer moved
@@ -272,23 +299,27 @@ bool CorvaneTable::removeRow(const QString &key)
     if (found == _indexOfKey.cend())
         return false;
     const int index = found.value();
-    _indexOfKey.erase(found);
-    _rows.erase(_rows.begin() + index);
-    _keys.removeAt(index);
-    for (auto &[id, keys] : _keyCache)
-        keys.erase(keys.begin() + index);
-    for (int i = index; i < int(_keys.size()); ++i)
-        _indexOfKey[_keys.at(i)] = i;
-    int position = -1;
-    for (int i = 0; i < int(_order.size()); ++i) {
-        if (_order[size_t(i)] == index)
-            position = i;
-        else if (_order[size_t(i)] > index)
-            --_order[size_t(i)];
-    }
+    const int position = int(placeOf(index) - _order.begin());
     _order.erase(_order.begin() + position);
+    _indexOfKey.erase(found);
+    // The last row takes the removed row's slot, so no other row's index changes.
+    const int last = int(_rows.size()) - 1;
+    if (index != last) {
+        *placeOf(last) = index;
+        _rows[size_t(index)] = std::move(_rows[size_t(last)]);
+        _keys[index] = _keys.at(last);
+        _ranks[size_t(index)] = _ranks[size_t(last)];
+        for (auto &[id, keys] : _keyCache)
+            keys[size_t(index)] = std::move(keys[size_t(last)]);
+        _indexOfKey[_keys.at(index)] = index;
+    }
+    _rows.pop_back();
+    _keys.removeLast();
+    _ranks.pop_back();
+    for (auto &[id, keys] : _keyCache)
+        keys.pop_back();
     _displayIndexStale = true;
-    if (_hover >= int(_order.size()) || _hover >= position)
+    if (_hover >= position)
         _hover = -1;
     updateScrollRange();
     viewport()->update();
@@ -313,7 +344,7 @@ void CorvaneTable::setEmptyText(const QString &text)
 
 int CorvaneTable::compareKeys(const QVariant &a, const QVariant &b)
 {
-    return compare(keyOf<SortKey>(a), keyOf<SortKey>(b));
+    return CorvaneSortKey::compare(a, b);
 }
 
 const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
@@ -326,10 +357,18 @@ const CorvaneTable::Column *CorvaneTable::sortColumnDef() const
 
 bool CorvaneTable::before(int a, int b) const
 {
-    const int c = compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
-    if (c != 0)
-        return _ascending ? c < 0 : c > 0;
-    return a < b; // equal keys keep the caller's order, in either direction
+    if (_sortKeys) {
+        const int c = CorvaneSortKey::compare((*_sortKeys)[size_t(a)], (*_sortKeys)[size_t(b)]);
+        if (c != 0)
+            return _ascending ? c < 0 : c > 0;
+    }
+    // Equal keys keep the caller's order, in either direction.
+    const qint64 ra = _ranks[size_t(a)], rb = _ranks[size_t(b)];
+    if (ra != rb)
+        return ra < rb;
+    // Not by slot: a removal moves the last row into another slot.
+    const int c = QString::compare(_keys.at(a), _keys.at(b));
+    return c != 0 ? c < 0 : a < b;
 }
 
 void CorvaneTable::rebuild()
@@ -341,15 +380,16 @@ void CorvaneTable::rebuild()
     const Column *column = sortColumnDef();
     _sortKeys = nullptr;
     if (column && column->sortKey) {
-        std::vector<SortKey> &keys = _keyCache[column->id];
+        std::vector<CorvaneSortKey> &keys = _keyCache[column->id];
         if (keys.size() != size_t(n)) {
-            keys.resize(size_t(n));
+            keys.clear();
+            keys.reserve(size_t(n));
             for (int i = 0; i < n; ++i)
-                keys[size_t(i)] = keyOf<SortKey>(column->sortKey(_rows[size_t(i)]));
+                keys.push_back(column->sortKey(_rows[size_t(i)]));
         }
         _sortKeys = &keys;
-        std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     }
+    std::sort(_order.begin(), _order.end(), [this](int a, int b) { return before(a, b); });
     _displayIndexStale = true;
     for (CorvaneHeaderCell *cell : std::as_const(_headerCells))
         cell->setSortState(column && cell->columnId() == _sortColumn ? (_ascending ? 1 : -1) : 0);

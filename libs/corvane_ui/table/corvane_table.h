@@ -2,8 +2,10 @@
 // painted only when visible (no widget per row), single selection owned by the caller, hover and
 // zebra shading, and keyboard movement. setRows()/setSelected() never emit; selectRequested(keys)
 // reports a click or a keyboard move with a set holding exactly one key. Rows with equal sort keys
-// keep the caller's order, so rows never jump between rebuilds. setRow()/removeRow() change one
-// row in place (a live update of a long list) without sorting the others again.
+// keep the caller's order (their rank), so rows never jump between rebuilds. addRow()/setRow()/
+// removeRow() change one row (a live update of a long list) without touching the others: the row
+// is found and placed by binary search in the display order, in time independent of the row count
+// but for moving the order's indices up or down by one.
 #pragma once
 
 #include "controls/corvane_clickable.h"
@@ -13,12 +15,12 @@
 #include <QFont>
 #include <QHash>
 #include <QSet>
-#include <QHash>
 #include <QVariant>
 #include <any>
 #include <functional>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 class QPainter;
 
@@ -43,13 +45,39 @@ struct CorvaneCell {
 
 enum class CorvaneAlign { Start, Center, End, Left, Right };
 
+// A sort key as the table compares it: a number (NaN after every other number), or a text
+// compared by its lower-cased UTF-16 code units (a prefix first). Numbers sort before texts:
+// mixing kinds as texts would make 9 < 10 == "10" < "9". No key sorts as an empty text.
+class CorvaneSortKey {
+public:
+    CorvaneSortKey() = default;
+    template<typename N>
+    requires std::is_arithmetic_v<N> CorvaneSortKey(N number) // NOLINT: a number is a key
+        : _number(true)
+        , _value(double(number))
+    {}
+    CorvaneSortKey(const QString &text) // NOLINT: so is a text
+        : _text(text.toLower())
+    {}
+    // A number variant as that number, anything else by its text form.
+    CorvaneSortKey(const QVariant &value); // NOLINT
+
+    // -1, 0 or 1: a strict weak order, as sorting needs.
+    static int compare(const CorvaneSortKey &a, const CorvaneSortKey &b);
+
+private:
+    bool _number = false;
+    double _value = 0;
+    QString _text;
+};
+
 template<class R>
 struct CorvaneColumn {
     QString id; // header cell key "col-" + id
     QString title;
     std::function<CorvaneCell(const R &)> cell;
-    std::function<QVariant(const R &)> sortKey; // a number, or anything with a text form
-    std::optional<qreal> width;                 // fixed width; none shares the free width
+    std::function<CorvaneSortKey(const R &)> sortKey;
+    std::optional<qreal> width; // fixed width; none shares the free width
     int flex = 1;
     CorvaneAlign align = CorvaneAlign::Start;
 };
@@ -102,24 +130,39 @@ public:
         setErasedColumns(std::move(erased));
     }
 
-    // The rows in the caller's order and their stable keys ("row-" + key names a row).
+    // The rows in the caller's order and their stable keys ("row-" + key names a row). Rows of
+    // equal sort keys keep the order of their ranks: `ranks` (one per row, ascending in the
+    // caller's order), or when none their places in `rows`.
     template<class R>
-    void setRows(const QList<R> &rows, const std::function<QString(const R &)> &rowKey)
+    void setRows(const QList<R> &rows, const std::function<QString(const R &)> &rowKey,
+                 std::vector<qint64> ranks = {})
     {
         std::vector<std::any> erased;
         QStringList keys;
-        erased.reserve(rows.size());
+        erased.reserve(size_t(rows.size()));
         keys.reserve(rows.size());
         for (const R &r : rows) {
             keys.append(rowKey(r));
             erased.emplace_back(r);
         }
-        setErasedRows(std::move(erased), std::move(keys));
+        if (ranks.size() != erased.size()) {
+            ranks.resize(erased.size());
+            for (size_t i = 0; i < ranks.size(); ++i)
+                ranks[i] = qint64(i);
+        }
+        setErasedRows(std::move(erased), std::move(keys), std::move(ranks));
     }
 
+    // Adds a row at its sorted place, ranked among rows of an equal sort key by `rank` (the ranks
+    // setRows gave, or others of the same scale). False (and nothing changes) when a row has the
+    // key already.
+    template<class R>
+    bool addRow(const QString &key, const R &row, qint64 rank)
+    {
+        return addErasedRow(key, std::any(row), rank);
+    }
     // Replaces the row with this key by `row` and moves it to its sorted place; the others keep
-    // theirs. Returns false (and changes nothing) when no row has the key: adding a row goes
-    // through setRows, which knows the caller's order.
+    // theirs. Returns false (and changes nothing) when no row has the key.
     template<class R>
     bool setRow(const QString &key, const R &row)
     {
@@ -181,14 +224,17 @@ private:
         QString id;
         QString title;
         std::function<CorvaneCell(const std::any &)> cell;
-        std::function<QVariant(const std::any &)> sortKey;
+        std::function<CorvaneSortKey(const std::any &)> sortKey;
         std::optional<qreal> width;
         int flex;
         CorvaneAlign align;
     };
     void setErasedColumns(QList<Column> columns);
-    void setErasedRows(std::vector<std::any> rows, QStringList keys);
+    void setErasedRows(std::vector<std::any> rows, QStringList keys, std::vector<qint64> ranks);
+    bool addErasedRow(const QString &key, std::any row, qint64 rank);
     bool setErasedRow(const QString &key, std::any row);
+    // Where row `index` stands in _order, by binary search (the order is sorted).
+    std::vector<int>::iterator placeOf(int index);
     const Column *sortColumnDef() const;
     bool before(int a, int b) const; // display order of two row indices
     void rebuild();                  // sorts, updates header, scroll range and repaints
@@ -201,22 +247,19 @@ private:
     void setHover(int index);
 
     QList<Column> _columns;
+    // The rows in no particular order (a removed row's place takes the last row); _order says
+    // how they show.
     std::vector<std::any> _rows;
     QStringList _keys;
+    std::vector<qint64> _ranks;                // the caller's order among equal sort keys
     std::vector<int> _order;                   // display order: indices into _rows
     mutable QHash<QString, int> _displayIndex; // key to its place in _order
     mutable bool _displayIndexStale = true;
-    struct SortKey {
-        bool number = false;
-        double value = 0;
-        QVariant source; // a number's own variant
-        QString text;    // a text's lower-cased form
-    };
     // The sort keys of every row, by column id, kept until the rows or columns change: a click
     // that only flips the direction, or returns to a column sorted before, sorts without them.
-    std::map<QString, std::vector<SortKey>> _keyCache;
-    const std::vector<SortKey> *_sortKeys = nullptr; // the sort column's (none: caller's order)
-    QHash<QString, int> _indexOfKey;                 // row key -> index into _rows
+    std::map<QString, std::vector<CorvaneSortKey>> _keyCache;
+    const std::vector<CorvaneSortKey> *_sortKeys = nullptr; // the sort column's (none: ranks)
+    QHash<QString, int> _indexOfKey;                        // row key -> index into _rows
     QSet<QString> _selected;
     QString _emptyText;
     QString _sortColumn;

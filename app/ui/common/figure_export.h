@@ -1,6 +1,6 @@
-// Figures taken elsewhere: a table as CSV (UTF-8, a header row, numbers unformatted, unknown
-// figures as empty cells) and a chart as a PNG, saved where the person chooses through the host's
-// native save dialog.
+// Figures and lists taken elsewhere: a table as CSV (UTF-8, a header row, numbers unformatted, unknown
+// figures as empty cells) or any file's bytes, saved where the person chooses through the host's
+// native save dialog (a chart's picture: ui/insight/chart_picture.h).
 #pragma once
 
 #include <QByteArray>
@@ -53,17 +53,11 @@ std::optional<SaveChoice> askSavePath(const QString &suggestedName, const QStrin
 // failure as a sentence for the person, or an empty text.
 QString writeFile(const QString &path, const QByteArray &bytes);
 
-// A widget's picture at its current size, as PNG bytes; empty when it cannot be encoded (a
-// widget of no size has no picture).
-QByteArray pngOf(QWidget *widget);
-// Saves `widget`'s picture as a PNG at `path`: the failure as a sentence (and nothing written),
-// or an empty text.
-QString savePng(const QString &path, QWidget *widget);
-
 // What an export menu's entry does: asks where to save (suggesting `suggestedBase`), saves with
 // `save`, which returns a failure sentence or an empty text, and shows that failure (or why the
 // chosen name was refused) in `failure`, hidden when there is none. Nothing happens when the
-// person cancels.
+// person cancels, or when `failure` (a child of the page that `save` belongs to) is gone by the
+// time the dialog returns.
 void exportFigure(const QString &suggestedBase, const QString &extension,
                   const std::function<QString(const QString &path)> &save, CorvaneBanner *failure);
 

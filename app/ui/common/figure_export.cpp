@@ -1,17 +1,14 @@
-#include "ui/insight/figure_export.h"
+#include "ui/common/figure_export.h"
 
 #include "controls/corvane_banner.h"
 #include "state/keychain_channel.h"
 #include "theme/corvane_theme.h"
-#include "ui/insight/chart_painters.h"
 
-#include <QBuffer>
+#include <QPointer>
 #include <QFileInfo>
-#include <QImage>
 #include <QLocale>
 #include <QMetaObject>
 #include <QSaveFile>
-#include <QWidget>
 
 #include <cmath>
 
@@ -114,36 +111,14 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return {};
 }
 
-QByteArray pngOf(QWidget *widget)
-{
-    QImage image;
-    // On the panel's colour, so that the picture reads the same outside the app.
-    if (auto *chart = qobject_cast<const ChartView *>(widget))
-        image = chart->render(CorvaneTheme::of(widget).panelBackground);
-    else
-        image = widget->grab().toImage();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
-}
-
-QString savePng(const QString &path, QWidget *widget)
-{
-    const QByteArray png = pngOf(widget);
-    if (png.isEmpty())
-        return QStringLiteral("Could not save \"%1\": the chart could not be made into a picture.")
-            .arg(QFileInfo(path).fileName());
-    return writeFile(path, png);
-}
-
 void exportFigure(const QString &suggestedBase, const QString &extension,
                   const std::function<QString(const QString &path)> &save, CorvaneBanner *failure)
 {
+    // The dialog runs an event loop of its own, in which the page may go (the session ends, a
+    // notification opens another place): then nothing is saved.
+    const QPointer<CorvaneBanner> alive(failure);
     const auto choice = askSavePath(suggestedFileName(suggestedBase, extension), extension);
-    if (!choice)
+    if (!choice || !alive)
         return;
     const QString sentence = choice->refusal.isEmpty() ? save(choice->path) : choice->refusal;
     failure->setText(sentence);
