@@ -33,8 +33,7 @@ bool peerIsThisUser(const QLocalSocket *peer)
 #if defined(Q_OS_LINUX)
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size)
-        != 0)
+    if (getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
     return credentials.uid == getuid();
 #elif defined(Q_OS_MACOS)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace corvane::state {
 
@@ -21,30 +22,31 @@ constexpr int kMatches = kAnywhere + 1;
 // A shown detail no longer than a row could ever show.
 constexpr qsizetype kMaxDetail = 200;
 
-QString foldedCapped(const std::string &text)
+QString cappedText(const std::string &text, qsizetype cap)
 {
-    // Folding a 10,000-character subject to keep 160 would waste the time the cap saves.
-    const QString capped = QString::fromUtf8(text.data(),
-                                             qsizetype(std::min<size_t>(
-                                                 text.size(), 4 * QuickOpenIndex::kMaxFolded)));
-    return foldForSearch(capped).left(QuickOpenIndex::kMaxFolded);
+    // Converting a 10,000-character subject to keep 160 would waste the time the cap saves.
+    return QString::fromUtf8(text.data(), qsizetype(std::min<size_t>(text.size(), size_t(4 * cap))));
 }
 
-// The best match of `needle` in `hay` no worse than `worst`, or -1.
-int matchIn(QStringView hay, QStringView needle, int worst)
+QString foldedCapped(const std::string &text)
+{
+    return foldForSearch(cappedText(text, QuickOpenIndex::kMaxFolded))
+        .left(QuickOpenIndex::kMaxFolded);
+}
+
+// The best match of `needle` in `hay` (sections), or -1.
+int matchIn(QStringView hay, QStringView needle)
 {
     qsizetype at = hay.indexOf(needle);
     if (at < 0)
         return -1;
     if (at == 0)
         return kPrefix;
-    if (worst < kWordStart)
-        return -1;
     for (; at > 0; at = hay.indexOf(needle, at + 1)) {
         if (!hay[at - 1].isLetterOrNumber())
             return kWordStart;
     }
-    return worst >= kAnywhere ? kAnywhere : -1;
+    return kAnywhere;
 }
 
 int better(int a, int b)
@@ -56,7 +58,33 @@ int better(int a, int b)
     return std::min(a, b);
 }
 
+// Whether the character before `at` (within an item starting at `start`) ends a word.
+bool wordStartsAt(const char *bytes, qsizetype start, qsizetype at)
+{
+    const auto previous = static_cast<unsigned char>(bytes[at - 1]);
+    if (previous < 0x80) {
+        const bool letterOrDigit = (previous >= 'a' && previous <= 'z')
+                                   || (previous >= 'A' && previous <= 'Z')
+                                   || (previous >= '0' && previous <= '9');
+        return !letterOrDigit;
+    }
+    qsizetype lead = at - 1; // back to the first byte of that character
+    while (lead > start && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    const QList<uint> character = QString::fromUtf8(bytes + lead, at - lead).toUcs4();
+    return character.isEmpty() || !QChar::isLetterOrNumber(char32_t(character.first()));
+}
+
 } // namespace
+
+void QuickOpenIndex::Texts::add(const QString &folded)
+{
+    starts.push_back(bytes.size());
+    QByteArray utf8 = folded.toUtf8();
+    utf8.replace('\0', ' '); // the zero byte closes each text
+    bytes += utf8;
+    bytes += '\0';
+}
 
 void QuickOpenIndex::setSections(const QList<std::pair<Section, QString>> &sections)
 {
@@ -75,32 +103,43 @@ void QuickOpenIndex::setSections(const QList<std::pair<Section, QString>> &secti
 
 void QuickOpenIndex::setChannels(const api::SharedList<care::Channel> &channels)
 {
-    _channels.clear();
-    _channels.reserve(size_t(channels.size()));
+    // By number, the first of a repeated id only (it is the one the portal finds).
+    std::vector<const care::Channel *> kept;
+    kept.reserve(size_t(channels.size()));
     QSet<QString> seen;
     for (const api::Shared<care::Channel> &channel : channels) {
-        QString id = QString::fromStdString(channel->id());
+        const QString id = QString::fromStdString(channel->id());
         if (!AppLink::channel(id) || seen.contains(id))
-            continue; // nothing could open it, or it is listed already (the first one opens)
+            continue; // nothing could open it, or it is listed already
         seen.insert(id);
-        Item item{Kind::Channel};
-        item.number = channel->number();
-        item.name = foldedCapped(channel->name());
-        item.key = QString::number(channel->number());
-        item.title = item.key + QStringLiteral("  ")
-                     + QString::fromStdString(channel->name()).left(kMaxDetail);
-        item.detail = QStringLiteral("Channel");
-        item.id = std::move(id);
-        _channels.push_back(std::move(item));
+        kept.push_back(channel.get());
     }
-    std::stable_sort(_channels.begin(), _channels.end(),
-                     [](const Item &a, const Item &b) { return a.number < b.number; });
+    std::stable_sort(kept.begin(), kept.end(), [](const care::Channel *a, const care::Channel *b) {
+        return a->number() < b->number();
+    });
+
+    _channels.clear();
+    _channels.reserve(kept.size());
+    _channelNames = {};
+    _channelNumbers = {};
+    for (const care::Channel *channel : kept) {
+        Item item{Kind::Channel};
+        const QString number = QString::number(channel->number());
+        item.id = QString::fromStdString(channel->id());
+        item.title = number + QStringLiteral("  ") + cappedText(channel->name(), kMaxDetail);
+        item.detail = QStringLiteral("Channel");
+        _channels.push_back(std::move(item));
+        _channelNames.add(foldedCapped(channel->name()));
+        _channelNumbers.add(number);
+    }
 }
 
 void QuickOpenIndex::setTickets(const api::SharedList<care::Ticket> &tickets)
 {
     _tickets.clear();
     _tickets.reserve(size_t(tickets.size()));
+    _ticketSubjects = {};
+    _ticketIds = {};
     QSet<QString> seen;
     for (const api::Shared<care::Ticket> &ticket : tickets) {
         QString id = QString::fromStdString(ticket->id());
@@ -108,39 +147,57 @@ void QuickOpenIndex::setTickets(const api::SharedList<care::Ticket> &tickets)
             continue;
         seen.insert(id);
         Item item{Kind::Ticket};
-        item.name = foldedCapped(ticket->subject());
-        item.key = foldForSearch(id);
         item.title = id;
-        const QString subject = QString::fromUtf8(
-            ticket->subject().data(),
-            qsizetype(std::min<size_t>(ticket->subject().size(), 4 * kMaxDetail)));
-        item.detail = subject.isEmpty() ? QStringLiteral("Ticket") : subject.left(kMaxDetail);
+        const QString subject = cappedText(ticket->subject(), kMaxDetail).left(kMaxDetail);
+        item.detail = subject.isEmpty() ? QStringLiteral("Ticket") : subject;
+        _ticketSubjects.add(foldedCapped(ticket->subject()));
+        _ticketIds.add(foldForSearch(id));
         item.id = std::move(id);
         _tickets.push_back(std::move(item));
     }
 }
 
-int QuickOpenIndex::matchOf(const Item &item, QStringView folded, int worst)
+int QuickOpenIndex::sectionMatch(const Item &item, QStringView folded)
 {
-    switch (item.kind) {
-    case Kind::Section:
-        if (item.key == folded || item.name == folded)
-            return kExact;
-        return better(matchIn(item.name, folded, worst), matchIn(item.key, folded, worst));
-    case Kind::Channel:
-        // The mosaic's rule decides which channels match: a number that starts with the text or
-        // a name that holds it. The kind of match only orders them.
-        if (item.key == folded)
-            return kExact;
-        if (worst >= kPrefix && item.key.startsWith(folded))
-            return kPrefix;
-        return matchIn(item.name, folded, worst);
-    case Kind::Ticket:
-        if (item.key == folded)
-            return kExact;
-        return better(matchIn(item.key, folded, worst), matchIn(item.name, folded, worst));
+    if (item.key == folded || item.name == folded)
+        return kExact;
+    return better(matchIn(item.name, folded), matchIn(item.key, folded));
+}
+
+void QuickOpenIndex::scan(const Texts &texts, const QByteArray &needle, Rule rule,
+                          std::vector<qint8> &best)
+{
+    const char *bytes = texts.bytes.constData();
+    const qsizetype size = texts.bytes.size();
+    const qsizetype items = qsizetype(texts.starts.size());
+    const auto startOf = [&](qsizetype item) {
+        return item < items ? texts.starts[size_t(item)] : size;
+    };
+    qsizetype item = 0;
+    qsizetype from = 0;
+    while (from < size) {
+        const void *hit = memmem(bytes + from, size_t(size - from), needle.constData(),
+                                 size_t(needle.size()));
+        if (!hit)
+            break;
+        const qsizetype at = static_cast<const char *>(hit) - bytes;
+        while (startOf(item + 1) <= at)
+            ++item;
+        const qsizetype start = startOf(item);
+        int match = -1;
+        if (at == start) {
+            const bool whole = bytes[at + needle.size()] == '\0';
+            match = whole && rule != Rule::NameOnly ? kExact : kPrefix;
+        } else if (rule != Rule::PrefixOnly) {
+            match = wordStartsAt(bytes, start, at) ? kWordStart : kAnywhere;
+        }
+        if (match >= 0 && (best[size_t(item)] < 0 || match < best[size_t(item)]))
+            best[size_t(item)] = qint8(match);
+        // Nothing later in this text can do better than a word start.
+        from = match >= 0 && match <= kWordStart ? startOf(item + 1)
+               : rule == Rule::PrefixOnly        ? startOf(item + 1)
+                                                 : at + 1;
     }
-    return -1;
 }
 
 QuickOpenResult QuickOpenIndex::resultOf(const Item &item, int match)
@@ -168,7 +225,8 @@ QList<QuickOpenResult> QuickOpenIndex::find(const QString &typed, int limit) con
     QList<QuickOpenResult> out;
     if (limit <= 0)
         return out;
-    const QString folded = foldForSearch(typed);
+    QString folded = foldForSearch(typed);
+    folded.remove(QChar(0));
     if (folded.isEmpty()) {
         for (const Item &item : _sections) {
             if (out.size() == limit)
@@ -178,36 +236,28 @@ QList<QuickOpenResult> QuickOpenIndex::find(const QString &typed, int limit) con
         return out;
     }
 
-    // One bucket per kind of match, each kept in list order and never past `limit`. Once the
-    // better buckets hold `limit` results, worse matches cannot get in and are not looked for.
+    // The best match of every channel and ticket, from one search over each kind's texts.
+    const QByteArray needle = folded.toUtf8();
+    std::vector<qint8> channels(_channels.size(), -1);
+    scan(_channelNumbers, needle, Rule::PrefixOnly, channels);
+    scan(_channelNames, needle, Rule::NameOnly, channels);
+    std::vector<qint8> tickets(_tickets.size(), -1);
+    scan(_ticketIds, needle, Rule::Full, tickets);
+    scan(_ticketSubjects, needle, Rule::NameOnly, tickets);
+
+    // One bucket per kind of match, each in list order and never past `limit`.
     std::array<std::vector<const Item *>, kMatches> buckets;
-    int worst = kAnywhere;
-    const auto take = [&](const Item &item) {
-        const int match = matchOf(item, folded, worst);
-        if (match < 0 || match > worst)
-            return;
-        auto &bucket = buckets[size_t(match)];
-        if (bucket.size() >= size_t(limit))
-            return;
-        bucket.push_back(&item);
-        size_t held = 0;
-        for (int m = 0; m <= worst; ++m) {
-            held += buckets[size_t(m)].size();
-            if (held >= size_t(limit)) {
-                worst = m - 1; // a later match of kind m would come after `limit` others
-                break;
-            }
-        }
+    const auto take = [&](const Item &item, int match) {
+        if (match >= 0 && buckets[size_t(match)].size() < size_t(limit))
+            buckets[size_t(match)].push_back(&item);
     };
-    for (const auto *list : {&_sections, &_channels, &_tickets}) {
-        for (const Item &item : *list) {
-            take(item);
-            if (worst < 0)
-                break;
-        }
-        if (worst < 0)
-            break; // `limit` exact matches: nothing can come before them
-    }
+    for (const Item &item : _sections)
+        take(item, sectionMatch(item, folded));
+    for (size_t i = 0; i < _channels.size(); ++i)
+        take(_channels[i], channels[i]);
+    for (size_t i = 0; i < _tickets.size(); ++i)
+        take(_tickets[i], tickets[i]);
+
     for (int m = 0; m < kMatches; ++m) {
         for (const Item *item : buckets[size_t(m)]) {
             if (out.size() == limit)

@@ -53,23 +53,42 @@ private:
     enum class Kind : quint8 { Section, Channel, Ticket };
     struct Item {
         Kind kind;
-        int number = 0; // channels
         Section section = Section::Mosaic;
-        QString name;   // folded: label, channel name or ticket subject
-        QString key;    // folded: section link name, channel number or ticket id
-        QString id;     // as received (channel, ticket)
+        QString name; // folded (sections only; the others are in the texts below)
+        QString key;  // folded (sections only)
+        QString id;   // as received (channel, ticket)
         QString title;
         QString detail;
     };
+    // The folded texts of one kind of item, end to end in UTF-8, each closed by a zero byte: one
+    // search over the whole finds every item holding the typed text (UTF-8 never matches in the
+    // middle of a character).
+    struct Texts {
+        QByteArray bytes;
+        std::vector<qsizetype> starts; // where each item's text starts
+        void add(const QString &folded);
+    };
+    // Which texts of a kind count how.
+    enum class Rule : quint8 {
+        Full,      // exact when whole (ids), then prefix, word start, anywhere
+        NameOnly,  // prefix, word start, anywhere; never exact (names, subjects)
+        PrefixOnly // exact when whole, else only a prefix counts (channel numbers)
+    };
 
-    // The item's match for `folded`, or -1; matches worse than `worst` are not looked for.
-    static int matchOf(const Item &item, QStringView folded, int worst);
+    static int sectionMatch(const Item &item, QStringView folded);
+    // Lowers `best[i]` to the best match of `needle` in item i's text.
+    static void scan(const Texts &texts, const QByteArray &needle, Rule rule,
+                     std::vector<qint8> &best);
     static QuickOpenResult resultOf(const Item &item, int match);
 
     // In the order results are given within one kind of match.
     std::vector<Item> _sections;
     std::vector<Item> _channels;
     std::vector<Item> _tickets;
+    Texts _channelNames;
+    Texts _channelNumbers;
+    Texts _ticketSubjects;
+    Texts _ticketIds;
 };
 
 } // namespace corvane::state

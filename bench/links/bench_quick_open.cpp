@@ -27,9 +27,13 @@ const char *const kWords[] = {"Sport", "News",    "Kids",   "Cinema", "Music", "
                               "Télé",  "Monde",   "Nord",   "Plus",   "Info",  "Classic",
                               "Drama", "Comedy",  "Travel", "Food",   "Auto",  "Science",
                               "Live",  "Weather", "Crime",  "Art",    "Retro", "Family"};
-const char *const kSubjects[] = {"Picture freezes or breaks up", "No sound", "No picture",
-                                 "Some receivers are not working", "Invoice question",
-                                 "New logo", "Subtitles missing in the evening",
+const char *const kSubjects[] = {"Picture freezes or breaks up",
+                                 "No sound",
+                                 "No picture",
+                                 "Some receivers are not working",
+                                 "Invoice question",
+                                 "New logo",
+                                 "Subtitles missing in the evening",
                                  "Programme guide shows the wrong times"};
 
 struct Lists {
@@ -184,8 +188,7 @@ BENCHMARK_CAPTURE(Keystroke, channel_number, QStringLiteral("5012"))->Unit(bench
 BENCHMARK_CAPTURE(Keystroke, ticket_id, QStringLiteral("T-20123"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Keystroke, subject_words, QStringLiteral("wrong times on"))
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Keystroke, nothing_matches, QStringLiteral("zqxv"))
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Keystroke, nothing_matches, QStringLiteral("zqxv"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(TypingAWord, weather, QStringLiteral("weather"))->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenWithAllLists)->Unit(benchmark::kMillisecond);
 

@@ -178,7 +178,7 @@ struct SignedInRoot {
                 std::make_unique<api::GrpcCareApi>(QByteArray(), endpoint, std::move(onExpired)));
         };
         session = std::make_unique<state::SessionController>(factory, std::nullopt,
-                                                              state::KeychainSessionStore());
+                                                             state::KeychainSessionStore());
         session->setEndpoint(
             {QStringLiteral("127.0.0.1"), server.server.port(), QStringLiteral("localhost")});
         window.reset(ui::NetworkApp::createRoot(session.get()));
@@ -297,43 +297,43 @@ void tst_Links::linksAreReadStrictly_data()
 
     QTest::newRow("ticket") << QStringLiteral("corvane-network://ticket/T-1002")
                             << ticketLink("T-1002");
-    QTest::newRow("channel number") << QStringLiteral("corvane-network://channel/103")
-                                    << channelLink("103");
+    QTest::newRow("channel number")
+        << QStringLiteral("corvane-network://channel/103") << channelLink("103");
     QTest::newRow("channel id") << QStringLiteral("corvane-network://channel/ch-5")
                                 << channelLink("ch-5");
     QTest::newRow("section") << QStringLiteral("corvane-network://section/news")
                              << section(Section::News);
     QTest::newRow("section as people call it")
         << QStringLiteral("corvane-network://section/connection") << section(Section::Status);
-    QTest::newRow("section by its own id") << QStringLiteral("corvane-network://section/ai")
-                                           << section(Section::Ai);
+    QTest::newRow("section by its own id")
+        << QStringLiteral("corvane-network://section/ai") << section(Section::Ai);
     QTest::newRow("scheme and kind in capitals")
         << QStringLiteral("Corvane-Network://TICKET/T-1002") << ticketLink("T-1002");
-    QTest::newRow("mosaic off air") << QStringLiteral(
-        "corvane-network://section/mosaic?health=off-air")
-                                    << section(Section::Mosaic, care::HEALTH_OFF_AIR);
-    QTest::newRow("longest id")
-        << QStringLiteral("corvane-network://ticket/") + longId << ticketLink(qPrintable(longId));
+    QTest::newRow("mosaic off air")
+        << QStringLiteral("corvane-network://section/mosaic?health=off-air")
+        << section(Section::Mosaic, care::HEALTH_OFF_AIR);
+    QTest::newRow("longest id") << QStringLiteral("corvane-network://ticket/") + longId
+                                << ticketLink(qPrintable(longId));
 
     QTest::newRow("other scheme") << QStringLiteral("https://ticket/T-1002") << none;
     QTest::newRow("no slashes") << QStringLiteral("corvane-network:ticket/T-1002") << none;
     QTest::newRow("unknown kind") << QStringLiteral("corvane-network://bundle/b-1") << none;
-    QTest::newRow("unknown section") << QStringLiteral("corvane-network://section/settings")
-                                     << none;
+    QTest::newRow("unknown section")
+        << QStringLiteral("corvane-network://section/settings") << none;
     QTest::newRow("no id") << QStringLiteral("corvane-network://ticket/") << none;
     QTest::newRow("no kind") << QStringLiteral("corvane-network:///T-1002") << none;
-    QTest::newRow("id too long")
-        << QStringLiteral("corvane-network://ticket/") + longId + QLatin1Char('8') << none;
+    QTest::newRow("id too long") << QStringLiteral("corvane-network://ticket/") + longId
+                                        + QLatin1Char('8')
+                                 << none;
     QTest::newRow("deeper path") << QStringLiteral("corvane-network://ticket/T-1/../../etc")
                                  << none;
     QTest::newRow("encoded slash") << QStringLiteral("corvane-network://ticket/T%2F1") << none;
     QTest::newRow("space") << QStringLiteral("corvane-network://ticket/T 1") << none;
     QTest::newRow("other letters") << QStringLiteral("corvane-network://channel/télé") << none;
-    QTest::newRow("user and port") << QStringLiteral("corvane-network://me@ticket:80/T-1")
-                                   << none;
+    QTest::newRow("user and port") << QStringLiteral("corvane-network://me@ticket:80/T-1") << none;
     QTest::newRow("fragment") << QStringLiteral("corvane-network://ticket/T-1#x") << none;
-    QTest::newRow("query on a ticket") << QStringLiteral("corvane-network://ticket/T-1?a=b")
-                                       << none;
+    QTest::newRow("query on a ticket")
+        << QStringLiteral("corvane-network://ticket/T-1?a=b") << none;
     QTest::newRow("unknown health")
         << QStringLiteral("corvane-network://section/mosaic?health=bad") << none;
     QTest::newRow("health on news")
@@ -341,8 +341,7 @@ void tst_Links::linksAreReadStrictly_data()
     QTest::newRow("trailing slash") << QStringLiteral("corvane-network://section/news/") << none;
     QTest::newRow("newline") << QStringLiteral("corvane-network://ticket/T-1\n") << none;
     QTest::newRow("over the length cap")
-        << QStringLiteral("corvane-network://section/mosaic?health=") + QString(300, u'x')
-        << none;
+        << QStringLiteral("corvane-network://section/mosaic?health=") + QString(300, u'x') << none;
     QTest::newRow("empty") << QString() << none;
 }
 
@@ -422,14 +421,12 @@ void tst_Links::noticesOpenTheirLinks()
     emit service.clicked(notice);
     QVERIFY(!linked.window.window.isMinimized());
     const AppLink opened = *AppLink::parse(link);
-    QCOMPARE(linked.navigation.section(),
-             opened.kind == AppLink::Kind::Section ? opened.section
-             : opened.kind == AppLink::Kind::Ticket ? Section::Tickets
-                                                    : Section::Mosaic);
+    QCOMPARE(linked.navigation.section(), opened.kind == AppLink::Kind::Section  ? opened.section
+                                          : opened.kind == AppLink::Kind::Ticket ? Section::Tickets
+                                                                                 : Section::Mosaic);
     QCOMPARE(linked.navigation.health(), opened.health);
-    QCOMPARE(linked.navigation.ticketId(), opened.kind == AppLink::Kind::Ticket
-                                               ? std::optional<QString>(id)
-                                               : std::nullopt);
+    QCOMPARE(linked.navigation.ticketId(),
+             opened.kind == AppLink::Kind::Ticket ? std::optional<QString>(id) : std::nullopt);
     QCOMPARE(linked.sheet() ? linked.sheet()->channelId() : QString(),
              opened.kind == AppLink::Kind::Channel ? id : QString());
 }
@@ -443,8 +440,8 @@ void tst_Links::bestMatchesComeFirst_data()
     QTest::addColumn<Match>("match");
 
     QTest::newRow("exact number before its prefixes")
-        << QStringLiteral("103") << QStringList{QStringLiteral("103  Sport One"),
-                                                QStringLiteral("1030  Eurosport")}
+        << QStringLiteral("103")
+        << QStringList{QStringLiteral("103  Sport One"), QStringLiteral("1030  Eurosport")}
         << Match::Exact;
     QTest::newRow("exact id before subjects")
         << QStringLiteral("t-1002") << QStringList{QStringLiteral("T-1002")} << Match::Exact;
@@ -454,8 +451,7 @@ void tst_Links::bestMatchesComeFirst_data()
                        QStringLiteral("T-2103"), QStringLiteral("1030  Eurosport")}
         << Match::Prefix;
     QTest::newRow("accents and case ignored")
-        << QStringLiteral("TELE") << QStringList{QStringLiteral("10  Télé Nord")}
-        << Match::Prefix;
+        << QStringLiteral("TELE") << QStringList{QStringLiteral("10  Télé Nord")} << Match::Prefix;
     QTest::newRow("typed accents ignored too")
         << QStringLiteral("nörd") << QStringList{QStringLiteral("10  Télé Nord")}
         << Match::WordStart;
@@ -490,8 +486,8 @@ void tst_Links::channelsMatchAsTheMosaicSearchDoes()
     QuickOpenIndex index;
     index.setChannels(session.portal->channels());
     for (const QString &typed : {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("sport"),
-                                QStringLiteral("NEWS 2"), QStringLiteral("plus"),
-                                QStringLiteral("é"), QStringLiteral("x")}) {
+                                 QStringLiteral("NEWS 2"), QStringLiteral("plus"),
+                                 QStringLiteral("é"), QStringLiteral("x")}) {
         ui::ChannelSearch search;
         search.setText(typed);
         QSet<QString> expected;
@@ -533,7 +529,7 @@ void tst_Links::oddRecordsAreListedOnceOrNotAtAll()
     QVERIFY(index.find(QStringLiteral("nameless")).isEmpty());      // nothing could open it
     const QList<QuickOpenResult> tickets = index.find(QStringLiteral("t-9"));
     QCOMPARE(tickets.size(), 1);
-    QVERIFY(tickets.first().detail.size() <= 200); // shown, not all 10,000 characters
+    QVERIFY(tickets.first().detail.size() <= 200);         // shown, not all 10,000 characters
     QVERIFY(index.find(QStringLiteral("tail")).isEmpty()); // past what is compared
 }
 
@@ -543,7 +539,8 @@ void tst_Links::shortcutOpensQuickOpenFromATextField()
 {
     SignedInRoot app;
     // The mosaic's search field has the keyboard; Ctrl+K still reaches quick open.
-    auto *search = app.shell()->page()->findChild<CorvaneTextField *>(QStringLiteral("mosaic-search"));
+    auto *search = app.shell()->page()->findChild<CorvaneTextField *>(
+        QStringLiteral("mosaic-search"));
     QVERIFY(search);
     search->editor()->setFocus();
     QTest::keyClicks(search->lineEdit(), QStringLiteral("spo"));
@@ -573,7 +570,8 @@ void tst_Links::arrowsChooseAndEnterOpens_data()
         << QStringLiteral("zeta") << 1 << QStringLiteral("7210  Kids Zeta");
     QTest::newRow("the third channel")
         << QStringLiteral("zeta") << 2 << QStringLiteral("71030  Eurozeta");
-    QTest::newRow("a ticket by subject") << QStringLiteral("freez") << 0 << QStringLiteral("T-1002");
+    QTest::newRow("a ticket by subject")
+        << QStringLiteral("freez") << 0 << QStringLiteral("T-1002");
     QTest::newRow("down stops at the last")
         << QStringLiteral("freez") << 5 << QStringLiteral("T-1002");
 }
@@ -665,8 +663,7 @@ void tst_Links::fieldAndResultsHaveAccessibleNames()
     auto *panel = window.find<ui::QuickOpenPanel>(QStringLiteral("quick-open"));
     QAccessibleInterface *field = QAccessible::queryAccessibleInterface(panel->field()->lineEdit());
     QCOMPARE(field->role(), QAccessible::EditableText);
-    QCOMPARE(field->text(QAccessible::Name),
-             QStringLiteral("Go to a section, channel or ticket"));
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Go to a section, channel or ticket"));
 
     QTest::keyClicks(panel->field()->lineEdit(), QStringLiteral("t-100"));
     QVERIFY(panel->shownRows().size() >= 2);
@@ -710,19 +707,18 @@ void tst_Links::linksOpenWhatTheyName_data()
 
     QTest::newRow("section") << QStringLiteral("corvane-network://section/tickets")
                              << Section::Tickets << QString() << QString();
-    QTest::newRow("ticket") << QStringLiteral("corvane-network://ticket/T-1002")
-                            << Section::Tickets << QString() << QString();
+    QTest::newRow("ticket") << QStringLiteral("corvane-network://ticket/T-1002") << Section::Tickets
+                            << QString() << QString();
     QTest::newRow("channel by id") << QStringLiteral("corvane-network://channel/ch-3")
                                    << Section::Mosaic << QStringLiteral("ch-3") << QString();
-    QTest::newRow("channel by number")
-        << QStringLiteral("corvane-network://channel/%1") << Section::Mosaic
-        << QStringLiteral("ch-2") << QString();
-    QTest::newRow("unknown ticket") << QStringLiteral("corvane-network://ticket/T-9999")
-                                    << Section::News << QString()
-                                    << QStringLiteral("There is no ticket “T-9999” on your network.");
-    QTest::newRow("unknown channel") << QStringLiteral("corvane-network://channel/99999")
-                                     << Section::News << QString()
-                                     << QStringLiteral("There is no channel “99999” on your network.");
+    QTest::newRow("channel by number") << QStringLiteral("corvane-network://channel/%1")
+                                       << Section::Mosaic << QStringLiteral("ch-2") << QString();
+    QTest::newRow("unknown ticket")
+        << QStringLiteral("corvane-network://ticket/T-9999") << Section::News << QString()
+        << QStringLiteral("There is no ticket “T-9999” on your network.");
+    QTest::newRow("unknown channel")
+        << QStringLiteral("corvane-network://channel/99999") << Section::News << QString()
+        << QStringLiteral("There is no channel “99999” on your network.");
     QTest::newRow("unreadable") << QStringLiteral("corvane-network://bundle/1") << Section::News
                                 << QString() << state::unreadableLinkText();
     QTest::newRow("unreadable from a later launch")

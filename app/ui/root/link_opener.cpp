@@ -92,8 +92,9 @@ void LinkOpener::open(const QString &text)
     toFront();
     if (text.isEmpty())
         return;
-    const std::optional<state::AppLink> link = text == QLatin1String(
-                                                   state::InstanceServer::kUnreadable)
+    const std::optional<state::AppLink> link = text
+                                                       == QLatin1String(
+                                                           state::InstanceServer::kUnreadable)
                                                    ? std::nullopt
                                                    : state::AppLink::parse(text);
     if (!link) {

@@ -93,7 +93,6 @@ private:
 
 // Opens quick open over `context`'s window (key of the route: "quick-open-route"); what is
 // chosen opens as a link does. Nothing opens while another sheet or dialog is open.
-CorvaneRoute *showQuickOpen(QWidget *context, state::Portal *portal,
-                            state::Navigation *navigation);
+CorvaneRoute *showQuickOpen(QWidget *context, state::Portal *portal, state::Navigation *navigation);
 
 } // namespace corvane::ui
