@@ -147,9 +147,9 @@ void QuickOpenIndex::setTickets(const api::SharedList<care::Ticket> &tickets)
             continue;
         seen.insert(id);
         Item item{Kind::Ticket};
-        item.title = id;
         const QString subject = cappedText(ticket->subject(), kMaxDetail).left(kMaxDetail);
-        item.detail = subject.isEmpty() ? QStringLiteral("Ticket") : subject;
+        item.title = subject.isEmpty() ? id : id + QStringLiteral("  ") + subject;
+        item.detail = QStringLiteral("Ticket");
         _ticketSubjects.add(foldedCapped(ticket->subject()));
         _ticketIds.add(foldForSearch(id));
         item.id = std::move(id);

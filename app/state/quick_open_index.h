@@ -22,8 +22,8 @@ struct QuickOpenResult {
 
     AppLink link;
     Match match = Match::Anywhere;
-    QString title;  // "News", "103  Sport One", "T-1002"
-    QString detail; // "Section", "Channel", the ticket's subject
+    QString title;  // "News", "103  Sport One", "T-1002  Picture freezes"
+    QString detail; // "Section", "Channel", "Ticket"
 };
 
 class QuickOpenIndex {

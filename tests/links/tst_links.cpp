@@ -444,11 +444,13 @@ void tst_Links::bestMatchesComeFirst_data()
         << QStringList{QStringLiteral("103  Sport One"), QStringLiteral("1030  Eurosport")}
         << Match::Exact;
     QTest::newRow("exact id before subjects")
-        << QStringLiteral("t-1002") << QStringList{QStringLiteral("T-1002")} << Match::Exact;
+        << QStringLiteral("t-1002")
+        << QStringList{QStringLiteral("T-1002  Picture freezes or breaks up")} << Match::Exact;
     QTest::newRow("prefix, then word start, then anywhere")
         << QStringLiteral("sport")
         << QStringList{QStringLiteral("103  Sport One"), QStringLiteral("210  Kids Sport"),
-                       QStringLiteral("T-2103"), QStringLiteral("1030  Eurosport")}
+                       QStringLiteral("T-2103  No sound on Sport One"),
+                       QStringLiteral("1030  Eurosport")}
         << Match::Prefix;
     QTest::newRow("accents and case ignored")
         << QStringLiteral("TELE") << QStringList{QStringLiteral("10  Télé Nord")} << Match::Prefix;
@@ -459,9 +461,12 @@ void tst_Links::bestMatchesComeFirst_data()
         << QStringLiteral("news")
         << QStringList{QStringLiteral("News"), QStringLiteral("5  News 24")} << Match::Exact;
     QTest::newRow("ticket by subject word")
-        << QStringLiteral("freezes") << QStringList{QStringLiteral("T-1002")} << Match::WordStart;
+        << QStringLiteral("freezes")
+        << QStringList{QStringLiteral("T-1002  Picture freezes or breaks up")} << Match::WordStart;
     QTest::newRow("ticket number without its letter")
-        << QStringLiteral("1003") << QStringList{QStringLiteral("T-1003")} << Match::WordStart;
+        << QStringLiteral("1003")
+        << QStringList{QStringLiteral("T-1003  Some receivers are not working")}
+        << Match::WordStart;
     QTest::newRow("nothing") << QStringLiteral("zebra") << QStringList{} << Match::Anywhere;
 }
 
@@ -570,10 +575,9 @@ void tst_Links::arrowsChooseAndEnterOpens_data()
         << QStringLiteral("zeta") << 1 << QStringLiteral("7210  Kids Zeta");
     QTest::newRow("the third channel")
         << QStringLiteral("zeta") << 2 << QStringLiteral("71030  Eurozeta");
-    QTest::newRow("a ticket by subject")
-        << QStringLiteral("freez") << 0 << QStringLiteral("T-1002");
-    QTest::newRow("down stops at the last")
-        << QStringLiteral("freez") << 5 << QStringLiteral("T-1002");
+    const QString freezes = QStringLiteral("T-1002  Picture freezes or breaks up");
+    QTest::newRow("a ticket by subject") << QStringLiteral("freez") << 0 << freezes;
+    QTest::newRow("down stops at the last") << QStringLiteral("freez") << 5 << freezes;
 }
 
 void tst_Links::arrowsChooseAndEnterOpens()

@@ -5,6 +5,7 @@
 #include "ui/common/health_text.h"
 #include "ui/root/link_opener.h"
 #include "ui/shell/sections.h"
+#include "ui/tickets/ticket_text.h"
 
 #include "controls/corvane_accessible.h"
 #include "controls/corvane_icon.h"
@@ -25,6 +26,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace corvane::ui {
 
@@ -88,6 +91,14 @@ QAccessibleInterface *rowAccessibleFactory(const QString &className, QObject *ob
     if (className == QLatin1String("corvane::ui::QuickOpenRow") && object->isWidgetType())
         return new RowAccessible(static_cast<QWidget *>(object));
     return nullptr;
+}
+
+// "In progress" read on after "Ticket, ": the first letter only, names stay as they are.
+QString continued(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
 }
 
 bool otherRouteOpen(const QWidget *context)
@@ -159,9 +170,12 @@ void QuickOpenRow::paintEvent(QPaintEvent *)
 
     // The detail at the right takes at most two fifths; the title has the rest.
     const QFont captionFont = CorvaneText::caption();
-    const QFontMetrics captionMetrics(captionFont);
+    const QFontMetrics captionMetrics(captionFont, this);
     const int room = width() - x - kRowPadX;
-    const int detailWidth = std::min(captionMetrics.horizontalAdvance(_detail), room * 2 / 5);
+    // Rounded up: a box of the rounded-down advance would cut the detail's last letters.
+    const int detailWidth
+        = std::min(int(std::ceil(QFontMetricsF(captionFont, this).horizontalAdvance(_detail))) + 1,
+                   room * 2 / 5);
     const QRect detailBox(width() - kRowPadX - detailWidth, 0, detailWidth, height());
     const QRect titleBox(x, 0, room - detailWidth - kDetailGap, height());
     painter.setFont(font());
@@ -313,14 +327,21 @@ void QuickOpenPanel::search(const QString &text)
 
 QString QuickOpenPanel::detailOf(const QuickOpenResult &result) const
 {
-    if (result.link.kind != AppLink::Kind::Channel || !_portal)
+    if (!_portal)
+        return result.detail;
+    if (result.link.kind == AppLink::Kind::Ticket) {
+        const api::Shared<care::Ticket> ticket = _portal->ticketById(result.link.id);
+        return ticket ? QStringLiteral("Ticket, ") + continued(ticketStateLabel(ticket->state()))
+                      : result.detail;
+    }
+    if (result.link.kind != AppLink::Kind::Channel)
         return result.detail;
     const api::Shared<care::Channel> channel = _portal->channelById(result.link.id);
     if (!channel)
         return result.detail;
     if (!channel->active())
         return QStringLiteral("Channel, off on your network");
-    return QStringLiteral("Channel, ") + healthWord(channel->health()).toLower();
+    return QStringLiteral("Channel, ") + continued(healthWord(channel->health()));
 }
 
 void QuickOpenPanel::select(int index)
