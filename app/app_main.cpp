@@ -5,9 +5,11 @@
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
 #include "state/heap_trim.h"
+#include "state/instance_channel.h"
 #include "state/navigation.h"
 #include "state/session_store.h"
 #include "ui/root/desktop_notices.h"
+#include "ui/root/link_opener.h"
 #include "ui/root/network_app.h"
 #include "ui/root/window_memory.h"
 
@@ -33,7 +35,7 @@ state::CareApiFactory careApiFactory(QByteArray caPem)
         };
 }
 
-int runApp(QApplication &application, QWidget *window)
+int runApp(QApplication &application, QWidget *window, const Launch &launch)
 {
     // Before any channel (and its threads) exists.
     state::tuneHeap();
@@ -88,21 +90,32 @@ int runApp(QApplication &application, QWidget *window)
         });
     }
 
-    // 10. Desktop notifications about the open session's portal. Finding the platform's
-    // notification service asks the session bus and waits for its answers, so it happens when the
-    // first session opens, never before the first frame.
+    // 10. Links: the launch's own, later launches' and the notifications'. Each waits for the
+    // open session's first load. Finding the platform's notification service asks the session bus
+    // and waits for its answers, so it happens when the first session opens, never before the
+    // first frame.
+    auto *links = new ui::LinkOpener(app ? static_cast<QWidget *>(app) : window, navigation, window);
+    application.installEventFilter(links);
+    if (launch.instances)
+        QObject::connect(launch.instances, &state::InstanceServer::activated, links,
+                         qOverload<const QString &>(&ui::LinkOpener::open));
     QObject::connect(session, &state::SessionController::changed, window,
-                     [window, navigation, session,
-                      notices = QPointer<ui::DesktopNotices>()]() mutable {
+                     [window, links, session, notices = QPointer<ui::DesktopNotices>()]() mutable {
+                         links->follow(session->portal());
                          if (!notices && !session->portal())
                              return;
                          if (!notices)
-                             notices = new ui::DesktopNotices(window, navigation,
-                                                              ui::createDesktopNoticeService(
-                                                                  window));
+                             notices = new ui::DesktopNotices(links,
+                                                              ui::createDesktopNoticeService(window),
+                                                              window);
                          notices->follow(session->portal());
                      });
     window->show();
+    if (!launch.link.isEmpty()) {
+        // After the window is up, so that a sentence about the link has a window to show in.
+        QMetaObject::invokeMethod(
+            links, [links, link = launch.link] { links->open(link); }, Qt::QueuedConnection);
+    }
     return application.exec();
 }
 

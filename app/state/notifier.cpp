@@ -1,5 +1,6 @@
 #include "state/notifier.h"
 
+#include "state/app_link.h"
 #include "state/portal.h"
 #include "state/portal_follower.h"
 #include "state/preferences.h"
@@ -225,6 +226,26 @@ Notice Notifier::summary(const QList<Shared<care::Channel>> &channels,
     }
     notice.body = listed(names, kNamesInSummary) + QLatin1Char('.');
     return notice;
+}
+
+QString Notice::link() const
+{
+    // An id that no link can hold leads to the list it belongs to.
+    switch (target) {
+    case Target::Channel:
+        if (const auto channel = AppLink::channel(id))
+            return channel->toString();
+        return AppLink::sectionLink(Section::Mosaic, care::HEALTH_OFF_AIR).toString();
+    case Target::Ticket:
+        if (const auto ticket = AppLink::ticket(id))
+            return ticket->toString();
+        return AppLink::sectionLink(Section::Tickets).toString();
+    case Target::OffAirChannels:
+        return AppLink::sectionLink(Section::Mosaic, care::HEALTH_OFF_AIR).toString();
+    case Target::Tickets:
+        return AppLink::sectionLink(Section::Tickets).toString();
+    }
+    return {};
 }
 
 } // namespace corvane::state

@@ -31,6 +31,9 @@ struct Notice {
     QString body;
     Target target = Target::Channel;
     QString id;
+
+    // The app's link to what clicking it opens (state/app_link.h).
+    QString link() const;
 };
 
 // The platform's notification service as the notifier sees it. The app has one for the desktop;

@@ -6,12 +6,16 @@ target_sources(App PRIVATE
     state/ai_controller.h
     state/analytics_controller.cpp
     state/analytics_controller.h
+    state/app_link.cpp
+    state/app_link.h
     state/bundles_controller.cpp
     state/bundles_controller.h
     state/configuration_controller.cpp
     state/configuration_controller.h
     state/heap_trim.cpp
     state/heap_trim.h
+    state/instance_channel.cpp
+    state/instance_channel.h
     state/keychain_channel.cpp
     state/keychain_channel.h
     state/navigation.cpp
@@ -27,8 +31,12 @@ target_sources(App PRIVATE
     state/portal_follower.h
     state/preferences.cpp
     state/preferences.h
+    state/quick_open_index.cpp
+    state/quick_open_index.h
     state/report_controller.cpp
     state/report_controller.h
+    state/search_fold.cpp
+    state/search_fold.h
     state/session_controller.cpp
     state/session_controller.h
     state/session_store.cpp

@@ -5,6 +5,8 @@ target_sources(App PRIVATE
     ui/common/cached_height.h
     ui/common/channel_search.cpp
     ui/common/channel_search.h
+    ui/common/copy_link.cpp
+    ui/common/copy_link.h
     ui/common/figure_export.cpp
     ui/common/figure_export.h
     ui/common/flow_layout.cpp
@@ -77,6 +79,8 @@ target_sources(App PRIVATE
     ui/news/news_page.h
     ui/root/desktop_notices.cpp
     ui/root/desktop_notices.h
+    ui/root/link_opener.cpp
+    ui/root/link_opener.h
     ui/root/login_screen.cpp
     ui/root/login_screen.h
     ui/root/network_app.cpp
@@ -89,6 +93,8 @@ target_sources(App PRIVATE
     ui/shell/live_status.h
     ui/shell/network_menu_bar.cpp
     ui/shell/network_menu_bar.h
+    ui/shell/quick_open.cpp
+    ui/shell/quick_open.h
     ui/shell/sections.cpp
     ui/shell/sections.h
     ui/shell/shell.cpp

@@ -11,6 +11,7 @@
 #include "state/watch_controller.h"
 #include "ui/mosaic/channel_sheet.h"
 #include "ui/root/desktop_notices.h"
+#include "ui/root/link_opener.h"
 #include "ui/shell/network_menu_bar.h"
 #include "ui/root/window_memory.h"
 
@@ -393,13 +394,15 @@ void tst_Desktop::clickingANoticeOpensWhatItNames()
     TestWindow window(new QWidget);
     state::Navigation navigation;
     navigation.go(Section::News);
-    ui::DesktopNotices desktop(&window.window, &navigation, &notices);
+    ui::LinkOpener links(window.window.layout()->itemAt(0)->widget(), &navigation);
+    links.follow(session.portal.get());
+    ui::DesktopNotices desktop(&links, &notices);
     desktop.follow(session.portal.get());
     window.window.showMinimized();
 
     const QString channelId = QString::fromStdString(session.channels()[2].id());
     const QString id = target == Notice::Target::Channel  ? channelId
-                       : target == Notice::Target::Ticket ? QStringLiteral("T-1")
+                       : target == Notice::Target::Ticket ? QStringLiteral("T-1001")
                                                           : QString();
     emit notices.clicked({QStringLiteral("title"), QStringLiteral("body"), target, id});
 

@@ -528,14 +528,15 @@ void tst_Ui::goMenuListsTheShortcutsWhileSignedIn()
         QVERIFY(action->isSeparator() || action->isEnabled());
     }
     QCOMPARE(entries,
-             QStringList({QStringLiteral("Mosaic"), QStringLiteral("Bundles"),
-                          QStringLiteral("Analytics"), QStringLiteral("Activations"),
-                          QStringLiteral("News"), QStringLiteral("Ask"),
-                          QStringLiteral("Connection"), QStringLiteral("Tickets"),
-                          QStringLiteral("Configuration"), QString(), QStringLiteral("Reload")}));
+             QStringList({QStringLiteral("Quick Open…"), QString(), QStringLiteral("Mosaic"),
+                          QStringLiteral("Bundles"), QStringLiteral("Analytics"),
+                          QStringLiteral("Activations"), QStringLiteral("News"),
+                          QStringLiteral("Ask"), QStringLiteral("Connection"),
+                          QStringLiteral("Tickets"), QStringLiteral("Configuration"), QString(),
+                          QStringLiteral("Reload")}));
     QCOMPARE(keys.join(QLatin1Char(' ')),
              QStringLiteral(
-                 "Ctrl+1 Ctrl+2 Ctrl+3 Ctrl+4 Ctrl+5 Ctrl+6 Ctrl+7 Ctrl+8 Ctrl+9  Ctrl+R"));
+                 "Ctrl+K  Ctrl+1 Ctrl+2 Ctrl+3 Ctrl+4 Ctrl+5 Ctrl+6 Ctrl+7 Ctrl+8 Ctrl+9  Ctrl+R"));
 }
 
 void tst_Ui::goShortcutOpensItsSection_data()

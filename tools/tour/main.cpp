@@ -21,9 +21,11 @@
 #include "ui/insight/activations_page.h"
 #include "ui/insight/analytics_page.h"
 #include "ui/lineup/bundles_page.h"
+#include "ui/root/link_opener.h"
 #include "ui/root/login_screen.h"
 #include "ui/root/network_app.h"
 #include "ui/shell/network_menu_bar.h"
+#include "ui/shell/quick_open.h"
 #include "ui/common/page_frame.h"
 #include "ui/shell/shell.h"
 #include "ui/tickets/ticket_detail.h"
@@ -34,6 +36,7 @@
 #include "controls/corvane_button.h"
 #include "controls/corvane_segmented.h"
 #include "controls/corvane_text_field.h"
+#include "overlays/corvane_route.h"
 #include "theme/corvane_app.h"
 #include "theme/corvane_theme.h"
 
@@ -41,6 +44,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -111,6 +116,7 @@ public:
             ok &= save(QStringLiteral("section-") + state::Navigation::sectionName(section));
         }
 
+        ok &= tourQuickOpenAndLinks(root);
         ok &= tourNewsAndAssistant(root);
         ok &= lineup(root);
         ok &= tourInsight(root);
@@ -170,6 +176,58 @@ public:
     corvane::devserver::DevServer *_server = nullptr;
 
 private:
+    // Quick open as it opens (the sections), with results of every kind as a person types, and
+    // with nothing found; a link that names no ticket of the network.
+    bool tourQuickOpenAndLinks(ui::NetworkApp *root)
+    {
+        root->navigation()->go(state::Section::Mosaic);
+        settle(300);
+        auto *quickOpen = _window->findChild<QAction *>(QStringLiteral("menu-quick-open"));
+        if (!quickOpen)
+            return false;
+        const auto type = [this](const QString &text) {
+            auto *panel = _window->findChild<ui::QuickOpenPanel *>(QStringLiteral("quick-open"));
+            if (!panel)
+                return false;
+            QLineEdit *line = panel->field()->lineEdit();
+            line->selectAll();
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(line, &erase);
+            for (const QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(line, &press);
+            }
+            settle(150);
+            return true;
+        };
+        quickOpen->trigger();
+        settle(200);
+        bool ok = save(QStringLiteral("quickopen-open"));
+        ok &= type(QStringLiteral("news"));
+        ok &= save(QStringLiteral("quickopen-results"));
+        ok &= type(QStringLiteral("no"));
+        auto *panel = _window->findChild<ui::QuickOpenPanel *>(QStringLiteral("quick-open"));
+        if (panel) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(panel->field()->lineEdit(), &down);
+            settle(100);
+        }
+        ok &= save(QStringLiteral("quickopen-tickets"));
+        ok &= type(QStringLiteral("weather report"));
+        ok &= save(QStringLiteral("quickopen-nothing"));
+        CorvaneRoute::closeAll(_window);
+        settle(150);
+
+        ui::LinkOpener links(root, root->navigation());
+        links.follow(qobject_cast<ui::Shell *>(root->screen())->portal());
+        links.open(QStringLiteral("corvane-network://ticket/T-9999"));
+        settle(300);
+        ok &= save(QStringLiteral("link-unknown"));
+        click(_window->findChild<CorvaneButton *>(QStringLiteral("dialog-action-0")));
+        settle(200);
+        return ok;
+    }
+
     // The week's news with its summary; an answer with its lookup hints; an answer that failed
     // half-way, after which the day's questions are used up.
     bool tourNewsAndAssistant(ui::NetworkApp *root)

@@ -1,5 +1,7 @@
 #include "ui/common/channel_search.h"
 
+#include "state/search_fold.h"
+
 #include "controls/corvane_text_field.h"
 #include "overlays/corvane_route.h"
 
@@ -18,15 +20,7 @@ constexpr int kSearchWidth = 220;
 
 QString ChannelSearch::folded(const QString &text)
 {
-    // Compatibility decomposition splits "é" into "e" and a combining accent; the marks go.
-    const QString decomposed = text.trimmed().normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (!c.isMark())
-            out.append(c);
-    }
-    return out.toCaseFolded();
+    return state::foldForSearch(text);
 }
 
 void ChannelSearch::setText(const QString &text)

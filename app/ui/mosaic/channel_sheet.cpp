@@ -4,11 +4,13 @@
 #include "controls/corvane_button.h"
 #include "controls/corvane_label.h"
 #include "overlays/corvane_route.h"
+#include "state/app_link.h"
 #include "state/navigation.h"
 #include "state/portal.h"
 #include "state/portal_follower.h"
 #include "theme/metrics.h"
 #include "ui/mosaic/channel_tile.h"
+#include "ui/common/copy_link.h"
 #include "ui/common/health_text.h"
 #include "ui/common/page_frame.h"
 #include "ui/connection/report_form.h"
@@ -73,7 +75,12 @@ ChannelSheet::ChannelSheet(state::Portal *portal, state::Navigation *navigation,
 
     auto *closeButton = new CorvaneButton(QStringLiteral("Close"), CorvaneButtonKind::Secondary);
     closeButton->setObjectName(QStringLiteral("channel-close"));
-    setActions({closeButton});
+    _copyLink = createCopyLinkButton(QStringLiteral("channel-copy-link"), [this] {
+        const auto link = state::AppLink::channel(_channelId);
+        return link ? link->toString() : QString();
+    });
+    _copyLink->setEnabled(state::AppLink::channel(_channelId).has_value());
+    setActions({_copyLink, closeButton});
     connect(closeButton, &QAbstractButton::clicked, this, &ChannelSheet::close);
     connect(_follower, &state::PortalFollower::changed, this, &ChannelSheet::follow);
     // The route sizes the sheet once; when the content grows or shrinks, place it again.
@@ -161,6 +168,7 @@ void ChannelSheet::rebuild()
     _gone = !channel;
     _goneView->setVisible(_gone);
     _present->setVisible(!_gone);
+    _copyLink->setVisible(!_gone);
     if (_gone) {
         setTitle(QStringLiteral("Channel"));
         setSubtitle({});

@@ -77,6 +77,7 @@ private:
     QWidget *_reportSection;
     CorvaneLabel *_alreadyOpen;
     CorvaneButton *_report;
+    CorvaneButton *_copyLink;
     ReportForm *_form = nullptr;
 };
 

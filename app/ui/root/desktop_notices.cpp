@@ -1,8 +1,7 @@
 #include "ui/root/desktop_notices.h"
 
-#include "state/navigation.h"
 #include "state/portal.h"
-#include "ui/mosaic/channel_sheet.h"
+#include "ui/root/link_opener.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -51,8 +50,9 @@ public:
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                            QStringLiteral("Notify"));
+        // The desktop entry's name without ".desktop", so the server shows the app's name and icon.
         const QVariantMap hints{
-            {QStringLiteral("desktop-entry"), QStringLiteral("corvane-network")}};
+            {QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName()}};
         call << QCoreApplication::applicationName() << uint(0) << QString() << notice.title
              << notice.body.toHtmlEscaped() << QStringList{kDefaultAction, QStringLiteral("Open")}
              << hints << int(-1);
@@ -136,11 +136,9 @@ state::NoticeService *createDesktopNoticeService(QObject *parent)
     return new NoNotices(parent);
 }
 
-DesktopNotices::DesktopNotices(QWidget *window, state::Navigation *navigation,
-                               state::NoticeService *service)
-    : QObject(window)
-    , _window(window)
-    , _navigation(navigation)
+DesktopNotices::DesktopNotices(LinkOpener *links, state::NoticeService *service, QObject *parent)
+    : QObject(parent)
+    , _links(links)
     , _service(service)
 {
     if (service)
@@ -155,36 +153,19 @@ void DesktopNotices::follow(state::Portal *portal)
     _portal = portal;
     if (portal) {
         _notifier = new state::Notifier(
-            portal, _service, [window = _window] { return window && window->isActiveWindow(); },
+            portal, _service,
+            [links = _links] {
+                QWidget *window = links ? links->window() : nullptr;
+                return window && window->isActiveWindow();
+            },
             this);
     }
 }
 
 void DesktopNotices::open(const state::Notice &notice)
 {
-    if (!_window || !_navigation)
-        return;
-    if (_window->isMinimized())
-        _window->showNormal();
-    _window->show();
-    _window->raise();
-    _window->activateWindow();
-    switch (notice.target) {
-    case state::Notice::Target::Channel:
-        _navigation->go(state::Section::Mosaic);
-        if (_portal)
-            showChannelSheet(_window, _portal, _navigation, notice.id);
-        break;
-    case state::Notice::Target::Ticket:
-        _navigation->go(state::Section::Tickets, std::nullopt, notice.id);
-        break;
-    case state::Notice::Target::OffAirChannels:
-        _navigation->go(state::Section::Mosaic, care::HEALTH_OFF_AIR);
-        break;
-    case state::Notice::Target::Tickets:
-        _navigation->go(state::Section::Tickets);
-        break;
-    }
+    if (_links)
+        _links->open(notice.link());
 }
 
 } // namespace corvane::ui

@@ -4,6 +4,7 @@
 #include "state/navigation.h"
 #include "state/preferences.h"
 #include "state/session_controller.h"
+#include "ui/shell/quick_open.h"
 #include "ui/shell/sections.h"
 
 #include "overlays/corvane_route.h"
@@ -100,6 +101,15 @@ void NetworkMenuBar::buildGoMenu()
 {
     _goMenu = addMenu(QStringLiteral("Go"));
     _goMenu->setObjectName(QStringLiteral("menu-go"));
+    // One field for any section, channel or ticket.
+    QAction *quickOpen = _goMenu->addAction(QStringLiteral("Quick Open…"));
+    quickOpen->setObjectName(QStringLiteral("menu-quick-open"));
+    quickOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(quickOpen, &QAction::triggered, this, [this] {
+        if (_session && _session->portal())
+            showQuickOpen(this, _session->portal(), _navigation);
+    });
+    _goMenu->addSeparator();
     // Qt's Ctrl is Cmd on macOS, so each entry shows the platform's own modifier.
     for (const SectionEntry &entry : sectionTable()) {
         const state::Section section = entry.section;

@@ -7,9 +7,11 @@
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_text_field.h"
+#include "state/app_link.h"
 #include "state/portal.h"
 #include "state/ticket_detail_controller.h"
 #include "theme/corvane_style.h"
+#include "ui/common/copy_link.h"
 #include "ui/common/page_frame.h"
 #include "ui/common/text_format.h"
 #include "ui/tickets/ticket_text.h"
@@ -160,6 +162,13 @@ void TicketDetail::buildHead(QVBoxLayout *column)
     _state->setObjectName(QStringLiteral("td-state"));
     head->addWidget(_state, 0, Qt::AlignVCenter);
     head->addStretch(1);
+    const QString id = _controller->ticketId();
+    auto *copyLink = createCopyLinkButton(QStringLiteral("td-copy-link"), [id] {
+        const auto link = state::AppLink::ticket(id);
+        return link ? link->toString() : QString();
+    });
+    copyLink->setEnabled(state::AppLink::ticket(id).has_value());
+    head->addWidget(copyLink, 0, Qt::AlignVCenter);
     column->addLayout(head);
     _title->setObjectName(QStringLiteral("td-title"));
     column->addWidget(_title);
