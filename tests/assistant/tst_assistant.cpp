@@ -8,6 +8,7 @@
 
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_text_field.h"
@@ -428,7 +429,7 @@ void tst_Assistant::startersGroupInOrderOfFirstAppearance()
     QList<QWidget *> shown;
     for (auto *label : area->widget()->findChildren<CorvaneLabel *>())
         shown.append(label);
-    for (auto *chip : area->widget()->findChildren<CorvaneButton *>())
+    for (auto *chip : area->widget()->findChildren<CorvaneChip *>())
         shown.append(chip);
     std::sort(shown.begin(), shown.end(), [area](QWidget *a, QWidget *b) {
         const QPoint pa = a->mapTo(area->widget(), QPoint());
@@ -439,7 +440,7 @@ void tst_Assistant::startersGroupInOrderOfFirstAppearance()
         if (auto *label = qobject_cast<CorvaneLabel *>(widget))
             texts.append(label->text());
         else
-            texts.append(static_cast<CorvaneButton *>(widget)->text());
+            texts.append(static_cast<CorvaneChip *>(widget)->text());
     }
     QCOMPARE(texts, (QStringList{QStringLiteral("Try one of these"), QStringLiteral("Homes"),
                                  QStringLiteral("How many homes?"), QStringLiteral("Why leave?"),
@@ -492,7 +493,7 @@ void tst_Assistant::usedUpAllowanceDisablesAsking()
              QStringLiteral("You have used all of today's questions."));
     QVERIFY(!w.find<CorvaneTextField>(QStringLiteral("ai-input"))->isEnabled());
     QVERIFY(!w.find<CorvaneButton>(QStringLiteral("ai-send"))->isEnabled());
-    const auto chips = w.window.findChildren<CorvaneButton *>(
+    const auto chips = w.window.findChildren<CorvaneChip *>(
         QRegularExpression(QStringLiteral("^ai-starter-")));
     QVERIFY(!chips.isEmpty());
     for (auto *chip : chips)
@@ -514,7 +515,7 @@ void tst_Assistant::bubblesShowHintsTextAndFailure()
     page->flush();
     // Starter groups in the order of their first appearance; a chip sends its prompt.
     QVERIFY(w.find<QScrollArea>(QStringLiteral("ai-starters"))->isVisible());
-    auto *first = w.find<CorvaneButton>(QStringLiteral("ai-starter-0"));
+    auto *first = w.find<CorvaneChip>(QStringLiteral("ai-starter-0"));
     const QString prompt = QString::fromStdString(
         page->controller()->assistant()->starters(0).text());
     QCOMPARE(first->text(), prompt);

@@ -2,6 +2,7 @@
 
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_spinner.h"
@@ -460,7 +461,7 @@ void AiPage::updateContent()
     _input->setEnabled(canAsk);
     _send->setEnabled(canAsk || c.busy());
     _send->setBusy(c.busy());
-    for (CorvaneButton *chip : std::as_const(_starterChips))
+    for (CorvaneChip *chip : std::as_const(_starterChips))
         chip->setEnabled(canAsk);
     if (canAsk && _refocus) {
         _refocus = false;
@@ -508,7 +509,7 @@ void AiPage::rebuildStarters()
                 if (QString::fromStdString(starter.group()) != group)
                     continue;
                 const QString prompt = QString::fromStdString(starter.text());
-                auto *chip = new CorvaneButton(prompt, CorvaneButtonKind::Secondary);
+                auto *chip = new CorvaneChip(prompt, CorvaneChipKind::Starter);
                 chip->setObjectName(QStringLiteral("ai-starter-")
                                     + QString::number(_starterChips.size()));
                 flow->addWidget(chip);
