@@ -35,6 +35,9 @@ struct ProjectedHomes {
 };
 
 // The series of one Activations reply as the chart draws it. Built once per reply and shared.
+// Every time in it is valid; buckets, averages and projection are each in time order without
+// repeats; the averages lie on the time axis and the projection after the last bucket, so
+// whatever times the service sends, every point is drawn inside the chart.
 struct ActivationsChartData {
     QList<ActivationBucket> buckets;
     int bucketDays = 1;
@@ -43,6 +46,10 @@ struct ActivationsChartData {
     QList<DatedValue> removedAverage; // homes per bucket
     int averageDays = 7;
     QList<ProjectedHomes> projection; // empty: none
+
+    // Where the time axis ends: the end of the last bucket or, when later, the day after the
+    // projection's last point. Invalid without buckets.
+    QDateTime timeAxisEnd() const;
 
     // The one empty chart; every reader without a series gets this same object.
     static const std::shared_ptr<const ActivationsChartData> &empty();

@@ -8,6 +8,7 @@
 
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_text_field.h"
@@ -127,6 +128,10 @@ private slots:
     void copyTakesTheWholeAnswer();
     void changesReachTheScreenOncePerFrame();
     void longAnswerShowsInFinalParts();
+    void answerWithoutSpacesShowsInFinalParts_data();
+    void answerWithoutSpacesShowsInFinalParts();
+    void finalisingAPartKeepsTheSelection_data();
+    void finalisingAPartKeepsTheSelection();
 };
 
 void tst_Assistant::initTestCase()
@@ -428,7 +433,7 @@ void tst_Assistant::startersGroupInOrderOfFirstAppearance()
     QList<QWidget *> shown;
     for (auto *label : area->widget()->findChildren<CorvaneLabel *>())
         shown.append(label);
-    for (auto *chip : area->widget()->findChildren<CorvaneButton *>())
+    for (auto *chip : area->widget()->findChildren<CorvaneChip *>())
         shown.append(chip);
     std::sort(shown.begin(), shown.end(), [area](QWidget *a, QWidget *b) {
         const QPoint pa = a->mapTo(area->widget(), QPoint());
@@ -439,7 +444,7 @@ void tst_Assistant::startersGroupInOrderOfFirstAppearance()
         if (auto *label = qobject_cast<CorvaneLabel *>(widget))
             texts.append(label->text());
         else
-            texts.append(static_cast<CorvaneButton *>(widget)->text());
+            texts.append(static_cast<CorvaneChip *>(widget)->text());
     }
     QCOMPARE(texts, (QStringList{QStringLiteral("Try one of these"), QStringLiteral("Homes"),
                                  QStringLiteral("How many homes?"), QStringLiteral("Why leave?"),
@@ -492,7 +497,7 @@ void tst_Assistant::usedUpAllowanceDisablesAsking()
              QStringLiteral("You have used all of today's questions."));
     QVERIFY(!w.find<CorvaneTextField>(QStringLiteral("ai-input"))->isEnabled());
     QVERIFY(!w.find<CorvaneButton>(QStringLiteral("ai-send"))->isEnabled());
-    const auto chips = w.window.findChildren<CorvaneButton *>(
+    const auto chips = w.window.findChildren<CorvaneChip *>(
         QRegularExpression(QStringLiteral("^ai-starter-")));
     QVERIFY(!chips.isEmpty());
     for (auto *chip : chips)
@@ -514,7 +519,7 @@ void tst_Assistant::bubblesShowHintsTextAndFailure()
     page->flush();
     // Starter groups in the order of their first appearance; a chip sends its prompt.
     QVERIFY(w.find<QScrollArea>(QStringLiteral("ai-starters"))->isVisible());
-    auto *first = w.find<CorvaneButton>(QStringLiteral("ai-starter-0"));
+    auto *first = w.find<CorvaneChip>(QStringLiteral("ai-starter-0"));
     const QString prompt = QString::fromStdString(
         page->controller()->assistant()->starters(0).text());
     QCOMPARE(first->text(), prompt);
@@ -628,6 +633,101 @@ void tst_Assistant::longAnswerShowsInFinalParts()
     stream->finish();
     QTRY_VERIFY(!aiPage->controller()->busy());
     settle(); // the allowance read after the answer finishes before the client goes
+}
+
+void tst_Assistant::answerWithoutSpacesShowsInFinalParts_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("Chinese") << QStringLiteral("网络的用户数量在增长");
+    QTest::newRow("Japanese") << QStringLiteral("ネットワークの加入者は増えています");
+    QTest::newRow("letters") << QStringLiteral("abcdefghij");
+    QTest::newRow("emoji") << QStringLiteral("😀📺🛰");
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301a\u0308o\u0303");
+}
+
+void tst_Assistant::answerWithoutSpacesShowsInFinalParts()
+{
+    // Each frame costs the growing part only, whatever the script; a part never ends inside a
+    // character as the reader sees it.
+    QFETCH(QString, piece);
+    FakePortal fake;
+    auto *aiPage = new ui::AiPage(&fake.portal);
+    Window w(aiPage);
+    QTRY_VERIFY(aiPage->controller()->assistant());
+    aiPage->controller()->ask(QStringLiteral("question"));
+    auto stream = fake.api->askStreams.at(0);
+    const QByteArray utf8 = piece.toUtf8();
+    for (int i = 0; i < 12000 / piece.size(); ++i) {
+        stream->push(chunk(utf8.constData()));
+        if (i % 50 == 0)
+            aiPage->flush();
+    }
+    aiPage->flush();
+    const auto &a = answer(*aiPage->controller());
+    ui::ChatBubble *bubble = aiPage->bubble(a.id);
+    QCOMPARE(bubble->text(), a.text); // nothing lost or doubled at the seams
+    const auto parts = bubble->findChildren<CorvaneSelectableText *>();
+    QVERIFY2(parts.size() > 3, qPrintable(QString::number(parts.size())));
+    for (auto *part : parts) {
+        const QString text = part->text();
+        QVERIFY(text.size() <= 4000);
+        if (text.isEmpty())
+            continue;
+        QVERIFY(!text.front().isLowSurrogate());
+        QVERIFY(!text.back().isHighSurrogate());
+        QVERIFY(!text.front().isMark());
+    }
+    stream->finish();
+    QTRY_VERIFY(!aiPage->controller()->busy());
+    settle(); // the allowance read after the answer finishes before the client goes
+}
+
+void tst_Assistant::finalisingAPartKeepsTheSelection_data()
+{
+    // The growing part holds 1,955 characters with a line break after 1,205: that is where it
+    // ends when more arrives.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("inFinalPart");
+    QTest::newRow("before the cut") << 100 << 40 << true;
+    QTest::newRow("across the cut") << 1190 << 30 << true;
+    QTest::newRow("after the cut") << 1500 << 20 << false;
+}
+
+void tst_Assistant::finalisingAPartKeepsTheSelection()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, inFinalPart);
+    FakePortal fake;
+    auto *aiPage = new ui::AiPage(&fake.portal);
+    Window w(aiPage);
+    QTRY_VERIFY(aiPage->controller()->assistant());
+    aiPage->controller()->ask(QStringLiteral("question"));
+    auto stream = fake.api->askStreams.at(0);
+    for (int i = 0; i < 240; ++i)
+        stream->push(chunk("word "));
+    stream->push(chunk("end.\n"));
+    for (int i = 0; i < 150; ++i)
+        stream->push(chunk("word "));
+    aiPage->flush();
+    ui::ChatBubble *bubble = aiPage->bubble(answer(*aiPage->controller()).id);
+    CorvaneSelectableText *growing = bubble->textLabel();
+    QCOMPARE(growing->text().size(), 1955);
+    growing->setSelection(start, length);
+    const QString selected = growing->selectedText();
+    QCOMPARE(selected.size(), length);
+    for (int i = 0; i < 100; ++i)
+        stream->push(chunk("word "));
+    aiPage->flush();
+    CorvaneSelectableText *next = bubble->textLabel();
+    QVERIFY(next != growing); // the part is final now
+    QCOMPARE(bubble->text(), answer(*aiPage->controller()).text);
+    QCOMPARE((inFinalPart ? growing : next)->selectedText(), selected);
+    QVERIFY(!(inFinalPart ? next : growing)->hasSelectedText());
+    stream->finish();
+    QTRY_VERIFY(!aiPage->controller()->busy());
+    settle();
 }
 
 QTEST_MAIN(tst_Assistant)

@@ -29,12 +29,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPicture>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -263,6 +265,8 @@ private slots:
     void homesScale();
     void figureTexts_data();
     void figureTexts();
+    void figuresTooLargeToRoundReadAsNumbers_data();
+    void figuresTooLargeToRoundReadAsNumbers();
     void analyticsLabels_data();
     void analyticsLabels();
     void axisLabelsFitTheirGutter_data();
@@ -275,6 +279,8 @@ private slots:
     void timesBeyondTheCalendarAreNoTimes();
     void chartDerivation_data();
     void chartDerivation();
+    void oddTimesAndFiguresStayInsideTheChart_data();
+    void oddTimesAndFiguresStayInsideTheChart();
 
     // Controllers against the development server.
     void overlappingLoadsKeepTheNewest_data();
@@ -292,7 +298,10 @@ private slots:
     void dotsOnlyUpTo31Points_data();
     void dotsOnlyUpTo31Points();
     void singleBarIsCentred();
+    void hoursBelowZeroStayInsideTheChart_data();
+    void hoursBelowZeroStayInsideTheChart();
     void equalBenchmarkValuesSitInTheMiddle();
+    void benchmarkValuesTooFarApartShowOnlyTheTrack();
     void repaintFollowsEveryPaintedInput_data();
     void repaintFollowsEveryPaintedInput();
 
@@ -504,6 +513,35 @@ void tst_Insight::figureTexts()
     QCOMPARE(text, expected);
 }
 
+void tst_Insight::figuresTooLargeToRoundReadAsNumbers_data()
+{
+    // Finite, but scaling them to round them overflows: they read "-inf%" and
+    // "-9,223,372,036,854,775,808" when rounded the plain way.
+    const double most = std::numeric_limits<double>::max();
+    QTest::addColumn<QString>("text");
+    QTest::newRow("percent") << ui::percentText(-most);
+    QTest::newRow("share") << ui::shareText(most);
+    QTest::newRow("benchmark in %") << ui::benchmarkValue(QStringLiteral("%"), -most);
+    QTest::newRow("benchmark in PHP") << ui::benchmarkValue(QStringLiteral("PHP"), 1e300);
+    QTest::newRow("hours") << ui::hoursText(1e300);
+    care::ActivationTrend trend;
+    trend.set_known(true);
+    trend.set_net_per_month(1e300);
+    trend.set_added_per_month(10);
+    trend.set_removed_per_month(10);
+    QTest::newRow("trend") << ui::trendSentence(trend);
+}
+
+void tst_Insight::figuresTooLargeToRoundReadAsNumbers()
+{
+    QFETCH(QString, text);
+    static const QRegularExpression
+        nonsense(QStringLiteral("\\b(nan|inf)\\b|9,?223,?372,?036,?854,?775,?80[78]"),
+                 QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!nonsense.match(text).hasMatch(), qPrintable(text.left(80)));
+    QVERIFY(!text.isEmpty());
+}
+
 void tst_Insight::analyticsLabels_data()
 {
     QTest::addColumn<int>("period");
@@ -629,18 +667,22 @@ void tst_Insight::timesBeyondTheCalendarAreNoTimes_data()
 }
 
 // Any number of seconds the wire carries: the chart's times and the analytics labels read the
-// ones beyond the calendar as no time (not an overflow), and keep the point.
+// ones beyond the calendar as no time (not an overflow). The analytics chart keeps the point
+// without a label; the activations chart, whose points stand on a time axis, leaves it out.
 void tst_Insight::timesBeyondTheCalendarAreNoTimes()
 {
     QFETCH(qint64, seconds);
     QFETCH(bool, known);
     care::Activations a = activations(2);
     setAt(a.mutable_series(1)->mutable_at(), seconds);
+    setAt(a.mutable_trend()->add_avg7()->mutable_at(), kStart);
     setAt(a.mutable_trend()->add_avg7()->mutable_at(), seconds);
     const auto chart = state::ActivationsChartData::from(a);
-    QCOMPARE(chart->buckets.size(), 2);
-    QCOMPARE(chart->buckets[1].at.isValid(), known);
-    QCOMPARE(chart->addedAverage.last().at.isValid(), known);
+    QCOMPARE(chart->buckets.size(), known ? 2 : 1);
+    for (const auto &bucket : chart->buckets)
+        QVERIFY(bucket.at.isValid());
+    for (const auto &average : chart->addedAverage)
+        QVERIFY(average.at.isValid());
 
     care::Analytics analytics;
     setAt(analytics.add_total()->mutable_at(), seconds);
@@ -699,7 +741,8 @@ void tst_Insight::chartDerivation()
     trend->set_projection(projection);
     for (int i = 1; i <= 3; ++i) {
         auto *p = trend->add_projection_points();
-        setAt(p->mutable_at(), kStart + (20 + i) * kDaySeconds);
+        // Ahead of the last bucket, as a projection is.
+        setAt(p->mutable_at(), kStart + (12 * std::max(1, bucketDays) + i) * kDaySeconds);
         p->set_active(1100);
         p->set_low(1090);
         p->set_high(1110);
@@ -719,6 +762,118 @@ void tst_Insight::chartDerivation()
     QCOMPARE(chart->buckets.first().removed, 4.0);
     QCOMPARE(chart->buckets.first().at,
              QDateTime::fromSecsSinceEpoch(kStart, Qt::UTC).toLocalTime());
+}
+
+void tst_Insight::oddTimesAndFiguresStayInsideTheChart_data()
+{
+    // Ten daily buckets from kStart with a three-day projection after them; each row makes one
+    // time or figure odd, as the service may send it.
+    QTest::addColumn<int>("odd");
+    QTest::newRow("a bucket out of order") << 0;
+    QTest::newRow("a bucket without a time") << 1;
+    QTest::newRow("two buckets at one time") << 2;
+    QTest::newRow("a bucket days long without end") << 3;
+    QTest::newRow("a projection before the series") << 4;
+    QTest::newRow("a projection in the year 9999") << 5;
+    QTest::newRow("a projected value outside its band") << 6;
+    QTest::newRow("an average after the axis") << 7;
+    QTest::newRow("an average below zero") << 8;
+    QTest::newRow("an average of 1e300") << 9;
+}
+
+// Whatever the times and figures, every point the chart draws is inside it, and the time axis
+// is in order: nothing stretches the picture without end or makes unbounded dashes.
+void tst_Insight::oddTimesAndFiguresStayInsideTheChart()
+{
+    QFETCH(int, odd);
+    care::Activations a = activations(10);
+    auto *trend = a.mutable_trend();
+    trend->set_projection(true);
+    for (int i = 1; i <= 3; ++i) {
+        auto *p = trend->add_projection_points();
+        setAt(p->mutable_at(), kStart + (10 + 2 * i) * kDaySeconds);
+        p->set_active(1010 + i);
+        p->set_low(1000);
+        p->set_high(1020 + 2 * i);
+    }
+    for (int i = 0; i < 10; ++i) {
+        auto *r = trend->add_avg7();
+        setAt(r->mutable_at(), kStart + i * kDaySeconds);
+        r->set_added_per_day(8);
+        r->set_removed_per_day(3);
+    }
+    switch (odd) {
+    case 0:
+        setAt(a.mutable_series(3)->mutable_at(), kStart - 5 * kDaySeconds);
+        break;
+    case 1:
+        setAt(a.mutable_series(3)->mutable_at(), std::numeric_limits<qint64>::max());
+        break;
+    case 2:
+        setAt(a.mutable_series(2)->mutable_at(), kStart + kDaySeconds);
+        break;
+    case 3:
+        a.set_bucket_days(std::numeric_limits<int>::max());
+        break;
+    case 4:
+        setAt(trend->mutable_projection_points(2)->mutable_at(), kStart - 2 * kDaySeconds);
+        break;
+    case 5:
+        setAt(trend->mutable_projection_points(2)->mutable_at(), 253402300799);
+        break;
+    case 6:
+        trend->mutable_projection_points(1)->set_active(std::numeric_limits<int>::min());
+        break;
+    case 7:
+        setAt(trend->mutable_avg7(9)->mutable_at(), kStart + 100 * kDaySeconds);
+        break;
+    case 8:
+        trend->mutable_avg7(4)->set_removed_per_day(-std::numeric_limits<double>::max());
+        break;
+    case 9:
+        trend->mutable_avg7(4)->set_added_per_day(1e300);
+        break;
+    }
+    const auto chart = state::ActivationsChartData::from(a);
+    QVERIFY(!chart->buckets.isEmpty());
+    QVERIFY(chart->bucketDays >= 1 && chart->bucketDays <= 366);
+    const QDateTime start = chart->buckets.first().at;
+    const QDateTime end = chart->timeAxisEnd();
+    QVERIFY(start < end);
+    const auto inOrder = [](const auto &values) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!values[i].at.isValid() || (i > 0 && !(values[i - 1].at < values[i].at)))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(inOrder(chart->buckets));
+    QVERIFY(inOrder(chart->projection));
+    QVERIFY(inOrder(chart->addedAverage));
+    QVERIFY(inOrder(chart->removedAverage));
+    for (const auto &p : chart->projection)
+        QVERIFY(p.at > chart->buckets.last().at);
+    for (const auto *averages : {&chart->addedAverage, &chart->removedAverage}) {
+        for (const auto &v : *averages) {
+            QVERIFY(v.at >= start && v.at <= end);
+            QVERIFY(std::isfinite(v.value) && v.value >= 0);
+        }
+    }
+
+    // Everything drawn lies in the box (a pen's width of slack).
+    const QSize size(600, 298);
+    QPicture picture;
+    QPainter painter(&picture);
+    ui::ActivationsChartPainter{chart, ui::ActivationsColors::of(CorvanePalette::light())}
+        .paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    const QRect drawn = picture.boundingRect();
+    QVERIFY2(QRect(QPoint(-3, -3), size + QSize(6, 6)).contains(drawn),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(drawn.x())
+                            .arg(drawn.y())
+                            .arg(drawn.width())
+                            .arg(drawn.height())));
 }
 
 // ---- controllers
@@ -1008,6 +1163,37 @@ void tst_Insight::singleBarIsCentred()
     QVERIFY(near(image.pixelColor(218, 150), Qt::white));
 }
 
+void tst_Insight::hoursBelowZeroStayInsideTheChart_data()
+{
+    QTest::addColumn<bool>("bars");
+    QTest::newRow("line") << false;
+    QTest::newRow("bars") << true;
+}
+
+void tst_Insight::hoursBelowZeroStayInsideTheChart()
+{
+    QFETCH(bool, bars);
+    const double lowest = -std::numeric_limits<double>::max();
+    ui::SimpleChartPainter chart{{{QStringLiteral("a"), 5},
+                                  {QStringLiteral("b"), lowest},
+                                  {QStringLiteral("c"), -2},
+                                  {QStringLiteral("d"), 3}},
+                                 bars,
+                                 QColor(0, 0, 200),
+                                 QColor(220, 220, 220),
+                                 Qt::black};
+    QPicture picture;
+    QPainter painter(&picture);
+    chart.paint(painter, QRectF(0, 0, 252, 222));
+    painter.end();
+    const QRect drawn = picture.boundingRect();
+    QVERIFY2(QRect(-3, -3, 258, 228).contains(drawn), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(drawn.x())
+                                                                     .arg(drawn.y())
+                                                                     .arg(drawn.width())
+                                                                     .arg(drawn.height())));
+}
+
 void tst_Insight::equalBenchmarkValuesSitInTheMiddle()
 {
     ui::BandPainter
@@ -1019,6 +1205,26 @@ void tst_Insight::equalBenchmarkValuesSitInTheMiddle()
     QVERIFY(near(image.pixelColor(210, 0), QColor(255, 0, 0))); // the median mark, above the dot
     QVERIFY(near(image.pixelColor(210, 7), Qt::black));         // the own dot
     QVERIFY(near(image.pixelColor(205, 0), Qt::white));
+}
+
+void tst_Insight::benchmarkValuesTooFarApartShowOnlyTheTrack()
+{
+    // Each is a number, but their span is none: the marks would stand at NaN.
+    const double most = std::numeric_limits<double>::max();
+    ui::BandPainter band{1e300,
+                         -most,
+                         0,
+                         most / 2,
+                         QColor(200, 200, 200),
+                         QColor(0, 0, 255),
+                         QColor(255, 0, 0),
+                         Qt::black};
+    QVERIFY(!band.known());
+    QPicture picture;
+    QPainter painter(&picture);
+    band.paint(painter, QRectF(0, 0, 420, 14));
+    painter.end();
+    QVERIFY(QRect(0, 0, 420, 14).contains(picture.boundingRect()));
 }
 
 void tst_Insight::repaintFollowsEveryPaintedInput_data()

@@ -4,6 +4,7 @@
 
 #include "controls/corvane_badge.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_clickable.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
@@ -26,7 +27,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <memory>
 
 class tst_ThemeControls : public QObject {
     Q_OBJECT
@@ -68,6 +72,14 @@ private slots:
     void fieldSetTextDoesNotEmit();
 
     void selectableTextKeepsSelectionForTheSameText();
+
+    void chipKindsTakeTheirLookFromThePalette_data();
+    void chipKindsTakeTheirLookFromThePalette();
+    void topicChipsAreOneChoiceThatArrowKeysMove();
+    void chipsAreButtonsNamedByTheirText_data();
+    void chipsAreButtonsNamedByTheirText();
+    void starterChipWrapsALongPromptAndStaysSmall_data();
+    void starterChipWrapsALongPromptAndStaysSmall();
 };
 
 namespace {
@@ -85,6 +97,13 @@ CorvaneClickable *makeClickable(const QString &control, QWidget *window, QString
         auto *button = new CorvaneButton(label("Save"));
         layout->addWidget(button);
         return button;
+    }
+    if (control == QLatin1String("topic chip") || control == QLatin1String("starter chip")) {
+        auto *chip = new CorvaneChip(label("Sports"), control == QLatin1String("topic chip")
+                                                          ? CorvaneChipKind::Topic
+                                                          : CorvaneChipKind::Starter);
+        layout->addWidget(chip);
+        return chip;
     }
     if (control == QLatin1String("switch")) {
         auto *sw = new CorvaneSwitch(false);
@@ -349,8 +368,8 @@ void tst_ThemeControls::spaceAndEnterActivateEveryClickable_data()
     const QList<QPair<const char *, int>> keys{{"Space", Qt::Key_Space},
                                                {"Return", Qt::Key_Return},
                                                {"Enter", Qt::Key_Enter}};
-    for (const char *control :
-         {"button", "switch", "select", "segment", "sidebar row", "header cell"}) {
+    for (const char *control : {"button", "switch", "select", "segment", "sidebar row",
+                                "header cell", "topic chip", "starter chip"}) {
         for (const auto &[name, key] : keys) {
             QTest::addRow("%s, %s", control, name) << QString::fromLatin1(control) << key << true;
             QTest::addRow("%s, %s, disabled", control, name)
@@ -383,8 +402,8 @@ void tst_ThemeControls::accessibilityPressIgnoresAnInactiveControl_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("pressed");
-    for (const char *control :
-         {"button", "switch", "select", "segment", "sidebar row", "header cell"}) {
+    for (const char *control : {"button", "switch", "select", "segment", "sidebar row",
+                                "header cell", "topic chip", "starter chip"}) {
         QTest::addRow("%s", control) << QString::fromLatin1(control) << QString() << true;
         QTest::addRow("%s, disabled", control)
             << QString::fromLatin1(control) << QStringLiteral("disabled") << false;
@@ -469,7 +488,8 @@ void tst_ThemeControls::everyControlHasANameAndARole()
 void tst_ThemeControls::ampersandInATextIsShownAndIsNoShortcut_data()
 {
     QTest::addColumn<QString>("control");
-    for (const char *control : {"button", "select", "segment", "sidebar row", "header cell"})
+    for (const char *control : {"button", "select", "segment", "sidebar row", "header cell",
+                                "topic chip", "starter chip"})
         QTest::newRow(control) << QString::fromLatin1(control);
 }
 
@@ -508,7 +528,7 @@ void tst_ThemeControls::ampersandInATextIsShownAndIsNoShortcut()
 void tst_ThemeControls::focusRingShowsOnlyForKeyboardFocus_data()
 {
     QTest::addColumn<QString>("control");
-    for (const char *control : {"button", "switch", "select", "sidebar row"})
+    for (const char *control : {"button", "switch", "select", "sidebar row", "topic chip"})
         QTest::newRow(control) << QString::fromLatin1(control);
 }
 
@@ -694,6 +714,169 @@ void tst_ThemeControls::selectableTextKeepsSelectionForTheSameText()
     QCOMPARE(text.selectedText(), QStringLiteral("Hello"));
     text.setText(QStringLiteral("Another text"));
     QVERIFY(!text.hasSelectedText());
+}
+
+void tst_ThemeControls::chipKindsTakeTheirLookFromThePalette_data()
+{
+    QTest::addColumn<CorvaneChipKind>("kind");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<CorvaneBrightness>("brightness");
+    QTest::addColumn<QColor>("border");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<int>("radius");
+    for (CorvaneBrightness b : {CorvaneBrightness::Light, CorvaneBrightness::Dark}) {
+        const CorvanePalette &p = b == CorvaneBrightness::Dark ? CorvanePalette::dark()
+                                                               : CorvanePalette::light();
+        const char *appearance = b == CorvaneBrightness::Dark ? "dark" : "light";
+        QTest::addRow("topic, %s", appearance)
+            << CorvaneChipKind::Topic << false << b << p.separator << p.secondaryLabel << 12;
+        QTest::addRow("topic, checked, %s", appearance)
+            << CorvaneChipKind::Topic << true << b << p.accent << p.accent << 12;
+        QTest::addRow("starter, %s", appearance)
+            << CorvaneChipKind::Starter << false << b << p.separator << p.accent << 14;
+    }
+}
+
+void tst_ThemeControls::chipKindsTakeTheirLookFromThePalette()
+{
+    QFETCH(CorvaneChipKind, kind);
+    QFETCH(bool, checked);
+    QFETCH(CorvaneBrightness, brightness);
+    QFETCH(QColor, border);
+    QFETCH(QColor, text);
+    QFETCH(int, radius);
+    BrightnessGuard guard(brightness);
+    const CorvanePalette &p = CorvaneTheme::palette();
+    QWidget window;
+    auto *chip = new CorvaneChip(QStringLiteral("WWWWWW"), kind, &window);
+    chip->setChecked(checked);
+    QCOMPARE(chip->isChecked(), checked);
+    QCOMPARE(CorvaneChip::lookOf(kind).radius, radius);
+    QCOMPARE(chip->font().pixelSize(),
+             kind == CorvaneChipKind::Topic ? corvane::kCaptionSize : corvane::kBodySize);
+    showWindow(&window, {400, 100});
+    chip->move(20, 20);
+    chip->resize(chip->sizeHint());
+    unhover(chip); // the offscreen pointer may rest on it
+    const QImage image = chip->grab().toImage();
+    const int w = image.width(), h = image.height();
+    // Panel fill beside the text, the border along the top edge, the text's colour in its
+    // middle (the darkest, or lightest, pixel of the row through the letters).
+    COLOR_NEAR(chip->currentFill(), p.panelBackground);
+    COLOR_NEAR(image.pixelColor(4, h / 2), p.panelBackground);
+    COLOR_NEAR(chip->currentBorder(), border);
+    QVERIFY(near(image.pixelColor(w / 2, 0), blend(p.panelBackground, border), 12));
+    QColor inked = p.panelBackground;
+    const int pad = CorvaneChip::lookOf(kind).padX;
+    for (int x = pad; x < w - pad; ++x) {
+        const QColor c = image.pixelColor(x, h / 2);
+        if (std::abs(c.lightness() - p.panelBackground.lightness())
+            > std::abs(inked.lightness() - p.panelBackground.lightness()))
+            inked = c;
+    }
+    const QColor ink = blend(p.panelBackground, text);
+    QVERIFY2(near(inked, ink, 60), qPrintable(inked.name() + QStringLiteral(" vs ") + ink.name()));
+    hover(chip);
+    COLOR_NEAR(chip->currentFill(), blend(p.panelBackground, p.hoverFill));
+}
+
+void tst_ThemeControls::topicChipsAreOneChoiceThatArrowKeysMove()
+{
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    QList<CorvaneChip *> chips;
+    for (const char *text : {"All", "Sports", "News"}) {
+        chips.append(new CorvaneChip(QString::fromLatin1(text)));
+        row->addWidget(chips.last());
+    }
+    showWindow(&window, {400, 80});
+    std::vector<std::unique_ptr<QSignalSpy>> clicked;
+    for (CorvaneChip *chip : chips)
+        clicked.push_back(std::make_unique<QSignalSpy>(chip, &QAbstractButton::clicked));
+    // Set by the screen: no signal; one chip checked at a time.
+    chips[0]->setChecked(true);
+    chips[1]->setChecked(true);
+    QVERIFY(!chips[0]->isChecked() && chips[1]->isChecked());
+    for (const auto &spy : clicked)
+        QCOMPARE(spy->size(), 0);
+    // A click checks the chip; the checked one stays checked when clicked again.
+    QTest::mouseClick(chips[2], Qt::LeftButton);
+    QVERIFY(chips[2]->isChecked() && !chips[1]->isChecked());
+    QTest::mouseClick(chips[2], Qt::LeftButton);
+    QVERIFY(chips[2]->isChecked());
+    QCOMPARE(clicked[2]->size(), 2);
+    // The arrow keys move to the neighbour and choose it, as among radio buttons.
+    chips[2]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chips[2], Qt::Key_Left);
+    QVERIFY(chips[1]->hasFocus());
+    QVERIFY(chips[1]->isChecked());
+    QCOMPARE(clicked[1]->size(), 1);
+    QVERIFY(chips[1]->showsFocusRing());
+}
+
+void tst_ThemeControls::chipsAreButtonsNamedByTheirText_data()
+{
+    QTest::addColumn<CorvaneChipKind>("kind");
+    QTest::addColumn<bool>("checkable");
+    QTest::newRow("topic") << CorvaneChipKind::Topic << true;
+    QTest::newRow("starter") << CorvaneChipKind::Starter << false;
+}
+
+void tst_ThemeControls::chipsAreButtonsNamedByTheirText()
+{
+    QFETCH(CorvaneChipKind, kind);
+    QFETCH(bool, checkable);
+    CorvaneChip chip(QStringLiteral("Q&A about my line-up"), kind);
+    chip.setChecked(true);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chip);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::PushButton);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Q&A about my line-up"));
+    QCOMPARE(bool(iface->state().checkable), checkable);
+    QCOMPARE(bool(iface->state().checked), checkable);
+}
+
+void tst_ThemeControls::starterChipWrapsALongPromptAndStaysSmall_data()
+{
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << QStringLiteral("How many homes?") << 1 << false;
+    QTest::newRow("two lines") << QStringLiteral(
+        "Which channels did homes in the north watch most in the last week, "
+        "and how does that compare?")
+                               << 2 << false;
+    QTest::newRow("10,000 letters in words")
+        << QStringLiteral("Why ").repeated(2500) << corvane::kStarterChipMaxLines << true;
+    QTest::newRow("10,000 letters without a space")
+        << QStringLiteral("W").repeated(10000) << corvane::kStarterChipMaxLines << true;
+    QTest::newRow("lines of their own") << QStringLiteral("First\nSecond") << 1 << false;
+}
+
+void tst_ThemeControls::starterChipWrapsALongPromptAndStaysSmall()
+{
+    QFETCH(QString, prompt);
+    QFETCH(int, lines);
+    QFETCH(bool, cut);
+    QWidget window;
+    auto *chip = new CorvaneChip(prompt, CorvaneChipKind::Starter, &window);
+    const QSize hint = chip->sizeHint();
+    QVERIFY(hint.width() <= corvane::kStarterChipMaxWidth);
+    const int lineHeight = CorvaneText::lineHeight(chip->font());
+    QCOMPARE(hint.height(), lines * lineHeight + 2 * corvane::kStarterChipPadY);
+    const QStringList shown = chip->lines(hint.width());
+    QCOMPARE(shown.size(), lines);
+    QCOMPARE(shown.last().endsWith(QChar(0x2026)), cut);
+    if (!cut)
+        QCOMPARE(shown.join(QLatin1Char(' ')),
+                 QString(prompt).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    // Narrower, it wraps onto more lines, never more than the most.
+    QVERIFY(chip->hasHeightForWidth());
+    QVERIFY(chip->heightForWidth(120) >= hint.height());
+    QVERIFY(chip->heightForWidth(120)
+            <= corvane::kStarterChipMaxLines * lineHeight + 2 * corvane::kStarterChipPadY);
+    // Its name is the whole prompt.
+    QCOMPARE(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name), prompt);
 }
 
 QObject *makeThemeControlsTest()

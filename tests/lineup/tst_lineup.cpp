@@ -40,6 +40,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,6 +265,8 @@ private slots:
     void chipToneAndText();
     void tipLines_data();
     void tipLines();
+    void figuresThatAreNoNumbersAreSaidInWords_data();
+    void figuresThatAreNoNumbersAreSaidInWords();
 
     // BundlesPage
     void dragWithinABundleMovesTheChannel();
@@ -696,6 +699,60 @@ void tst_Lineup::tipLines()
     value.set_cross_tenant_percentile(percentile);
     value.set_must_carry(known);
     QTEST(ui::ValueChip::tipText(value), "expected");
+}
+
+void tst_Lineup::figuresThatAreNoNumbersAreSaidInWords_data()
+{
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("line");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("score NaN") << "score" << nan << "Keep: score not available";
+    QTest::newRow("score 1e300") << "score" << 1e300 << "Keep: score not available";
+    QTest::newRow("reach inf") << "reach" << inf << "Reach: not available";
+    QTest::newRow("hours share NaN")
+        << "share" << nan << "Share of the bundle's viewing hours: not available";
+    QTest::newRow("depth -inf") << "depth" << -inf
+                                << "Hours a week per home that watches: not available";
+    QTest::newRow("anchor NaN") << "anchor" << nan
+                                << "Anchor for homes (top 3 channels): not available";
+    QTest::newRow("trend inf") << "trend" << inf << "Trend: not available";
+    QTest::newRow("percentile NaN") << "percentile" << nan << "Similar networks: not available";
+    // Finite, but too large to round the plain way: a number, never "-inf".
+    const double most = std::numeric_limits<double>::max();
+    QTest::newRow("hours share, largest") << "share" << -most << "";
+    QTest::newRow("anchor, largest") << "anchor" << -most << "";
+    QTest::newRow("reach, largest") << "reach" << most << "Reach: not available";
+}
+
+void tst_Lineup::figuresThatAreNoNumbersAreSaidInWords()
+{
+    QFETCH(QString, figure);
+    QFETCH(double, number);
+    QFETCH(QString, line);
+    auto value = std::make_shared<care::ChannelValue>();
+    value->set_channel_id("ch-1");
+    value->set_label("Keep");
+    value->set_score(figure == u"score" ? number : 72.5);
+    value->set_reach_pct(figure == u"reach" ? number : 40.5);
+    value->set_hours_share_pct(figure == u"share" ? number : 3.25);
+    value->set_depth_hours_per_week(figure == u"depth" ? number : 1.96);
+    value->set_anchor_known(true);
+    value->set_anchor_pct(figure == u"anchor" ? number : 12.46);
+    value->set_trend(figure == u"trend" ? number : 0.01);
+    value->set_cross_tenant_known(true);
+    value->set_cross_tenant_percentile(figure == u"percentile" ? number : 0.5);
+    const QString tip = ui::ValueChip::tipText(*value);
+    if (!line.isEmpty())
+        QVERIFY2(tip.split(QLatin1Char('\n')).contains(line), qPrintable(tip));
+    static const QRegularExpression nonsense(QStringLiteral("\\b(nan|inf)\\b|-9223372036854775808"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QVERIFY2(!nonsense.match(tip).hasMatch(), qPrintable(tip));
+    ui::ValueChip chip(value);
+    QCOMPARE(chip.text(), figure == u"score" ? QStringLiteral("n/a") : QStringLiteral("73"));
+    QVERIFY(!nonsense.match(chip.accessibleName()).hasMatch());
+    QVERIFY(!nonsense.match(chip.accessibleDescription()).hasMatch());
 }
 
 // ---- BundlesPage

@@ -7,6 +7,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
@@ -276,16 +277,15 @@ void tst_News::failedLoadKeepsListAndItsChoice()
     QVERIFY(before && before->items_size() > 0);
 
     session.server.setFault("ListNews", {13, "The news service is not reachable.", 0});
-    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-regulation")), Qt::LeftButton);
+    QTest::mouseClick(w.find<CorvaneChip>(QStringLiteral("topic-regulation")), Qt::LeftButton);
     waitIdle(controller);
     QCOMPARE(controller.error().value_or(QString()),
              QStringLiteral("The news service is not reachable."));
     QCOMPARE(controller.news(), before);
     // The chips show the choice that produced the items on screen.
     QCOMPARE(controller.topic(), std::optional<QString>());
-    QCOMPARE(w.find<CorvaneButton>(QStringLiteral("topic-all"))->kind(), CorvaneButtonKind::Primary);
-    QCOMPARE(w.find<CorvaneButton>(QStringLiteral("topic-regulation"))->kind(),
-             CorvaneButtonKind::Secondary);
+    QVERIFY(w.find<CorvaneChip>(QStringLiteral("topic-all"))->isChecked());
+    QVERIFY(!w.find<CorvaneChip>(QStringLiteral("topic-regulation"))->isChecked());
     auto *banner = w.find<CorvaneBanner>(QStringLiteral("news-error"));
     QVERIFY(shown(banner));
     QCOMPARE(banner->text(), QStringLiteral("The news service is not reachable."));
@@ -293,7 +293,7 @@ void tst_News::failedLoadKeepsListAndItsChoice()
 
     // Trying again is a change again, and a success clears the banner.
     session.server.clearFault("ListNews");
-    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-regulation")), Qt::LeftButton);
+    QTest::mouseClick(w.find<CorvaneChip>(QStringLiteral("topic-regulation")), Qt::LeftButton);
     waitIdle(controller);
     QCOMPARE(controller.newsTopic(), std::optional<QString>(QStringLiteral("regulation")));
     QVERIFY(!shown(banner));
@@ -641,11 +641,11 @@ void tst_News::topicChipsFilterAndShowTheChoice()
     waitIdle(*page->controller());
     _shared->server.clearCalls();
     // The chip of the topic already chosen changes nothing.
-    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-all")), Qt::LeftButton);
+    QTest::mouseClick(w.find<CorvaneChip>(QStringLiteral("topic-all")), Qt::LeftButton);
     settle();
     QVERIFY(_shared->server.calls("ListNews").empty());
 
-    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-regulation")), Qt::LeftButton);
+    QTest::mouseClick(w.find<CorvaneChip>(QStringLiteral("topic-regulation")), Qt::LeftButton);
     waitIdle(*page->controller());
     const auto calls = _shared->server.calls("ListNews");
     QCOMPARE(calls.size(), size_t(1));
@@ -653,16 +653,14 @@ void tst_News::topicChipsFilterAndShowTheChoice()
     QCOMPARE(request->topics_size(), 1);
     QCOMPARE(request->topics(0), "regulation");
     QCOMPARE(request->query(), "");
-    QCOMPARE(w.find<CorvaneButton>(QStringLiteral("topic-regulation"))->kind(),
-             CorvaneButtonKind::Primary);
-    QCOMPARE(w.find<CorvaneButton>(QStringLiteral("topic-all"))->kind(),
-             CorvaneButtonKind::Secondary);
+    QVERIFY(w.find<CorvaneChip>(QStringLiteral("topic-regulation"))->isChecked());
+    QVERIFY(!w.find<CorvaneChip>(QStringLiteral("topic-all"))->isChecked());
     for (const auto &item : page->controller()->news()->items()) {
         QVERIFY(std::find(item.topics().begin(), item.topics().end(), "regulation")
                 != item.topics().end());
     }
     // Back to every topic with "All".
-    QTest::mouseClick(w.find<CorvaneButton>(QStringLiteral("topic-all")), Qt::LeftButton);
+    QTest::mouseClick(w.find<CorvaneChip>(QStringLiteral("topic-all")), Qt::LeftButton);
     waitIdle(*page->controller());
     QCOMPARE(page->controller()->newsTopic(), std::optional<QString>());
 }

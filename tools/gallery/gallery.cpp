@@ -3,6 +3,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_icon.h"
 #include "controls/corvane_label.h"
@@ -226,6 +227,51 @@ QWidget *Gallery::controlsPage()
         connect(s, &CorvaneSwitch::changed, s, &CorvaneSwitch::setValue);
     sections.append(section(QStringLiteral("CorvaneSwitch"),
                             row({on, off, disabledOn, disabledOff, focused}, 16)));
+
+    // Topic chips: one choice of a group (checked, normal, focused, disabled); starter chips:
+    // a short prompt, one with an "&", and a long one that wraps and is cut.
+    auto *topics = new QWidget;
+    auto *topicRow = new QHBoxLayout(topics);
+    topicRow->setContentsMargins(0, 0, 0, 0);
+    topicRow->setSpacing(6);
+    for (const char *label : {"All", "Carriage", "Regulation", "Sports rights"}) {
+        auto *chip = new CorvaneChip(QString::fromUtf8(label), CorvaneChipKind::Topic);
+        chip->setObjectName(QStringLiteral("chip-") + QString::fromUtf8(label).toLower());
+        topicRow->addWidget(chip);
+    }
+    topics->findChild<CorvaneChip *>(QStringLiteral("chip-all"))->setChecked(true);
+    topics->findChild<CorvaneChip *>(QStringLiteral("chip-carriage"))
+        ->setObjectName(QStringLiteral("chip-focused"));
+    auto *disabledTopic = new CorvaneChip(QStringLiteral("Disabled"), CorvaneChipKind::Topic);
+    disabledTopic->setEnabled(false);
+    topicRow->addWidget(disabledTopic);
+    topicRow->addStretch(1);
+    auto *starters = new QVBoxLayout;
+    starters->setSpacing(8);
+    auto *disabledStarter = new CorvaneChip(QStringLiteral("Used up for today"),
+                                            CorvaneChipKind::Starter);
+    disabledStarter->setEnabled(false);
+    starters->addLayout(
+        row({new CorvaneChip(QStringLiteral("How many homes left last month?"),
+                             CorvaneChipKind::Starter),
+             new CorvaneChip(QStringLiteral("Q&A about my line-up"), CorvaneChipKind::Starter),
+             disabledStarter},
+            8));
+    starters->addLayout(
+        row({new CorvaneChip(QStringLiteral("Which channels did the homes that left in the "
+                                            "last 90 days watch most, how does that compare "
+                                            "with the homes that stayed, and which bundles "
+                                            "would have kept them? ")
+                                 .repeated(20),
+                             CorvaneChipKind::Starter)},
+            8));
+    auto *chips = new QVBoxLayout;
+    chips->setSpacing(12);
+    chips->addWidget(topics);
+    chips->addLayout(starters);
+    sections.append(section(QStringLiteral("CorvaneChip (topic: checked, normal, focused, "
+                                           "disabled; starter: short, \"&\", disabled, long)"),
+                            chips));
 
     const CorvaneSegmented::Segments periods = {{QStringLiteral("today"), QStringLiteral("Today")},
                                                 {QStringLiteral("week"),
@@ -588,7 +634,7 @@ void Gallery::stageStates()
         b && b->isVisible())
         b->setFocus(Qt::TabFocusReason);
     for (const char *key : {"btn-secondary-focused", "btn-destructive-focused", "btn-plain-focused",
-                            "switch-focused", "segmented-focused"}) {
+                            "switch-focused", "segmented-focused", "chip-focused"}) {
         // Only one widget can hold focus: the others show their ring through the same property.
         if (auto *w = findChild<QWidget *>(QLatin1String(key)); w && w->isVisible()) {
             w->setProperty("_corvane_force_focus_ring", true);

@@ -2,6 +2,7 @@
 
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_selectable_text.h"
 #include "controls/corvane_spinner.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace corvane::ui {
@@ -165,19 +167,52 @@ CorvaneSelectableText *ChatBubble::addSegment()
 
 namespace {
 
+// What the user has selected in a label, to put back after its text grew.
+struct Selection {
+    qsizetype start = -1;
+    qsizetype length = 0;
+
+    static Selection of(const CorvaneSelectableText *label)
+    {
+        const int start = label->selectionStart();
+        return start >= 0 ? Selection{start, label->selectedText().size()} : Selection{};
+    }
+    qsizetype end() const { return start >= 0 ? start + length : 0; }
+    void restore(CorvaneSelectableText *label) const
+    {
+        if (start >= 0 && length > 0)
+            label->setSelection(int(start), int(length));
+    }
+};
+
 // Where a segment of `text` (longer than kSegmentChars) can end: after a line break past half
-// the limit, else after a sentence or, in a run without either, a space past the limit.
+// the limit, else after a sentence or, in a run without either, a space past the limit. A run
+// without spaces (Chinese or Japanese text, a long link) ends where a line may break, else
+// between two characters as the reader sees them: never inside a surrogate pair or a grapheme.
+// Never at the very end of `text`: what ends it may still be arriving.
 qsizetype segmentEnd(QStringView text)
 {
     const qsizetype half = kSegmentChars / 2;
+    const qsizetype most = 2 * kSegmentChars;
     const qsizetype lineBreak = text.indexOf(u'\n', half);
-    if (lineBreak >= 0 && lineBreak < 2 * kSegmentChars)
+    if (lineBreak >= 0 && lineBreak < most)
         return lineBreak + 1;
     const qsizetype sentence = text.indexOf(u". ", kSegmentChars);
-    if (sentence >= 0 && sentence < 2 * kSegmentChars)
+    if (sentence >= 0 && sentence < most)
         return sentence + 2;
     const qsizetype space = text.indexOf(u' ', kSegmentChars);
-    return space >= 0 ? space + 1 : -1;
+    if (space >= 0 && space < most)
+        return space + 1;
+    // Only a window is looked at, so a part costs the same however long the run is.
+    const QStringView window = text.left(most + 1);
+    for (const auto type : {QTextBoundaryFinder::Line, QTextBoundaryFinder::Grapheme}) {
+        QTextBoundaryFinder finder(type, window.data(), window.size());
+        finder.setPosition(kSegmentChars);
+        const qsizetype at = finder.isAtBoundary() ? kSegmentChars : finder.toNextBoundary();
+        if (at > 0 && at < window.size())
+            return at;
+    }
+    return text.at(kSegmentChars).isLowSurrogate() ? kSegmentChars + 1 : kSegmentChars;
 }
 
 } // namespace
@@ -190,22 +225,28 @@ void ChatBubble::setText(const QString &text)
     if (text.isEmpty())
         return;
     // Only the last segment grows; the others are final, so a long answer costs its new part.
+    // Growing and finalising text keep what the user has selected in it.
     QStringView tail = QStringView(text).mid(_frozenLength);
+    CorvaneSelectableText *last = _segments.isEmpty() ? addSegment() : _segments.last();
+    Selection selection = Selection::of(last);
     for (qsizetype end; tail.size() > kSegmentChars && (end = segmentEnd(tail)) > 0;) {
-        CorvaneSelectableText *last = _segments.isEmpty() ? addSegment() : _segments.last();
+        const bool selectedHere = selection.start < end;
+        if (selectedHere) // a label holds a selection whole: the cut moves after it
+            end = std::max(end, std::min(selection.end(), tail.size()));
         last->setText(tail.left(end).toString());
+        if (selectedHere) {
+            selection.restore(last);
+            selection = {};
+        } else {
+            selection.start -= end; // it goes on in the next part
+        }
         _frozenLength += end;
         tail = tail.mid(end);
-        addSegment();
+        last = addSegment();
     }
-    CorvaneSelectableText *last = _segments.isEmpty() ? addSegment() : _segments.last();
-    // Growing text keeps what the user has selected in it. A copy of its own, so that the
-    // controller goes on appending to a string no label shares.
-    const int start = last->selectionStart();
-    const qsizetype length = start >= 0 ? last->selectedText().size() : 0;
+    // A copy of its own, so that the controller goes on appending to a string no label shares.
     last->setText(tail.toString());
-    if (start >= 0 && length > 0)
-        last->setSelection(start, int(length));
+    selection.restore(last);
 }
 
 QString ChatBubble::text() const
@@ -460,7 +501,7 @@ void AiPage::updateContent()
     _input->setEnabled(canAsk);
     _send->setEnabled(canAsk || c.busy());
     _send->setBusy(c.busy());
-    for (CorvaneButton *chip : std::as_const(_starterChips))
+    for (CorvaneChip *chip : std::as_const(_starterChips))
         chip->setEnabled(canAsk);
     if (canAsk && _refocus) {
         _refocus = false;
@@ -508,7 +549,7 @@ void AiPage::rebuildStarters()
                 if (QString::fromStdString(starter.group()) != group)
                     continue;
                 const QString prompt = QString::fromStdString(starter.text());
-                auto *chip = new CorvaneButton(prompt, CorvaneButtonKind::Secondary);
+                auto *chip = new CorvaneChip(prompt, CorvaneChipKind::Starter);
                 chip->setObjectName(QStringLiteral("ai-starter-")
                                     + QString::number(_starterChips.size()));
                 flow->addWidget(chip);

@@ -13,6 +13,7 @@
 
 class CorvaneBanner;
 class CorvaneButton;
+class CorvaneChip;
 class CorvaneLabel;
 class CorvaneSelectableText;
 class CorvaneSpinner;
@@ -110,7 +111,7 @@ private:
     QStackedWidget *_stack;
     QScrollArea *_starters;
     QWidget *_startersContent;
-    QList<CorvaneButton *> _starterChips;
+    QList<CorvaneChip *> _starterChips;
     QWidget *_conversationContent;
     QScrollArea *_conversation;
     QVBoxLayout *_bubblesLayout;

@@ -39,23 +39,24 @@ ActivationsPage::ActivationsPage(state::Portal *portal, QWidget *parent)
     : SectionPage({QStringLiteral("Activations"), QStringLiteral("page-activations"), true, {}},
                   parent)
     , _portal(portal)
+    , _header(insightHeader(
+          QStringLiteral("act"),
+          {{QString::number(care::ACTIVATIONS_PERIOD_DAYS_30), QStringLiteral("30 days")},
+           {QString::number(care::ACTIVATIONS_PERIOD_DAYS_90), QStringLiteral("90 days")},
+           {QString::number(care::ACTIVATIONS_PERIOD_MONTHS_12), QStringLiteral("12 months")},
+           {QString::number(care::ACTIVATIONS_PERIOD_ALL), QStringLiteral("All time")}}))
 {
     setSubtitle(QStringLiteral("The homes connected to your network, how that is changing, "
                                "and where it is heading."));
-    auto *body = new QVBoxLayout(content());
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kInsightSectionGap);
+    auto *body = insightBody(content());
     buildChoices(body);
-    buildBanners(body);
+    addInsightBanners(body, _header);
     body->addWidget(buildFigures());
     body->addStretch(1);
 
     // Figures taken elsewhere: the chart as a PNG, the tables as CSV.
-    _export = new CorvaneButton(QStringLiteral("Export…"));
-    _export->setObjectName(QStringLiteral("act-export"));
-    _export->setCompact(true);
-    setActions({_export});
-    connect(_export, &QAbstractButton::clicked, this, &ActivationsPage::openExportMenu);
+    setActions({_header.exportButton});
+    connect(_header.exportButton, &QAbstractButton::clicked, this, &ActivationsPage::openExportMenu);
 
     startLoading();
     // The painters take their colours from the palette: a switch of appearance paints anew.
@@ -71,36 +72,12 @@ ActivationsPage::~ActivationsPage()
 
 void ActivationsPage::buildChoices(QVBoxLayout *body)
 {
-    _period = new CorvaneSegmented(
-        {{QString::number(care::ACTIVATIONS_PERIOD_DAYS_30), QStringLiteral("30 days")},
-         {QString::number(care::ACTIVATIONS_PERIOD_DAYS_90), QStringLiteral("90 days")},
-         {QString::number(care::ACTIVATIONS_PERIOD_MONTHS_12), QStringLiteral("12 months")},
-         {QString::number(care::ACTIVATIONS_PERIOD_ALL), QStringLiteral("All time")}});
-    _period->setObjectName(QStringLiteral("act-period"));
-    _period->setAccessibleName(QStringLiteral("Period"));
-    _spinner = new CorvaneSpinner(kInsightSpinnerRadius);
-    _spinner->setObjectName(QStringLiteral("act-loading"));
-    _spinner->setAccessibleName(QStringLiteral("Loading"));
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(_period);
-    top->addWidget(_spinner);
+    top->addWidget(_header.period);
+    top->addWidget(_header.spinner);
     top->addStretch(1);
     body->addLayout(top);
-}
-
-void ActivationsPage::buildBanners(QVBoxLayout *body)
-{
-    _error = new CorvaneBanner({}, CorvaneTone::Danger);
-    _error->setObjectName(QStringLiteral("act-error"));
-    body->addWidget(_error);
-    _exportError = new CorvaneBanner({}, CorvaneTone::Danger);
-    _exportError->setObjectName(QStringLiteral("act-export-error"));
-    _exportError->hide();
-    body->addWidget(_exportError);
-    _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
-    _empty->setObjectName(QStringLiteral("act-empty"));
-    body->addWidget(_empty);
 }
 
 QWidget *ActivationsPage::buildFigures()
@@ -253,7 +230,7 @@ void ActivationsPage::startLoading()
         return;
     _controller = new state::ActivationsController(_portal->api(), this);
     connect(_controller, &state::ActivationsController::changed, this, &ActivationsPage::refresh);
-    connect(_period, &CorvaneSegmented::changed, this, [this](const QString &value) {
+    connect(_header.period, &CorvaneSegmented::changed, this, [this](const QString &value) {
         _controller->setPeriod(care::ActivationsPeriod(value.toInt()));
     });
     _controller->load();
@@ -278,7 +255,9 @@ void ActivationsPage::openExportMenu()
                           exportTo(QStringLiteral("Why homes left"), QStringLiteral("csv"),
                                    &ActivationsPage::saveReasons);
                       }});
-    showCorvaneMenu(_export, items, _export->mapTo(window(), QPoint(0, _export->height() + 2)));
+    showCorvaneMenu(_header.exportButton, items,
+                    _header.exportButton->mapTo(window(),
+                                                QPoint(0, _header.exportButton->height() + 2)));
 }
 
 void ActivationsPage::exportTo(const QString &name, const QString &extension,
@@ -287,7 +266,7 @@ void ActivationsPage::exportTo(const QString &name, const QString &extension,
     const QString phrase = _controller ? periodPhrase(_controller->dataPeriod()) : QString();
     exportFigure(
         name + QStringLiteral(", ") + phrase, extension,
-        [this, save](const QString &path) { return (this->*save)(path); }, _exportError);
+        [this, save](const QString &path) { return (this->*save)(path); }, _header.exportError);
 }
 
 QString ActivationsPage::saveChart(const QString &path)
@@ -325,11 +304,11 @@ QString ActivationsPage::saveReasons(const QString &path)
 
 void ActivationsPage::showNothing()
 {
-    _period->setSelected(QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
-    _spinner->hide();
-    _error->hide();
+    _header.period->setSelected(QString::number(care::ACTIVATIONS_PERIOD_DAYS_30));
+    _header.spinner->hide();
+    _header.error->hide();
     _figures->hide();
-    _export->setEnabled(false);
+    _header.exportButton->setEnabled(false);
 }
 
 void ActivationsPage::updateContent()
@@ -339,14 +318,14 @@ void ActivationsPage::updateContent()
         return;
     }
     const state::ActivationsController &c = *_controller;
-    _period->setSelected(QString::number(c.period()));
-    _spinner->setVisible(c.loading());
-    _error->setVisible(c.error().has_value());
-    _error->setText(c.error().value_or(QString()));
+    _header.period->setSelected(QString::number(c.period()));
+    _header.spinner->setVisible(c.loading());
+    _header.error->setVisible(c.error().has_value());
+    _header.error->setText(c.error().value_or(QString()));
     const auto &data = c.data();
-    _empty->setVisible(!data && !c.loading() && !c.error());
+    _header.empty->setVisible(!data && !c.loading() && !c.error());
     _figures->setVisible(bool(data));
-    _export->setEnabled(data && data->history_known());
+    _header.exportButton->setEnabled(data && data->history_known());
     if (!data)
         return;
     const care::Activations &a = *data;

@@ -7,6 +7,7 @@
 
 #include "api/records.h"
 #include "ui/common/section_page.h"
+#include "ui/insight/insight_layout.h"
 
 #include <QPointer>
 
@@ -63,7 +64,6 @@ private:
     };
 
     void buildChoices(QVBoxLayout *body);
-    void buildBanners(QVBoxLayout *body);
     QWidget *buildFigures();
     QWidget *buildHeadline();
     QWidget *buildHistory();
@@ -83,12 +83,7 @@ private:
     QPointer<state::Portal> _portal;
     state::ActivationsController *_controller = nullptr;
 
-    CorvaneSegmented *_period = nullptr;
-    CorvaneSpinner *_spinner = nullptr;
-    CorvaneBanner *_error = nullptr;
-    CorvaneBanner *_exportError = nullptr;
-    CorvaneButton *_export = nullptr;
-    CorvaneEmpty *_empty = nullptr;
+    InsightHeader _header; // choices, banners and Export
     QWidget *_figures = nullptr;
     CorvaneBadge *_sample = nullptr;
     CorvaneLabel *_now = nullptr;

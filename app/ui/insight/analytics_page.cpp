@@ -71,21 +71,22 @@ int AnalyticsPage::tableHeight(int rows)
 AnalyticsPage::AnalyticsPage(state::Portal *portal, QWidget *parent)
     : SectionPage({QStringLiteral("Analytics"), QStringLiteral("page-analytics"), true, {}}, parent)
     , _portal(portal)
+    , _header(
+          insightHeader(QStringLiteral("an"),
+                        {{QString::number(care::ANALYTICS_PERIOD_DAY), QStringLiteral("24 hours")},
+                         {QString::number(care::ANALYTICS_PERIOD_WEEK), QStringLiteral("7 days")},
+                         {QString::number(care::ANALYTICS_PERIOD_MONTH),
+                          QStringLiteral("30 days")}}))
 {
     setSubtitle(QStringLiteral("How much your subscribers watch, measured at their receivers."));
-    auto *body = new QVBoxLayout(content());
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(kInsightSectionGap);
+    auto *body = insightBody(content());
     buildChoices(body);
-    buildBanners(body);
+    addInsightBanners(body, _header);
     body->addWidget(buildFigures());
     body->addStretch(1);
 
-    _export = new CorvaneButton(QStringLiteral("Export…"));
-    _export->setObjectName(QStringLiteral("an-export"));
-    _export->setCompact(true);
-    setActions({_export});
-    connect(_export, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
+    setActions({_header.exportButton});
+    connect(_header.exportButton, &QAbstractButton::clicked, this, &AnalyticsPage::openExportMenu);
 
     rebuildChoices();
     startLoading();
@@ -103,12 +104,6 @@ void AnalyticsPage::buildChoices(QVBoxLayout *body)
 {
     auto *choices = new QWidget;
     auto *flow = new FlowLayout(kChoiceGap, 8, choices);
-    _period = new CorvaneSegmented(
-        {{QString::number(care::ANALYTICS_PERIOD_DAY), QStringLiteral("24 hours")},
-         {QString::number(care::ANALYTICS_PERIOD_WEEK), QStringLiteral("7 days")},
-         {QString::number(care::ANALYTICS_PERIOD_MONTH), QStringLiteral("30 days")}});
-    _period->setObjectName(QStringLiteral("an-period"));
-    _period->setAccessibleName(QStringLiteral("Period"));
     _group = new CorvaneSegmented(
         {{QString::number(care::ANALYTICS_GROUP_BUNDLE), QStringLiteral("By bundle")},
          {QString::number(care::ANALYTICS_GROUP_CHANNEL), QStringLiteral("By channel")},
@@ -120,28 +115,11 @@ void AnalyticsPage::buildChoices(QVBoxLayout *body)
     _bundle->setPlaceholder(QStringLiteral("Choose"));
     _bundle->setMinimumWidth(kBundleWidth);
     _bundle->setAccessibleName(QStringLiteral("Bundle"));
-    _spinner = new CorvaneSpinner(kInsightSpinnerRadius);
-    _spinner->setObjectName(QStringLiteral("an-loading"));
-    _spinner->setAccessibleName(QStringLiteral("Loading"));
-    flow->addWidget(_period);
+    flow->addWidget(_header.period);
     flow->addWidget(_group);
     flow->addWidget(_bundle);
-    flow->addWidget(_spinner);
+    flow->addWidget(_header.spinner);
     body->addWidget(choices);
-}
-
-void AnalyticsPage::buildBanners(QVBoxLayout *body)
-{
-    _error = new CorvaneBanner({}, CorvaneTone::Danger);
-    _error->setObjectName(QStringLiteral("an-error"));
-    body->addWidget(_error);
-    _exportError = new CorvaneBanner({}, CorvaneTone::Danger);
-    _exportError->setObjectName(QStringLiteral("an-export-error"));
-    _exportError->hide();
-    body->addWidget(_exportError);
-    _empty = new CorvaneEmpty(QStringLiteral("Nothing to show yet."));
-    _empty->setObjectName(QStringLiteral("an-empty"));
-    body->addWidget(_empty);
 }
 
 QWidget *AnalyticsPage::buildFigures()
@@ -189,7 +167,7 @@ void AnalyticsPage::startLoading()
     connect(_follower, &state::PortalFollower::changed, this, &AnalyticsPage::rebuildChoices);
     _controller = new state::AnalyticsController(_portal->api(), this);
     connect(_controller, &state::AnalyticsController::changed, this, &AnalyticsPage::refresh);
-    connect(_period, &CorvaneSegmented::changed, this, [this](const QString &value) {
+    connect(_header.period, &CorvaneSegmented::changed, this, [this](const QString &value) {
         _controller->setPeriod(care::AnalyticsPeriod(value.toInt()));
     });
     connect(_group, &CorvaneSegmented::changed, this, [this](const QString &value) {
@@ -215,7 +193,9 @@ void AnalyticsPage::openExportMenu()
                                                      QStringLiteral("csv"),
                                                      &AnalyticsPage::saveTable);
                                         }}};
-    showCorvaneMenu(_export, items, _export->mapTo(window(), QPoint(0, _export->height() + 2)));
+    showCorvaneMenu(_header.exportButton, items,
+                    _header.exportButton->mapTo(window(),
+                                                QPoint(0, _header.exportButton->height() + 2)));
 }
 
 void AnalyticsPage::exportTo(const QString &name, const QString &extension,
@@ -223,7 +203,7 @@ void AnalyticsPage::exportTo(const QString &name, const QString &extension,
 {
     exportFigure(
         name, extension, [this, save](const QString &path) { return (this->*save)(path); },
-        _exportError);
+        _header.exportError);
 }
 
 QString AnalyticsPage::saveChart(const QString &path)
@@ -261,9 +241,9 @@ void AnalyticsPage::rebuildChoices()
 void AnalyticsPage::showNothing()
 {
     _figures->hide();
-    _export->setEnabled(false);
-    _spinner->hide();
-    _error->hide();
+    _header.exportButton->setEnabled(false);
+    _header.spinner->hide();
+    _header.error->hide();
 }
 
 void AnalyticsPage::updateContent()
@@ -273,16 +253,16 @@ void AnalyticsPage::updateContent()
         return;
     }
     const state::AnalyticsController &c = *_controller;
-    _period->setSelected(QString::number(c.period()));
+    _header.period->setSelected(QString::number(c.period()));
     _group->setSelected(QString::number(c.group()));
     _bundle->setSelected(c.bundleId());
-    _spinner->setVisible(c.loading());
-    _error->setVisible(c.error().has_value());
-    _error->setText(c.error().value_or(QString()));
+    _header.spinner->setVisible(c.loading());
+    _header.error->setVisible(c.error().has_value());
+    _header.error->setText(c.error().value_or(QString()));
     const auto &data = c.data();
-    _empty->setVisible(!data && !c.loading() && !c.error());
+    _header.empty->setVisible(!data && !c.loading() && !c.error());
     _figures->setVisible(bool(data));
-    _export->setEnabled(bool(data));
+    _header.exportButton->setEnabled(bool(data));
     if (!data)
         return;
     const care::Analytics &a = *data;

@@ -7,6 +7,7 @@
 #include "api/records.h"
 #include "state/analytics_controller.h"
 #include "ui/common/section_page.h"
+#include "ui/insight/insight_layout.h"
 
 #include <QHash>
 #include <QPointer>
@@ -59,7 +60,6 @@ protected:
 
 private:
     void buildChoices(QVBoxLayout *body);
-    void buildBanners(QVBoxLayout *body);
     QWidget *buildFigures();
     void startLoading();
     void showNothing();
@@ -73,14 +73,9 @@ private:
     state::PortalFollower *_follower = nullptr;
     state::AnalyticsController *_controller = nullptr;
 
-    CorvaneSegmented *_period = nullptr;
     CorvaneSegmented *_group = nullptr;
     CorvaneSelect *_bundle = nullptr;
-    CorvaneSpinner *_spinner = nullptr;
-    CorvaneBanner *_error = nullptr;
-    CorvaneBanner *_exportError = nullptr;
-    CorvaneButton *_export = nullptr;
-    CorvaneEmpty *_empty = nullptr;
+    InsightHeader _header; // choices, banners and Export
     QWidget *_figures = nullptr;
     CorvaneLabel *_now = nullptr;
     CorvaneBadge *_sample = nullptr;

@@ -314,9 +314,10 @@ HomesAxis homesAxis(const state::ActivationsChartData &d)
         lo = std::min(lo, b.active);
         hi = std::max(hi, b.active);
     }
+    // Every point drawn is on the scale: a projected value outside its own band too.
     for (const auto &p : d.projection) {
-        lo = std::min(lo, p.low);
-        hi = std::max(hi, p.high);
+        lo = std::min({lo, p.low, p.active});
+        hi = std::max({hi, p.high, p.active});
     }
     HomesAxis axis{homesScale(lo, hi), {}};
     QList<double> values;
@@ -359,9 +360,7 @@ ActivationsFrame activationsFrame(const state::ActivationsChartData &d, const QR
     }
     // Time axis, in whole hours from the first bucket.
     f.start = d.buckets.first().at;
-    const QDateTime end = d.projection.isEmpty()
-                              ? d.buckets.last().at.addSecs(qint64(d.bucketDays) * 24 * 3600)
-                              : d.projection.last().at.addSecs(24 * 3600);
+    const QDateTime end = d.timeAxisEnd();
     f.hours = std::max<qint64>(1, f.start.secsTo(end) / 3600);
     f.perHour = (f.right - f.left) / double(f.hours);
     f.day = f.perHour * 24;
@@ -603,7 +602,8 @@ void SimpleChartPainter::paint(QPainter &painter, const QRectF &box) const
     painter.translate(box.topLeft());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(labelFont());
-    const auto y = [&f, M](double v) { return f.bottom - v / M * f.height; };
+    // Hours below zero (a figure the service got wrong) sit on the zero line, not far below it.
+    const auto y = [&f, M](double v) { return f.bottom - std::max(v, 0.0) / M * f.height; };
     for (int i = 0; i <= 4; ++i) {
         const double gy = f.bottom - f.height * i / 4;
         painter.setPen(QPen(grid, 1));
@@ -633,7 +633,12 @@ BandPainter BandPainter::of(const care::BenchmarkRow &row, const CorvanePalette 
 
 bool BandPainter::known() const
 {
-    return std::isfinite(own) && std::isfinite(p25) && std::isfinite(median) && std::isfinite(p75);
+    // The scale reaches a quarter of the span beyond both ends: values so far apart that it
+    // is no number would put every mark at NaN.
+    const double lo = std::min({own, p25, median, p75});
+    const double hi = std::max({own, p25, median, p75});
+    return std::isfinite(own) && std::isfinite(p25) && std::isfinite(median) && std::isfinite(p75)
+           && std::isfinite((hi - lo) * 1.5);
 }
 
 double BandPainter::xOf(double value, double width) const

@@ -97,7 +97,8 @@ struct BandPainter {
     QColor ownColor;
 
     static BandPainter of(const care::BenchmarkRow &row, const CorvanePalette &palette);
-    // Whether every value is a number (not NaN or infinite); only the track is drawn otherwise.
+    // Whether every value is a number (not NaN or infinite) and they are near enough to share
+    // one scale; only the track is drawn otherwise.
     bool known() const;
     // The x of `value` in a box `width` wide.
     double xOf(double value, double width) const;

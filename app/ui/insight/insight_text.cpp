@@ -15,12 +15,22 @@ const QLocale &usLocale()
     return locale;
 }
 
-// `value` rounded to `decimals`, with a negative zero made plain.
+// `value` rounded to `decimals`, with a negative zero made plain. A value so large that scaling
+// it overflows is whole already: it stays as it is (rounding it read "-inf").
 double rounded(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
-    const double r = std::round(value * scale) / scale;
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled))
+        return value;
+    const double r = std::round(scaled) / scale;
     return r == 0 ? 0.0 : r;
+}
+
+// Whether llround() can take `value`: it is undefined beyond 64 bits.
+bool roundable(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 9.0e18;
 }
 
 QString fixed(double value, int decimals)
@@ -96,8 +106,9 @@ QString periodPhrase(care::ActivationsPeriod period)
 
 bool trendKnown(const care::ActivationTrend &trend)
 {
-    return trend.known() && isKnown(trend.net_per_month()) && isKnown(trend.added_per_month())
-           && isKnown(trend.removed_per_month());
+    // Said in whole homes: each figure must round to one.
+    return trend.known() && roundable(trend.net_per_month()) && roundable(trend.added_per_month())
+           && roundable(trend.removed_per_month());
 }
 
 QString unknownTrendText()
@@ -108,8 +119,8 @@ QString unknownTrendText()
 QString trendSentence(const care::ActivationTrend &trend)
 {
     // llround of a value that is not finite is undefined (it printed -9,223,372,036,854,775,808).
-    if (!isKnown(trend.net_per_month()) || !isKnown(trend.added_per_month())
-        || !isKnown(trend.removed_per_month()))
+    if (!roundable(trend.net_per_month()) || !roundable(trend.added_per_month())
+        || !roundable(trend.removed_per_month()))
         return unknownTrendText();
     const qint64 net = std::llround(trend.net_per_month());
     return QStringLiteral("Lately your network is ")
@@ -136,7 +147,8 @@ QString hoursText(double hours)
 {
     if (!isKnown(hours))
         return QStringLiteral("n/a");
-    return hours >= 100 ? QString::number(std::llround(hours)) : fixed(hours, 1);
+    // Not llround: hours beyond 64 bits would print as its undefined result.
+    return hours >= 100 ? QString::number(std::round(hours), 'f', 0) : fixed(hours, 1);
 }
 
 } // namespace corvane::ui

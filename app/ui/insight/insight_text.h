@@ -26,7 +26,7 @@ QString shareText(double value);
 QString benchmarkValue(const QString &unit, double value);
 // "the last 30 days", "the last 90 days", "the last 12 months", "all time".
 QString periodPhrase(care::ActivationsPeriod period);
-// Whether the trend is known and its three figures are numbers.
+// Whether the trend is known and its three figures are numbers of whole homes.
 bool trendKnown(const care::ActivationTrend &trend);
 // "Lately your network is growing by about 12 homes a month: 30 new and 18 leaving each month.";
 // the unknown trend's sentence when it is not known.

@@ -26,13 +26,34 @@ QFont chipFont()
     return CorvaneText::caption(QFont::Bold);
 }
 
+// Whether `number` can be rounded to a whole one: llround of anything else is undefined.
+bool roundable(double number)
+{
+    return std::isfinite(number) && std::abs(number) < 9.0e18;
+}
+
 QString decimals(double number, int places)
 {
     const double scale = std::pow(10.0, places);
-    double rounded = std::round(number * scale) / scale;
+    // A number so large that scaling it overflows is whole already (rounding it read "-inf").
+    double rounded = std::isfinite(number * scale) ? std::round(number * scale) / scale : number;
     if (rounded == 0)
         rounded = 0; // no "-0.0"
     return QString::number(rounded, 'f', places);
+}
+
+// One line of the tip: `known` as the figure reads, else the figure's name said unknown, as
+// the other figures pages say it.
+QString figureLine(bool known, const QString &line, const QString &name)
+{
+    return known ? line : name + QStringLiteral(": not available");
+}
+
+QString accessibleNameOf(const care::ChannelValue &value)
+{
+    return value.label() == "Required" || roundable(value.score())
+               ? QStringLiteral("Score ") + ValueChip::chipText(value)
+               : QStringLiteral("Score not available");
 }
 
 // The chip reads as static text: its score, with the tip's figures as the description.
@@ -56,7 +77,7 @@ ValueChip::ValueChip(api::Shared<care::ChannelValue> value, QWidget *parent)
     }();
     Q_UNUSED(accessible);
     setObjectName(QStringLiteral("value-") + QString::fromStdString(_value->channel_id()));
-    setAccessibleName(QStringLiteral("Score ") + chipText(*_value));
+    setAccessibleName(accessibleNameOf(*_value));
     setAccessibleDescription(tipText(*_value));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -68,7 +89,7 @@ void ValueChip::setValue(api::Shared<care::ChannelValue> value)
     const bool resize = chipText(*value) != chipText(*_value);
     _value = std::move(value);
     setObjectName(QStringLiteral("value-") + QString::fromStdString(_value->channel_id()));
-    setAccessibleName(QStringLiteral("Score ") + chipText(*_value));
+    setAccessibleName(accessibleNameOf(*_value));
     setAccessibleDescription(tipText(*_value));
     _tip->setMessage(tipText(*_value));
     if (resize)
@@ -97,6 +118,8 @@ QString ValueChip::chipText(const care::ChannelValue &value)
 
 QString ValueChip::wholeText(double number)
 {
+    if (!roundable(number))
+        return QStringLiteral("n/a");
     const long long rounded = std::llround(number); // halves away from zero
     return QString::number(rounded);
 }
@@ -119,25 +142,45 @@ QString ValueChip::ordinal(long long number)
 
 QString ValueChip::tipText(const care::ChannelValue &value)
 {
+    // A figure that is not a number (NaN or infinite from the service) is said in words.
     QStringList lines;
-    lines << QString::fromStdString(value.label()) + QStringLiteral(": score ")
-                 + wholeText(value.score()) + QStringLiteral(" of 100");
-    lines << QStringLiteral("Reach ") + wholeText(value.reach_pct()) + QStringLiteral("% of homes");
-    lines << decimals(value.hours_share_pct(), 1)
-                 + QStringLiteral("% of the bundle's viewing hours");
-    lines << decimals(value.depth_hours_per_week(), 1)
-                 + QStringLiteral(" hours a week per home that watches");
+    lines << QString::fromStdString(value.label())
+                 + (roundable(value.score()) ? QStringLiteral(": score ") + wholeText(value.score())
+                                                   + QStringLiteral(" of 100")
+                                             : QStringLiteral(": score not available"));
+    lines << figureLine(roundable(value.reach_pct()),
+                        QStringLiteral("Reach ") + wholeText(value.reach_pct())
+                            + QStringLiteral("% of homes"),
+                        QStringLiteral("Reach"));
+    lines << figureLine(std::isfinite(value.hours_share_pct()),
+                        decimals(value.hours_share_pct(), 1)
+                            + QStringLiteral("% of the bundle's viewing hours"),
+                        QStringLiteral("Share of the bundle's viewing hours"));
+    lines << figureLine(std::isfinite(value.depth_hours_per_week()),
+                        decimals(value.depth_hours_per_week(), 1)
+                            + QStringLiteral(" hours a week per home that watches"),
+                        QStringLiteral("Hours a week per home that watches"));
     if (value.anchor_known())
-        lines << QStringLiteral("Anchor for ") + decimals(value.anchor_pct(), 1)
-                     + QStringLiteral("% of homes (top 3 channels)");
+        lines << figureLine(std::isfinite(value.anchor_pct()),
+                            QStringLiteral("Anchor for ") + decimals(value.anchor_pct(), 1)
+                                + QStringLiteral("% of homes (top 3 channels)"),
+                            QStringLiteral("Anchor for homes (top 3 channels)"));
     // The sign follows the rounded figure: a trend of -0.004 is "+0%", never "-0%".
-    const long long trend = std::llround(value.trend() * 100);
-    lines << QStringLiteral("Trend ") + (trend >= 0 ? QStringLiteral("+") : QString())
-                 + QString::number(trend) + QStringLiteral("%");
-    if (value.cross_tenant_known())
-        lines << QStringLiteral("Similar networks: ")
-                     + ordinal(std::llround(value.cross_tenant_percentile() * 100))
-                     + QStringLiteral(" percentile in this bundle");
+    const bool trendKnown = roundable(value.trend() * 100);
+    const long long trend = trendKnown ? std::llround(value.trend() * 100) : 0;
+    lines << figureLine(trendKnown,
+                        QStringLiteral("Trend ") + (trend >= 0 ? QStringLiteral("+") : QString())
+                            + QString::number(trend) + QStringLiteral("%"),
+                        QStringLiteral("Trend"));
+    if (value.cross_tenant_known()) {
+        const double percentile = value.cross_tenant_percentile() * 100;
+        lines << figureLine(roundable(percentile),
+                            QStringLiteral("Similar networks: ")
+                                + (roundable(percentile) ? ordinal(std::llround(percentile))
+                                                         : QString())
+                                + QStringLiteral(" percentile in this bundle"),
+                            QStringLiteral("Similar networks"));
+    }
     if (value.must_carry())
         lines << QStringLiteral("Must-carry: the score is for information.");
     lines << QStringLiteral("A score ranks channels inside their bundle.");

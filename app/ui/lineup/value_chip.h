@@ -27,7 +27,8 @@ public:
     static QString chipText(const care::ChannelValue &value);
     // The hover tip's lines, one per figure the service knows.
     static QString tipText(const care::ChannelValue &value);
-    // Whole numbers, halves away from zero ("73" for 72.5, "-3" for -2.5; never "-0").
+    // Whole numbers, halves away from zero ("73" for 72.5, "-3" for -2.5; never "-0"); "n/a" for
+    // a figure that is not a number or too large to round.
     static QString wholeText(double number);
     // "1st", "2nd", "3rd", "4th", "11th", "92nd".
     static QString ordinal(long long number);

@@ -3,6 +3,7 @@
 #include "controls/corvane_badge.h"
 #include "controls/corvane_banner.h"
 #include "controls/corvane_button.h"
+#include "controls/corvane_chip.h"
 #include "controls/corvane_empty.h"
 #include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
@@ -262,9 +263,7 @@ void NewsPage::buildTopics(QVBoxLayout *layout)
     QList<QPair<QString, QString>> choices{{QStringLiteral("all"), QStringLiteral("All")}};
     choices.append(state::newsTopics());
     for (const auto &[key, label] : choices) {
-        auto *chip = new CorvaneButton(label, CorvaneButtonKind::Secondary);
-        chip->setCompact(true);
-        chip->setCheckable(false);
+        auto *chip = new CorvaneChip(label, CorvaneChipKind::Topic);
         chip->setObjectName(QStringLiteral("topic-") + key);
         chip->setProperty("topicKey", key);
         chips->addWidget(chip);
@@ -374,10 +373,10 @@ void NewsPage::updateContent()
 void NewsPage::rebuildTopics()
 {
     const QString selected = _controller->topic().value_or(QStringLiteral("all"));
-    for (CorvaneButton *chip : std::as_const(_chips)) {
-        const bool on = chip->property("topicKey").toString() == selected;
-        chip->setKind(on ? CorvaneButtonKind::Primary : CorvaneButtonKind::Secondary);
-        chip->setAccessibleDescription(on ? QStringLiteral("Selected") : QString());
+    // Checking one chip unchecks the others.
+    for (CorvaneChip *chip : std::as_const(_chips)) {
+        if (chip->property("topicKey").toString() == selected)
+            chip->setChecked(true);
     }
 }
 

@@ -13,6 +13,7 @@
 class CorvaneBadge;
 class CorvaneBanner;
 class CorvaneButton;
+class CorvaneChip;
 class CorvaneEmpty;
 class CorvaneLabel;
 class CorvaneSegmented;
@@ -100,7 +101,7 @@ private:
     CorvaneSpinner *_spinner;
     CorvaneBadge *_sampleBadge;
     QWidget *_topics;
-    QList<CorvaneButton *> _chips;
+    QList<CorvaneChip *> _chips;
     CorvaneBanner *_error;
     CorvaneEmpty *_nothing;
 

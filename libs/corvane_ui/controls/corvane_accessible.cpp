@@ -264,6 +264,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new QAccessibleWidget(w, QAccessible::Dialog);
     if (className == QLatin1String("CorvaneSwitch"))
         return new ItemAccessible(w, QAccessible::CheckBox);
+    // A chip is a button; a topic chip says it is checkable and whether it is checked.
+    if (className == QLatin1String("CorvaneChip"))
+        return new ItemAccessible(w, QAccessible::PushButton);
     if (className == QLatin1String("CorvaneSegment"))
         return new ItemAccessible(w, QAccessible::RadioButton);
     if (className == QLatin1String("CorvaneSegmented"))

@@ -30,6 +30,19 @@ inline constexpr int kPrimaryHoverAlpha = 26;
 inline constexpr int kPrimaryPressedAlpha = 51;
 inline constexpr double kDisabledOpacity = 0.4;
 
+// Chip: a topic chip (a choice among others) and a starter chip (a prompt to send)
+inline constexpr int kTopicChipRadius = 12;
+inline constexpr int kTopicChipPadX = 10;
+inline constexpr int kTopicChipPadY = 4;
+inline constexpr int kTopicChipMaxWidth = 240;
+inline constexpr int kStarterChipRadius = 14;
+inline constexpr int kStarterChipPadX = 12;
+inline constexpr int kStarterChipPadY = 6;
+inline constexpr int kStarterChipMaxWidth = 420;
+inline constexpr int kStarterChipMaxLines = 3;
+// Text beyond this many characters is never laid out: it would lie past the last line anyway.
+inline constexpr int kChipLaidOutChars = 1000;
+
 // Switch
 inline constexpr int kSwitchWidth = 42;
 inline constexpr int kSwitchHeight = 26;
