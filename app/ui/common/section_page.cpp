@@ -58,10 +58,11 @@ void SectionPage::setContentSubtitle(const QString &subtitle)
     setSubtitle(showsContent() ? subtitle : QString());
 }
 
-void SectionPage::setContentActions(const QList<QWidget *> &actions)
+void SectionPage::setContentActions(const QList<QWidget *> &actions,
+                                    const QList<QWidget *> &alsoWithPlaceholder)
 {
     _contentActions = actions;
-    setActions(actions);
+    setActions(alsoWithPlaceholder + actions);
     for (QWidget *action : actions)
         action->setVisible(showsContent());
 }

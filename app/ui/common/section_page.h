@@ -40,9 +40,11 @@ public:
     bool showsContent() const;
 
     // Shown with the content only (hidden while the placeholder shows). What a page sets with
-    // setSubtitle() / setActions() instead shows with the placeholder too.
+    // setSubtitle() / setActions() instead shows with the placeholder too; setContentActions()
+    // replaces every action, so the ones that show with both are `alsoWithPlaceholder`, first.
     void setContentSubtitle(const QString &subtitle);
-    void setContentActions(const QList<QWidget *> &actions);
+    void setContentActions(const QList<QWidget *> &actions,
+                           const QList<QWidget *> &alsoWithPlaceholder = {});
 
     // The portal's load as a placeholder: none once loaded, else its error or `loadingText`.
     static std::optional<Placeholder> whileLoading(const state::Portal *portal,

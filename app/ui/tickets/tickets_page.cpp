@@ -123,13 +123,12 @@ void TicketsPage::buildHeader()
     setSubtitle(QStringLiteral("Problems you reported, and the ones Corvane found and is fixing."));
     _filter->setObjectName(QStringLiteral("tk-filter"));
     _filter->setAccessibleName(QStringLiteral("Show"));
-    setActions({_filter});
     connect(_filter, &CorvaneSegmented::changed, this,
             [this](const QString &value) { setOpenOnly(value == kOpen); });
-    // Only with the list: there is nothing to take while it loads.
+    // Export only with the list: there is nothing to take while it loads.
     _export->setObjectName(QStringLiteral("tk-export"));
     _export->setCompact(true);
-    setContentActions({_export});
+    setContentActions({_export}, {_filter});
     connect(_export, &QAbstractButton::clicked, this, &TicketsPage::exportShown);
 }
 
