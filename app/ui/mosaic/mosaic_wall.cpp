@@ -150,19 +150,27 @@ MosaicWall::~MosaicWall()
 
 QWidget *MosaicWall::buildFooter()
 {
+    // Two lines: the strip across the whole width (its line kept while empty, so the tiles do not
+    // move when it comes), then the page and its controls.
     auto *footer = new QWidget;
-    auto *line = new QHBoxLayout(footer);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(kFooterGap);
+    auto *lines = new QVBoxLayout(footer);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(kFooterGap / 2);
     _strip = new CorvaneLabel(QString(), CorvaneTextStyle::BodySemibold, footer);
     _strip->setObjectName(QStringLiteral("wall-off-air"));
     _strip->setTone(CorvaneTone::Danger);
     _strip->setElide(true);
-    _strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    line->addWidget(_strip, 1);
-    _pageLabel = new CorvaneLabel(QString(), CorvaneTextStyle::Secondary, footer);
+    _strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _strip->setFixedHeight(_strip->sizeHint().height());
+    lines->addWidget(_strip);
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(kFooterGap);
+    lines->addLayout(line);
+    _pageLabel = new CorvaneLabel(QString(), CorvaneTextStyle::BodySemibold, footer);
     _pageLabel->setObjectName(QStringLiteral("wall-page"));
     line->addWidget(_pageLabel);
+    line->addStretch(1);
     _previous = new CorvaneButton(QStringLiteral("Previous Page"), CorvaneButtonKind::Secondary,
                                   footer);
     _previous->setObjectName(QStringLiteral("wall-previous"));
@@ -387,7 +395,7 @@ void MosaicWall::relayout()
     while (_tiles.size() < perPage) {
         auto *tile = new ChannelTile(_portal, nullptr, _area);
         tile->setOnWall(true);
-        tile->setFocusPolicy(Qt::NoFocus);           // the wall is looked at, not worked in
+        tile->setFocusPolicy(Qt::NoFocus); // the wall is looked at, not worked in
         tile->setAttribute(Qt::WA_TransparentForMouseEvents);
         tile->hide();
         _tiles.append(tile);
@@ -446,7 +454,8 @@ QString MosaicWall::pageText(int page, int pages, qsizetype channels)
 {
     if (pages > 1)
         return QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages);
-    return channels == 1 ? QStringLiteral("1 channel") : QStringLiteral("%1 channels").arg(channels);
+    return channels == 1 ? QStringLiteral("1 channel")
+                         : QStringLiteral("%1 channels").arg(channels);
 }
 
 QString MosaicWall::stripText(const QStringList &names, qsizetype more)

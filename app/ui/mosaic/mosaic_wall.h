@@ -124,8 +124,8 @@ private:
     api::SharedList<care::Channel> _channels;
     QHash<QString, qsizetype> _indexOf; // the first place of each id
     QSet<QString> _repeated;
-    std::set<qsizetype> _offAir;        // places of the channels off air, in order
-    QSet<QString> _alerting;            // went off air or into problems while shown
+    std::set<qsizetype> _offAir; // places of the channels off air, in order
+    QSet<QString> _alerting;     // went off air or into problems while shown
     WallLayout _layout;
     int _page = 0;
     int _turnSeconds = 0;

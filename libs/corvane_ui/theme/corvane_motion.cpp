@@ -27,14 +27,14 @@ QString query(const QString &program, const QStringList &arguments)
 bool systemReduced()
 {
 #if defined(Q_OS_MACOS)
-    return query(QStringLiteral("defaults"), {QStringLiteral("read"),
-                                              QStringLiteral("com.apple.universalaccess"),
-                                              QStringLiteral("reduceMotion")})
+    return query(QStringLiteral("defaults"),
+                 {QStringLiteral("read"), QStringLiteral("com.apple.universalaccess"),
+                  QStringLiteral("reduceMotion")})
            == QStringLiteral("1");
 #else
     // KDE Plasma: animation speed set to "instant".
-    const QString kdeglobals
-        = QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
+    const QString kdeglobals = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                      QStringLiteral("kdeglobals"));
     if (!kdeglobals.isEmpty()) {
         const QSettings kde(kdeglobals, QSettings::IniFormat);
         bool ok = false;
@@ -43,9 +43,9 @@ bool systemReduced()
             return true;
     }
     // GNOME and the desktops built on its settings: "Animations" turned off.
-    return query(QStringLiteral("gsettings"), {QStringLiteral("get"),
-                                               QStringLiteral("org.gnome.desktop.interface"),
-                                               QStringLiteral("enable-animations")})
+    return query(QStringLiteral("gsettings"),
+                 {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                  QStringLiteral("enable-animations")})
            == QStringLiteral("false");
 #endif
 }
