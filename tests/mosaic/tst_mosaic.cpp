@@ -19,6 +19,7 @@
 #include "state/portal.h"
 #include "state/still_cache.h"
 #include "state/timing.h"
+#include "state/watch_controller.h"
 #include "theme/corvane_motion.h"
 #include "theme/corvane_theme.h"
 #include "ui/mosaic/channel_sheet.h"
@@ -224,6 +225,7 @@ private slots:
     void wallDrawsAttentionToAChannelThatFailsWhileShown_data();
     void wallDrawsAttentionToAChannelThatFailsWhileShown();
     void wallLiveEventTouchesOneTile();
+    void wallSaysWhenLiveUpdatesPause();
 
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
@@ -1616,6 +1618,26 @@ void tst_Mosaic::wallLiveEventTouchesOneTile()
     QCOMPARE(wall->pageTiles(), before); // none made again or moved
     QCoreApplication::processEvents();
     QCOMPARE(others.paints, 0);
+    wall->leave();
+}
+
+void tst_Mosaic::wallSaysWhenLiveUpdatesPause()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    QTRY_COMPARE(s.watch()->status(), state::WatchStatus::Live);
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    QVERIFY(wall);
+    CorvaneLabel *notice = wall->pausedNotice();
+    QVERIFY(!notice->isVisible());
+    s.server.setFault("Watch", devserver::Fault{14, "down for a moment"});
+    s.server.dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(accessibleName(notice), notice->text());
+    s.server.clearFault("Watch");
+    QTRY_VERIFY(!notice->isVisible());
     wall->leave();
 }
 

@@ -8,6 +8,7 @@
 #include "state/preferences.h"
 #include "state/still_cache.h"
 #include "state/timing.h"
+#include "state/watch_controller.h"
 #include "theme/corvane_motion.h"
 #include "theme/corvane_theme.h"
 #include "ui/common/text_format.h"
@@ -139,7 +140,16 @@ MosaicWall::MosaicWall(state::Portal *portal, MosaicSelection selection, QWidget
     column->addWidget(buildFooter());
 
     connect(_follower, &state::PortalFollower::changed, this, &MosaicWall::follow);
+    if (_portal)
+        connect(_portal->watcher(), &state::WatchController::pausedChanged, this,
+                &MosaicWall::showPaused);
     rebuild();
+    showPaused();
+}
+
+void MosaicWall::showPaused()
+{
+    _paused->setVisible(_portal && _portal->watcher()->paused());
 }
 
 MosaicWall::~MosaicWall()
@@ -170,7 +180,15 @@ QWidget *MosaicWall::buildFooter()
     _pageLabel = new CorvaneLabel(QString(), CorvaneTextStyle::BodySemibold, footer);
     _pageLabel->setObjectName(QStringLiteral("wall-page"));
     line->addWidget(_pageLabel);
-    line->addStretch(1);
+    _paused = new CorvaneLabel(
+        QStringLiteral("Live updates are paused. Reconnecting; what you see may be out of date."),
+        CorvaneTextStyle::BodySemibold, footer);
+    _paused->setObjectName(QStringLiteral("wall-paused"));
+    _paused->setTone(CorvaneTone::Warning);
+    _paused->setElide(true);
+    _paused->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(_paused, 1);
+    line->addStretch(0); // takes the room while the notice is hidden
     _previous = new CorvaneButton(QStringLiteral("Previous Page"), CorvaneButtonKind::Secondary,
                                   footer);
     _previous->setObjectName(QStringLiteral("wall-previous"));

@@ -87,6 +87,8 @@ public:
     bool isAlerting(const QString &channelId) const { return _alerting.contains(channelId); }
     CorvaneLabel *pageLabel() const { return _pageLabel; }
     CorvaneLabel *strip() const { return _strip; }
+    // Shown while live updates are paused: a wall nobody sits at must say it may be out of date.
+    CorvaneLabel *pausedNotice() const { return _paused; }
 
     // The texts of the bottom line, for the page and the channels.
     static QString pageText(int page, int pages, qsizetype channels);
@@ -114,6 +116,7 @@ private:
     void updateFooter();
     void updateStrip();
     void updatePulse();
+    void showPaused();
     void restartTurning();
     bool onPage(qsizetype index) const;
     qreal attentionNow() const;
@@ -136,6 +139,7 @@ private:
     QList<ChannelTile *> _tiles; // one per place of a page; the first perPage() are used
     CorvaneLabel *_strip;
     CorvaneLabel *_pageLabel;
+    CorvaneLabel *_paused;
     CorvaneButton *_previous;
     CorvaneButton *_next;
     CorvaneSelect *_turn;
