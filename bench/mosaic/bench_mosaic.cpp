@@ -172,9 +172,12 @@ struct WallFixture : corvane::bench::BenchSession {
         });
     }
 
+    // As a scroll frame: the turn with the event-loop turn that paints it, then the whole wall
+    // rendered. Its paint stays in this frame instead of the mosaic's next one.
     void turn()
     {
         wall->turnTo(wall->page() + 1);
+        QCoreApplication::processEvents();
         frame.fill(Qt::transparent);
         wall->render(&frame);
     }
