@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <iterator>
 
 namespace corvane::state {
 
@@ -12,6 +13,14 @@ const QString kNotifications = QStringLiteral("notifications/on");
 const QString kSection = QStringLiteral("window/section");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kMaximized = QStringLiteral("window/maximized");
+const QString kWallTurn = QStringLiteral("wall/turnSeconds");
+
+bool isWallTurnChoice(int seconds)
+{
+    return std::find(std::begin(Preferences::kWallTurnChoices),
+                     std::end(Preferences::kWallTurnChoices), seconds)
+           != std::end(Preferences::kWallTurnChoices);
+}
 
 QSettings settings()
 {
@@ -47,6 +56,19 @@ std::optional<Section> Preferences::section()
 void Preferences::setSection(Section section)
 {
     settings().setValue(kSection, Navigation::sectionName(section));
+}
+
+int Preferences::wallTurnSeconds()
+{
+    bool ok = false;
+    const int seconds = settings().value(kWallTurn).toInt(&ok);
+    return ok && isWallTurnChoice(seconds) ? seconds : kWallTurnDefault;
+}
+
+void Preferences::setWallTurnSeconds(int seconds)
+{
+    if (isWallTurnChoice(seconds))
+        settings().setValue(kWallTurn, seconds);
 }
 
 std::optional<WindowPlacement> Preferences::window()

@@ -25,6 +25,12 @@ public:
     static std::optional<Section> section();
     static void setSection(Section section);
 
+    // How often the wall turns its page, in seconds: one of kWallTurnChoices, 0 for never.
+    static constexpr int kWallTurnChoices[] = {0, 10, 30, 60};
+    static constexpr int kWallTurnDefault = 30;
+    static int wallTurnSeconds(); // kWallTurnDefault until chosen, or when the stored value is odd
+    static void setWallTurnSeconds(int seconds); // not one of the choices: ignored
+
     static std::optional<WindowPlacement> window();
     static void setWindow(const WindowPlacement &placement);
 

@@ -73,6 +73,10 @@ target_sources(App PRIVATE
     ui/mosaic/mosaic_grid.h
     ui/mosaic/mosaic_page.cpp
     ui/mosaic/mosaic_page.h
+    ui/mosaic/mosaic_selection.cpp
+    ui/mosaic/mosaic_selection.h
+    ui/mosaic/mosaic_wall.cpp
+    ui/mosaic/mosaic_wall.h
     ui/mosaic/still_view.cpp
     ui/mosaic/still_view.h
     ui/news/news_page.cpp

@@ -3,6 +3,8 @@
 // the first frame, a scroll frame, and a scroll frame that also applies live channel events at
 // 100 per second (two per frame at 60 frames per second). Prints what the still cache holds (its
 // compressed bytes and decoded pictures), the tiles' decoded pictures and the process's memory.
+// The wall's page turn (10,000 channels, the same window size) is timed against a scroll frame of
+// the mosaic taken turn by turn in the same run.
 //   bench_mosaic -platform offscreen
 #include "api/endpoint.h"
 #include "api/grpc_care_api.h"
@@ -12,6 +14,7 @@
 #include "state/timing.h"
 #include "ui/mosaic/channel_tile.h"
 #include "ui/mosaic/mosaic_page.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/mosaic/still_view.h"
 
 #include "common/bench_session.h"
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,6 +46,7 @@ const QSize kWindow(1100, 760);
 constexpr int kChannels = 2000;
 constexpr int kEventsPerFrame = 2;
 constexpr int kScrollStep = 40;
+constexpr int kWallChannels = 10000;
 
 struct Fixture : corvane::bench::BenchSession {
     ui::MosaicPage *page = nullptr;
@@ -128,6 +133,61 @@ struct Fixture : corvane::bench::BenchSession {
             painter.drawImage(box.topLeft(), image);
     }
 };
+
+// A wall of 10,000 channels in a window of the mosaic's size, with pages that turn only when told.
+struct WallFixture : corvane::bench::BenchSession {
+    ui::MosaicWall *wall = nullptr;
+    QImage frame{kWindow, QImage::Format_ARGB32_Premultiplied};
+
+    static corvane::devserver::DevServerOptions options()
+    {
+        corvane::devserver::DevServerOptions o;
+        o.port = 0;
+        o.channels = kWallChannels;
+        o.bundles = 8;
+        return o;
+    }
+
+    WallFixture()
+        : BenchSession(options())
+    {
+        wall = new ui::MosaicWall(portal.get(), ui::MosaicSelection{});
+        wall->resize(kWindow);
+        wall->show();
+        wall->setTurnSeconds(0);
+        settle();
+    }
+    ~WallFixture() { delete wall; }
+
+    // Between turns, not timed: the page shown has its pictures and the next page's are decoded,
+    // as they are after the seconds a page shows.
+    void settle()
+    {
+        spinUntil([this] {
+            const state::StillCache *stills = portal->stills();
+            const auto tiles = wall->pageTiles();
+            return stills->inFlight() == 0 && stills->queued() == 0 && stills->decodesPending() == 0
+                   && std::all_of(tiles.begin(), tiles.end(),
+                                  [](auto *t) { return t->stillView()->hasPicture(); });
+        });
+    }
+
+    // As a scroll frame: the turn with the event-loop turn that paints it, then the whole wall
+    // rendered. Its paint stays in this frame instead of the mosaic's next one.
+    void turn()
+    {
+        wall->turnTo(wall->page() + 1);
+        QCoreApplication::processEvents();
+        frame.fill(Qt::transparent);
+        wall->render(&frame);
+    }
+};
+
+WallFixture *wallFixture()
+{
+    static WallFixture *f = new WallFixture;
+    return f;
+}
 
 // CPU time of this thread (the GUI thread), in nanoseconds: on a machine shared with other work
 // it moves less than the wall clock. Work handed to other threads is not in it.
@@ -237,16 +297,54 @@ void BM_ScrollFrameOnScreen(benchmark::State &state)
     measureFrames(state, {.events = int(state.range(0)), .scroll = true});
 }
 
+// A page turn of the wall (its tiles take the next page's channels, and the whole wall is rendered)
+// against a scroll frame of the mosaic with the whole page rendered, taken in turn with it.
+void BM_WallPageTurn(benchmark::State &state)
+{
+    Fixture *mosaic = fixture();
+    WallFixture *w = wallFixture();
+    QElapsedTimer timer;
+    qint64 turnNs = 0, scrollNs = 0, turnCpu = 0, scrollCpu = 0, turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->settle();
+        state.ResumeTiming();
+        timer.start();
+        qint64 cpu = threadCpuNs();
+        w->turn();
+        turnNs += timer.nsecsElapsed();
+        turnCpu += threadCpuNs() - cpu;
+        timer.start();
+        cpu = threadCpuNs();
+        mosaic->scroll();
+        mosaic->render();
+        scrollNs += timer.nsecsElapsed();
+        scrollCpu += threadCpuNs() - cpu;
+        ++turns;
+    }
+    const double n = double(std::max<qint64>(1, turns));
+    state.counters["turn_ms"] = double(turnNs) / n / 1e6;
+    state.counters["scroll_frame_ms"] = double(scrollNs) / n / 1e6;
+    state.counters["x_scroll_frame"] = double(turnNs) / double(std::max<qint64>(1, scrollNs));
+    state.counters["x_scroll_frame_cpu"] = double(turnCpu) / double(std::max<qint64>(1, scrollCpu));
+    state.counters["tiles"] = double(w->wall->pageTiles().size());
+    state.counters["pages"] = double(w->wall->pageCount());
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameWithEvents)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrameOnScreen)->Arg(0)->Arg(kEventsPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WallPageTurn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The wall remembers its interval: in a folder of this run's own, not the person's settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -26,7 +26,9 @@
 #include "state/timing.h"
 #include "theme/corvane_theme.h"
 #include "tips/hover_tip.h"
+#include "ui/lineup/bundle_column.h"
 #include "ui/lineup/bundles_page.h"
+#include "ui/lineup/channel_row.h"
 #include "ui/lineup/configuration_page.h"
 #include "ui/common/page_frame.h"
 #include "ui/lineup/value_chip.h"
@@ -41,6 +43,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,6 +170,56 @@ void dragWithMouse(QWidget *row, DragDriver &driver)
     ui::BundlesPage::setDragRunner({});
 }
 
+// What takes a drag at `y` of a bundle column's list (the viewport's coordinates): a row's drop
+// slot, or the list between rows.
+QWidget *dropTargetAt(QScrollArea *list, int y)
+{
+    QWidget *w = list->viewport()->childAt(QPoint(20, y));
+    while (w && !w->acceptDrops())
+        w = w->parentWidget();
+    return w;
+}
+
+CorvaneDropSlot *slotAt(QScrollArea *list, int y)
+{
+    return qobject_cast<CorvaneDropSlot *>(dropTargetAt(list, y));
+}
+
+// Sends a drag event of type `T` for `mime` to what takes a drag at `y` of the column's list.
+template<typename T>
+bool sendDragAt(QScrollArea *list, int y, const QMimeData &mime)
+{
+    QWidget *target = dropTargetAt(list, y);
+    if (!target)
+        return false;
+    const QPoint local = target->mapFrom(list->viewport(), QPoint(20, y));
+    T event(local, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    return true;
+}
+
+// A session whose first bundle holds 500 channels, on the Bundles page.
+struct LongBundle {
+    std::unique_ptr<Session> session = std::make_unique<Session>(500, 1);
+    ui::BundlesPage *page = nullptr;
+    std::unique_ptr<Window> window;
+    ui::BundleColumn *column = nullptr;
+    QScrollArea *list = nullptr;
+
+    bool open()
+    {
+        if (!QTest::qWaitFor([this] { return session->portal->loaded(); }, 10000))
+            return false;
+        page = new ui::BundlesPage(session->portal.get());
+        window = std::make_unique<Window>(page);
+        column = window->find<ui::BundleColumn>(QString());
+        if (!column)
+            column = page->findChild<ui::BundleColumn *>();
+        list = column ? column->findChild<QScrollArea *>() : nullptr;
+        return list && list->verticalScrollBar()->maximum() > 10000;
+    }
+};
+
 // An action of the dialog open now (a closed one lingers while it fades out).
 CorvaneButton *dialogAction(const Window &w, int index)
 {
@@ -271,6 +325,9 @@ private slots:
     // BundlesPage
     void dragWithinABundleMovesTheChannel();
     void dragOntoAnotherBundleChangesNothing();
+    void dragNearAnEdgeScrollsTheColumn_data();
+    void dragNearAnEdgeScrollsTheColumn();
+    void dragHeldAtTheBottomCarriesARowFarDownALongBundle();
     void keyboardMovesTheFocusedRow_data();
     void keyboardMovesTheFocusedRow();
     void readOnlyPageOffersNothingToChange();
@@ -821,6 +878,123 @@ void tst_Lineup::dragOntoAnotherBundleChangesNothing()
     QVERIFY(!driver.lineShown.value_or(false));
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-1"))->dirty());
     QVERIFY(!page->controller()->editor(QStringLiteral("bundle-2"))->dirty());
+}
+
+void tst_Lineup::dragNearAnEdgeScrollsTheColumn_data()
+{
+    // Where the drag hovers, in pixels from the list's top (negative: from its bottom).
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("step");
+    const int max = ui::BundleColumn::kAutoScrollMaxStep;
+    const int zone = ui::BundleColumn::kAutoScrollZone;
+    QTest::newRow("top edge") << 0 << -max;
+    QTest::newRow("inside the top zone") << zone * 3 / 4 << -max / 4;
+    QTest::newRow("middle") << 200 << 0;
+    QTest::newRow("just above the bottom zone") << -(zone + 1) << 0;
+    QTest::newRow("inside the bottom zone") << -(zone / 4) << max * 3 / 4;
+    QTest::newRow("bottom edge") << -1 << max;
+}
+
+void tst_Lineup::dragNearAnEdgeScrollsTheColumn()
+{
+    QFETCH(int, from);
+    QFETCH(int, step);
+    LongBundle b;
+    QVERIFY(b.open());
+    QScrollBar *bar = b.list->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2); // room to move either way
+    const int height = b.list->viewport()->height();
+    const int y = from >= 0 ? from : height + from;
+    QMimeData mime;
+    mime.setData(ui::ChannelRow::mimeType(),
+                 ui::ChannelRow::payload(QStringLiteral("bundle-1"), QStringLiteral("ch-1")));
+    const int start = bar->value();
+    QVERIFY(sendDragAt<QDragEnterEvent>(b.list, y, mime));
+    QVERIFY(sendDragAt<QDragMoveEvent>(b.list, y, mime));
+    QCOMPARE(b.column->autoScrollStep(), step);
+    if (step == 0) {
+        QTest::qWait(5 * ui::BundleColumn::kAutoScrollFrameMs);
+        QCOMPARE(bar->value(), start);
+        return;
+    }
+    QTRY_VERIFY(std::abs(bar->value() - start) >= 3 * std::abs(step));
+    QVERIFY((bar->value() - start) * step > 0); // the way of the nearer edge
+
+    // Leaving stops it, whatever the place.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(dropTargetAt(b.list, y), &leave);
+    QCOMPARE(b.column->autoScrollStep(), 0);
+    const int stopped = bar->value();
+    QTest::qWait(5 * ui::BundleColumn::kAutoScrollFrameMs);
+    QCOMPARE(bar->value(), stopped);
+
+    // A row of another bundle scrolls nothing.
+    QMimeData other;
+    other.setData(ui::ChannelRow::mimeType(),
+                  ui::ChannelRow::payload(QStringLiteral("bundle-2"), QStringLiteral("ch-1")));
+    QVERIFY(sendDragAt<QDragEnterEvent>(b.list, y, other));
+    QCOMPARE(b.column->autoScrollStep(), 0);
+}
+
+void tst_Lineup::dragHeldAtTheBottomCarriesARowFarDownALongBundle()
+{
+    LongBundle b;
+    QVERIFY(b.open());
+    QScrollBar *bar = b.list->verticalScrollBar();
+    const int bottom = b.list->viewport()->height() - 1;
+    const QString first = b.page->controller()->editor(QStringLiteral("bundle-1"))->order().first();
+    auto *row = b.window->find<ui::ChannelRow>(QStringLiteral("row-") + first);
+    QVERIFY(row);
+
+    // The pointer rests at the bottom edge until the list has run a long way, then drops on the
+    // row under it: the platform sends no move while the pointer rests.
+    QString target;
+    int scrolledTo = 0;
+    ui::BundlesPage::setDragRunner([&](QDrag *drag) {
+        QWidget *entered = dropTargetAt(b.list, bottom);
+        if (!sendDragAt<QDragEnterEvent>(b.list, bottom, *drag->mimeData()))
+            return Qt::IgnoreAction;
+        const int far = bar->maximum() / 10; // past 40 rows
+        if (!QTest::qWaitFor([&] { return bar->value() >= far; }, 5000))
+            return Qt::IgnoreAction;
+        CorvaneDropSlot *slot = slotAt(b.list, bottom - 10);
+        for (int y = bottom - 10; !slot && y > bottom - 40; --y) // not a gap between rows
+            slot = slotAt(b.list, y);
+        if (!slot)
+            return Qt::IgnoreAction;
+        target = static_cast<ui::ChannelRow *>(slot->child())->channelId();
+        scrolledTo = bar->value();
+        const QPoint at(20, slot->height() / 4);
+        // The pointer moves onto the target: the toolkit leaves the first row and enters it.
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(entered, &leave);
+        QDragEnterEvent enter(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slot, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slot, &move);
+        QDropEvent drop(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(slot, &drop);
+        return drop.isAccepted() ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    const QPoint start(20, row->height() / 2);
+    QTest::mousePress(row, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3; ++step) {
+        const QPoint at = start + QPoint(0, step * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(row, &move);
+    }
+    QTest::mouseRelease(row, Qt::LeftButton, Qt::NoModifier, start);
+    ui::BundlesPage::setDragRunner({});
+
+    QVERIFY(!target.isEmpty());
+    const QStringList order = b.page->controller()->editor(QStringLiteral("bundle-1"))->order();
+    QCOMPARE(std::abs(order.indexOf(first) - order.indexOf(target)), 1); // beside the target
+    QVERIFY(order.indexOf(first) > 40);
+    // The drop stopped the scrolling.
+    QCOMPARE(b.column->autoScrollStep(), 0);
+    QTest::qWait(5 * ui::BundleColumn::kAutoScrollFrameMs);
+    QCOMPARE(bar->value(), scrolledTo);
 }
 
 void tst_Lineup::keyboardMovesTheFocusedRow_data()

@@ -15,13 +15,17 @@
 #include "controls/corvane_text_field.h"
 #include "overlays/corvane_route.h"
 #include "state/navigation.h"
+#include "state/preferences.h"
 #include "state/portal.h"
 #include "state/still_cache.h"
 #include "state/timing.h"
+#include "state/watch_controller.h"
+#include "theme/corvane_motion.h"
 #include "theme/corvane_theme.h"
 #include "ui/mosaic/channel_sheet.h"
 #include "ui/mosaic/channel_tile.h"
 #include "ui/mosaic/mosaic_page.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/common/page_frame.h"
 #include "ui/connection/report_form.h"
 #include "ui/mosaic/still_view.h"
@@ -37,7 +41,9 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -136,6 +142,22 @@ QList<ui::ChannelTile *> tilesInView(ui::MosaicGrid *grid)
     return shown;
 }
 
+// The wall over the page's window, showing what the page shows, with the keyboard.
+ui::MosaicWall *openWall(Window &w, ui::MosaicPage *page, state::Portal *portal)
+{
+    auto *wall = new ui::MosaicWall(portal, page->selection(), &w.window);
+    wall->enter(&w.window);
+    if (!QTest::qWaitForWindowActive(wall))
+        return nullptr;
+    return wall;
+}
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
 // What the window last put on its (offscreen) screen, without painting anything again.
 QImage onScreen(QWidget *window)
 {
@@ -184,6 +206,7 @@ private slots:
     void failedReportKeepsTheDetails();
     void reportChoicesAreOneGroupForEveryInput();
     void reusedTileKeepsItsKey();
+    void repeatedAndEmptyIdsEachKeepATile();
     void scrollBarSettlesWhereTheWidthDecidesTheHeight();
     void scrolledInTilesShowTheirPictureInTheirFirstFrame();
     void stillsHeldStayBoundedScrollingThroughTwoThousand();
@@ -191,12 +214,28 @@ private slots:
     void picturesDecodeWhateverTheirFormat_data();
     void picturesDecodeWhateverTheirFormat();
 
+    void wallLayoutFitsTheArea_data();
+    void wallLayoutFitsTheArea();
+    void wallShowsTheMosaicsChoiceAndLeavesTheWindowAsItWas_data();
+    void wallShowsTheMosaicsChoiceAndLeavesTheWindowAsItWas();
+    void wallTurnsPagesByKeyAndOnItsOwn();
+    void wallTurnIntervalIsRemembered_data();
+    void wallTurnIntervalIsRemembered();
+    void wallNamesChannelsOffAirOnOtherPages();
+    void wallDrawsAttentionToAChannelThatFailsWhileShown_data();
+    void wallDrawsAttentionToAChannelThatFailsWhileShown();
+    void wallLiveEventTouchesOneTile();
+    void wallSaysWhenLiveUpdatesPause();
+
 private:
     std::unique_ptr<Session> _shared; // read-only tests share it
+    QTemporaryDir _config;            // the settings the wall remembers its interval in
 };
 
 void tst_Mosaic::initTestCase()
 {
+    qputenv("XDG_CONFIG_HOME", _config.path().toLocal8Bit());
+    CorvaneMotion::setReducedOverride(false);
     state::Timing::setFactor(0.01);
     CorvaneTheme::setBrightnessOverride(CorvaneBrightness::Light);
     // The channel that is off also has an open ticket: its tile must still show none. One name
@@ -972,6 +1011,70 @@ void tst_Mosaic::reusedTileKeepsItsKey()
     QVERIFY(grid.findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-1")));
 }
 
+void tst_Mosaic::repeatedAndEmptyIdsEachKeepATile()
+{
+    // A second "ch-2" and two channels without an id: each is a channel of its own, as the
+    // line-up shows them.
+    Session s(24, 4, [](devserver::PortalData &data) {
+        care::Channel twin = *data.channel("ch-2");
+        twin.set_name("Twin");
+        twin.set_number(150);
+        data.channels.push_back(twin);
+        for (int number : {151, 152}) {
+            care::Channel nameless = *data.channel("ch-3");
+            nameless.set_id("");
+            nameless.set_number(number);
+            data.channels.push_back(nameless);
+        }
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page, {1000, 1100}); // every tile in view
+    ui::MosaicGrid *grid = page->grid();
+    const auto numbersShown = [grid] {
+        QList<int> numbers;
+        QSet<QRect> places;
+        for (ui::ChannelTile *tile : grid->liveTiles()) {
+            if (tile->isVisible() && !places.contains(tile->geometry())) {
+                places.insert(tile->geometry());
+                numbers.append(tile->channel()->number());
+            }
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    QList<int> held;
+    for (const auto &channel : s.portal->channels())
+        held.append(channel->number());
+    std::sort(held.begin(), held.end());
+    QCOMPARE(held.size(), 27);
+    QCOMPARE(numbersShown(), held); // no channel missing, no place empty or shared
+
+    // A live event for the repeated id changes the record it names, and the twin stays.
+    QVERIFY(s.server.setChannelHealth("ch-2", care::HEALTH_OFF_AIR, "No signal."));
+    const auto offAirTwin = [grid] {
+        const QList<ui::ChannelTile *> tiles = grid->liveTiles();
+        return std::any_of(tiles.begin(), tiles.end(), [](auto *t) {
+            return t->channelId() == QStringLiteral("ch-2") && t->frame() == TileFrame::OffAir;
+        });
+    };
+    QTRY_VERIFY(offAirTwin());
+    QCOMPARE(numbersShown(), held);
+    for (ui::ChannelTile *tile : grid->liveTiles()) {
+        if (tile->channel()->number() == 150)
+            QCOMPARE(tile->frame(), ui::tileFrameFor(s.server.data().channels.at(24)));
+    }
+
+    // Tab walks every place once, the repeats included.
+    grid->focusTile(0, Qt::TabFocusReason);
+    QSet<const QWidget *> visited;
+    for (int i = 0; i < held.size(); ++i) {
+        visited.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited.size(), held.size());
+}
+
 void tst_Mosaic::scrollBarSettlesWhereTheWidthDecidesTheHeight()
 {
     // Counts the scroll bar's comings and goings.
@@ -1169,6 +1272,373 @@ void tst_Mosaic::picturesDecodeWhateverTheirFormat()
         QCOMPARE(image.size(), QSize(160, 80)); // covering, cropped to the place
         QVERIFY(qAbs(image.pixelColor(80, 40).red() - 200) < 12);
     }
+}
+
+void tst_Mosaic::wallLayoutFitsTheArea_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    const QSize screen(1920, 1000);
+    QTest::newRow("one channel fills the height") << 1 << screen << 1 << 1 << 1;
+    QTest::newRow("four make a square") << 4 << screen << 2 << 2 << 1;
+    QTest::newRow("27 on one page, as large as they go") << 27 << screen << 6 << 5 << 1;
+    QTest::newRow("10,000 turn pages") << 10000 << screen << 7 << 6 << 239;
+    QTest::newRow("none") << 0 << screen << 1 << 1 << 1;
+    QTest::newRow("a tiny area shows one a page") << 3 << QSize(100, 50) << 1 << 1 << 3;
+}
+
+void tst_Mosaic::wallLayoutFitsTheArea()
+{
+    QFETCH(int, count);
+    QFETCH(QSize, area);
+    const ui::WallLayout layout = ui::WallLayout::forCount(count, area);
+    QTEST(layout.columns, "columns");
+    QTEST(layout.rows, "rows");
+    QTEST(int((count + layout.perPage() - 1) / layout.perPage()) + (count == 0), "pages");
+    // Every place lies inside the area, none overlaps the next, and the tiles keep 16:9 unless the
+    // area is lower than one tile.
+    const QRect inside(QPoint(0, 0), area);
+    for (int slot = 0; slot < layout.perPage(); ++slot) {
+        QVERIFY2(inside.contains(layout.geometryOf(slot)), qPrintable(QString::number(slot)));
+        if (slot + 1 < layout.perPage())
+            QVERIFY(!layout.geometryOf(slot).intersects(layout.geometryOf(slot + 1)));
+    }
+    if (layout.tile.width() * 9 / 16 <= area.height())
+        QVERIFY(qAbs(layout.tile.width() * 9 / 16 - layout.tile.height()) < 0.01);
+    if (layout.perPage() < count)
+        QVERIFY(layout.tile.width() >= ui::WallLayout::kMinTileWidth || layout.columns == 1);
+}
+
+void tst_Mosaic::wallShowsTheMosaicsChoiceAndLeavesTheWindowAsItWas_data()
+{
+    QTest::addColumn<bool>("offAirOnly");
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("every channel, Escape") << false << QStringLiteral("Escape");
+    QTest::newRow("every channel, the full-screen key") << false << QStringLiteral("F11");
+    QTest::newRow("off air only, Exit Full Screen") << true << QStringLiteral("exit");
+}
+
+void tst_Mosaic::wallShowsTheMosaicsChoiceAndLeavesTheWindowAsItWas()
+{
+    QFETCH(bool, offAirOnly);
+    QFETCH(QString, leaveBy);
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page, {1000, 500});
+    if (offAirOnly)
+        _shared->navigation.go(Section::Mosaic, care::HEALTH_OFF_AIR);
+    ui::MosaicGrid *grid = page->grid();
+    QApplication::setActiveWindow(&w.window);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    grid->focusTile(grid->channels().size() - 1, Qt::TabFocusReason); // scrolls to the end
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(qobject_cast<ui::ChannelTile *>(focus));
+    const int scrolled = grid->verticalScrollBar()->value();
+    QVERIFY(offAirOnly || scrolled > 0);
+    const QRect geometry = w.window.geometry();
+
+    QPointer<ui::MosaicWall> wall = openWall(w, page, _shared->portal.get());
+    QVERIFY(wall);
+    QVERIFY(wall->windowState() & Qt::WindowFullScreen);
+    QCOMPARE(wall->geometry(), w.window.screen()->geometry());
+    QCOMPARE(idsOf(wall->channels()), idsOf(grid->channels())); // what the mosaic shows
+    QVERIFY(!wall->pageTiles().isEmpty());
+    for (ui::ChannelTile *tile : wall->pageTiles())
+        QVERIFY(wall->findChild<QWidget *>(QStringLiteral("wall-tiles"))
+                    ->rect()
+                    .contains(tile->geometry()));
+
+    if (leaveBy == QLatin1String("exit"))
+        QTest::mouseClick(wall->findChild<QWidget *>(QStringLiteral("wall-exit")), Qt::LeftButton);
+    else
+        QTest::keySequence(wall, leaveBy == QLatin1String("F11") ? ui::fullScreenKeys().first()
+                                                                 : QKeySequence(Qt::Key_Escape));
+    QTRY_VERIFY(!wall);
+    QTRY_COMPARE(QApplication::activeWindow(), &w.window);
+    QCOMPARE(QApplication::focusWidget(), focus);
+    QCOMPARE(w.window.geometry(), geometry);
+    QVERIFY(!(w.window.windowState() & Qt::WindowFullScreen));
+    QCOMPARE(grid->verticalScrollBar()->value(), scrolled);
+    _shared->navigation.reset();
+}
+
+void tst_Mosaic::wallTurnsPagesByKeyAndOnItsOwn()
+{
+    Session s(40, 4);
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    QVERIFY(wall);
+    wall->setTurnSeconds(0);
+    const int pages = wall->pageCount();
+    const int perPage = wall->wallLayout().perPage();
+    QVERIFY2(pages > 2, "the screen holds fewer than a third of the channels");
+    QCOMPARE(wall->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(pages));
+    const auto firstShown = [&wall] {
+        const auto tiles = wall->pageTiles();
+        return tiles.isEmpty() ? QString() : tiles.first()->channelId();
+    };
+    const auto idAt = [&wall](qsizetype index) {
+        return QString::fromStdString(wall->channels().at(index)->id());
+    };
+    QCOMPARE(wall->pageTiles().size(), perPage);
+
+    const struct {
+        Qt::Key key;
+        int page;
+    } steps[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageUp, 0},      {Qt::Key_PageUp, pages - 1},
+                 {Qt::Key_PageDown, 0}, {Qt::Key_End, pages - 1}, {Qt::Key_Home, 0}};
+    for (const auto &step : steps) {
+        QTest::keyClick(wall, step.key);
+        QCOMPARE(wall->page(), step.page);
+        QCOMPARE(firstShown(), idAt(qsizetype(step.page) * perPage));
+        QCOMPARE(wall->pageLabel()->text(),
+                 QStringLiteral("Page %1 of %2").arg(step.page + 1).arg(pages));
+        QCOMPARE(accessibleName(wall->pageLabel()), wall->pageLabel()->text());
+    }
+    // The last page holds what is left.
+    QTest::keyClick(wall, Qt::Key_End);
+    QCOMPARE(wall->pageTiles().size(), int(wall->channels().size() - (pages - 1) * perPage));
+    QTest::keyClick(wall, Qt::Key_Home);
+
+    // Every tile says its number, name and health.
+    for (ui::ChannelTile *tile : wall->pageTiles()) {
+        const care::Channel &c = *tile->channel();
+        QVERIFY(accessibleName(tile).startsWith(QString::number(c.number()) + QLatin1Char(' ')
+                                                + QString::fromStdString(c.name())
+                                                + QStringLiteral(", ")));
+    }
+    auto *off = wall->findChild<ui::ChannelTile *>(QStringLiteral("tile-ch-6"));
+    QVERIFY(off); // the channel that is off, on the first page
+    QCOMPARE(accessibleName(off), QStringLiteral("%1 %2, off on your network")
+                                      .arg(off->channel()->number())
+                                      .arg(QString::fromStdString(off->channel()->name())));
+
+    // On its own (10 s, scaled for the test), and not while it stays.
+    wall->setTurnSeconds(10);
+    QTRY_COMPARE(wall->page(), 1);
+    QTRY_COMPARE(wall->page(), 2);
+    wall->setTurnSeconds(0);
+    const int resting = wall->page();
+    QTest::qWait(int(state::Timing::scaled(std::chrono::seconds(30)).count()));
+    QCOMPARE(wall->page(), resting);
+    wall->leave();
+}
+
+void tst_Mosaic::wallTurnIntervalIsRemembered_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("nothing stored") << QVariant() << state::Preferences::kWallTurnDefault;
+    QTest::newRow("never") << QVariant(0) << 0;
+    QTest::newRow("10 s") << QVariant(10) << 10;
+    QTest::newRow("not a choice") << QVariant(17) << state::Preferences::kWallTurnDefault;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("soon"))
+                                  << state::Preferences::kWallTurnDefault;
+}
+
+void tst_Mosaic::wallTurnIntervalIsRemembered()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, seconds);
+    {
+        QSettings settings(QStringLiteral("Corvane"), QStringLiteral("Corvane Network"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("wall/turnSeconds"), stored);
+        else
+            settings.remove(QStringLiteral("wall/turnSeconds"));
+    }
+    auto *page = new ui::MosaicPage(_shared->portal.get(), &_shared->navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, _shared->portal.get());
+    QVERIFY(wall);
+    QCOMPARE(wall->turnSeconds(), seconds);
+    auto *choice = wall->findChild<CorvaneSelect *>(QStringLiteral("wall-turn"));
+    QVERIFY(choice && choice->isVisible());
+    QCOMPARE(choice->selected(), QString::number(seconds));
+    QCOMPARE(accessibleName(choice), QStringLiteral("Turn pages"));
+
+    // Chosen from the menu, it holds for the next wall.
+    QTest::mouseClick(choice, Qt::LeftButton);
+    QWidget *every60 = nullptr;
+    QTRY_VERIFY((every60 = wall->findChild<QWidget *>(QStringLiteral("menu-item-3"))));
+    QTest::mouseClick(every60, Qt::LeftButton);
+    QCOMPARE(wall->turnSeconds(), 60);
+    wall->leave();
+    QTRY_VERIFY(!wall);
+    wall = openWall(w, page, _shared->portal.get());
+    QVERIFY(wall);
+    QCOMPARE(wall->turnSeconds(), 60);
+    choice = wall->findChild<CorvaneSelect *>(QStringLiteral("wall-turn"));
+    QVERIFY(choice);
+    QCOMPARE(choice->currentLabel(), QStringLiteral("Turn every 60 s"));
+    QCOMPARE(state::Preferences::wallTurnSeconds(), 60);
+    wall->leave();
+}
+
+void tst_Mosaic::wallNamesChannelsOffAirOnOtherPages()
+{
+    // Every channel working, so only what the test puts off air is.
+    Session s(40, 4, [](devserver::PortalData &data) {
+        for (auto &channel : data.channels) {
+            channel.set_active(true);
+            channel.set_health(care::HEALTH_OK);
+        }
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    QVERIFY(wall);
+    wall->setTurnSeconds(0);
+    const int perPage = wall->wallLayout().perPage();
+    QVERIFY(wall->pageCount() >= 3);
+    CorvaneLabel *strip = wall->strip();
+    QCOMPARE(strip->text(), QString());
+
+    const auto channelAt = [&wall](qsizetype index) { return wall->channels().at(index); };
+    const auto named = [&](qsizetype index) {
+        const auto c = channelAt(index);
+        return QStringLiteral("%1 %2 (page %3)")
+            .arg(c->number())
+            .arg(QString::fromStdString(c->name()))
+            .arg(index / perPage + 1);
+    };
+    const auto putOffAir = [&](qsizetype index) {
+        const std::string id = channelAt(index)->id();
+        QVERIFY(s.server.setChannelHealth(id, care::HEALTH_OFF_AIR, "No signal."));
+        QTRY_COMPARE(s.portal->channelById(QString::fromStdString(id))->health(),
+                     care::HEALTH_OFF_AIR);
+    };
+    const qsizetype third = 2 * perPage; // first channel of page 3
+    putOffAir(third);
+    QTRY_COMPARE(strip->text(), QStringLiteral("Off air on other pages: ") + named(third));
+    QCOMPARE(accessibleName(strip), strip->text());
+    QVERIFY(strip->isVisible());
+    putOffAir(1); // on the page shown: its tile tells, not the strip
+    QCOMPARE(strip->text(), QStringLiteral("Off air on other pages: ") + named(third));
+    QCOMPARE(wall->tileFor(QString::fromStdString(channelAt(1)->id()))->frame(), TileFrame::OffAir);
+
+    // On page 3 the strip names what is off air elsewhere, from the next page on.
+    wall->turnTo(2);
+    QCOMPARE(strip->text(), QStringLiteral("Off air on other pages: ") + named(1));
+    // More than it names: counted.
+    for (qsizetype i = perPage; i < perPage + ui::MosaicWall::kStripNames + 2; ++i)
+        putOffAir(i);
+    wall->turnTo(0);
+    QTRY_VERIFY(strip->text().endsWith(QStringLiteral(" and 3 more")));
+    QVERIFY(strip->text().startsWith(QStringLiteral("Off air on other pages: ") + named(perPage)));
+    wall->leave();
+}
+
+void tst_Mosaic::wallDrawsAttentionToAChannelThatFailsWhileShown_data()
+{
+    QTest::addColumn<bool>("reducedMotion");
+    QTest::newRow("pulses") << false;
+    QTest::newRow("steady when motion is reduced") << true;
+}
+
+void tst_Mosaic::wallDrawsAttentionToAChannelThatFailsWhileShown()
+{
+    QFETCH(bool, reducedMotion);
+    Session s(24, 4, [](devserver::PortalData &data) {
+        for (auto &channel : data.channels) {
+            channel.set_active(true);
+            channel.set_health(care::HEALTH_OK);
+        }
+        data.channels.at(2).set_health(care::HEALTH_OFF_AIR); // off air before the wall opens
+    });
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    CorvaneMotion::setReducedOverride(reducedMotion);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    CorvaneMotion::setReducedOverride(false);
+    QVERIFY(wall);
+    wall->setTurnSeconds(0);
+    const QString before = QString::fromStdString(wall->channels().at(2)->id());
+    const QString failing = QString::fromStdString(wall->channels().at(0)->id());
+    QVERIFY(!wall->isAlerting(before)); // it did not go wrong in front of anyone
+    QCOMPARE(wall->tileFor(before)->attention(), 0.0);
+
+    QVERIFY(s.server.setChannelHealth(failing.toStdString(), care::HEALTH_DEGRADED, "Breaking up."));
+    QTRY_VERIFY(wall->isAlerting(failing));
+    ui::ChannelTile *tile = wall->tileFor(failing);
+    QCOMPARE(tile->frame(), TileFrame::Degraded);
+    QVERIFY(tile->attention() >= ui::MosaicWall::kPulseLow);
+    auto *chip = wall->findChild<ui::TileChip *>(QStringLiteral("degraded-") + failing);
+    QVERIFY(chip && chip->isVisible()); // the wall names every problem
+    if (reducedMotion) {
+        QCOMPARE(tile->attention(), 1.0);
+        QTest::qWait(3 * ui::MosaicWall::kPulseFrameMs);
+        QCOMPARE(tile->attention(), 1.0);
+    } else {
+        const qreal first = tile->attention();
+        QTRY_VERIFY(qAbs(tile->attention() - first) > 0.1);
+    }
+    // The ring is drawn in the alarm colour over the frame, at full strength when steady.
+    if (reducedMotion)
+        QTRY_COMPARE(tile->grab().toImage().pixelColor(tile->width() / 2, 2),
+                     CorvanePalette::light().warning);
+
+    // Working again: the attention goes.
+    QVERIFY(s.server.setChannelHealth(failing.toStdString(), care::HEALTH_OK, ""));
+    QTRY_VERIFY(!wall->isAlerting(failing));
+    QCOMPARE(tile->attention(), 0.0);
+    wall->leave();
+}
+
+void tst_Mosaic::wallLiveEventTouchesOneTile()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    QVERIFY(wall);
+    wall->setTurnSeconds(0);
+    const QList<ui::ChannelTile *> tiles = wall->pageTiles();
+    QTRY_VERIFY(std::all_of(tiles.begin(), tiles.end(),
+                            [](auto *t) { return t->stillView()->hasPicture(); }));
+    QCoreApplication::processEvents();
+    ui::ChannelTile *tile = wall->tileFor(QStringLiteral("ch-1"));
+    QVERIFY(tile);
+    PaintCounter others;
+    for (ui::ChannelTile *t : tiles) {
+        if (t != tile)
+            t->installEventFilter(&others);
+    }
+    const QList<ui::ChannelTile *> before = wall->pageTiles();
+    QVERIFY(s.server.setChannelHealth("ch-1", care::HEALTH_OFF_AIR, "No signal."));
+    QTRY_COMPARE(tile->frame(), TileFrame::OffAir);
+    QCOMPARE(wall->tileFor(QStringLiteral("ch-1")), tile);
+    QCOMPARE(wall->pageTiles(), before); // none made again or moved
+    QCoreApplication::processEvents();
+    QCOMPARE(others.paints, 0);
+    wall->leave();
+}
+
+void tst_Mosaic::wallSaysWhenLiveUpdatesPause()
+{
+    Session s;
+    QTRY_VERIFY(s.portal->loaded());
+    QTRY_COMPARE(s.watch()->status(), state::WatchStatus::Live);
+    auto *page = new ui::MosaicPage(s.portal.get(), &s.navigation);
+    Window w(page);
+    QPointer<ui::MosaicWall> wall = openWall(w, page, s.portal.get());
+    QVERIFY(wall);
+    CorvaneLabel *notice = wall->pausedNotice();
+    QVERIFY(!notice->isVisible());
+    s.server.setFault("Watch", devserver::Fault{14, "down for a moment"});
+    s.server.dropWatches(grpc::StatusCode::UNAVAILABLE, "dropped");
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(accessibleName(notice), notice->text());
+    s.server.clearFault("Watch");
+    QTRY_VERIFY(!notice->isVisible());
+    wall->leave();
 }
 
 QTEST_MAIN(tst_Mosaic)

@@ -12,6 +12,7 @@
 #include "state/timing.h"
 #include "state/watch_controller.h"
 #include "ui/mosaic/channel_sheet.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/root/login_screen.h"
 #include "ui/root/network_app.h"
 #include "ui/shell/network_menu_bar.h"
@@ -120,6 +121,7 @@ private slots:
     void goShortcutOpensItsSection_data();
     void goShortcutOpensItsSection();
     void reloadShortcutRunsAFullLoad();
+    void fullScreenKeyOpensTheWallAndLeavesIt();
     void sampleDataShowsBannerAndBadge();
 
     // ---- sign-in with the identity service ----
@@ -573,6 +575,41 @@ void tst_Ui::reloadShortcutRunsAFullLoad()
     QTRY_COMPARE(QString::fromStdString(
                      shell()->portal()->channelById(QStringLiteral("ch-1"))->name()),
                  QStringLiteral("Renamed One"));
+}
+
+void tst_Ui::fullScreenKeyOpensTheWallAndLeavesIt()
+{
+    start(Mode::Dev);
+    auto *enter = menuBar()->findChild<QAction *>(QStringLiteral("menu-full-screen"));
+    QVERIFY(enter);
+    QVERIFY(!enter->isEnabled()); // nothing to show before sign-in
+    devSignIn();
+    QVERIFY(enter->isEnabled());
+    QCOMPARE(enter->shortcuts(), ui::fullScreenKeys());
+#if !defined(Q_OS_MACOS)
+    QCOMPARE(enter->shortcut(), QKeySequence(Qt::Key_F11));
+#endif
+    _root->navigation()->go(state::Section::Tickets); // from any section: every channel
+    QTRY_COMPARE(shell()->pageSection(), state::Section::Tickets);
+    const QRect geometry = _window->geometry();
+
+    QTest::keySequence(_window, enter->shortcut());
+    QTRY_VERIFY(shell()->wall());
+    ui::MosaicWall *wall = shell()->wall();
+    QTRY_COMPARE(QApplication::activeWindow(), wall);
+    QCOMPARE(wall->channels().size(), shell()->portal()->channels().size());
+    menuBar()->windowMenu()->popup(QPoint(0, 0));
+    QCOMPARE(enter->text(), QStringLiteral("Exit Full Screen"));
+    menuBar()->windowMenu()->hide();
+
+    QTest::keySequence(wall, enter->shortcut()); // the same key leaves
+    QTRY_VERIFY(!shell()->wall());
+    QTRY_COMPARE(QApplication::activeWindow(), _window);
+    QCOMPARE(_window->geometry(), geometry);
+    QCOMPARE(shell()->pageSection(), state::Section::Tickets);
+    menuBar()->windowMenu()->popup(QPoint(0, 0));
+    QCOMPARE(enter->text(), QStringLiteral("Enter Full Screen"));
+    menuBar()->windowMenu()->hide();
 }
 
 void tst_Ui::sampleDataShowsBannerAndBadge()

@@ -16,14 +16,17 @@
 #include "ui/mosaic/channel_sheet.h"
 #include "ui/mosaic/channel_tile.h"
 #include "ui/mosaic/mosaic_page.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/mosaic/still_view.h"
 #include "ui/news/news_page.h"
 #include "ui/tickets/ticket_detail.h"
 #include "ui/tickets/tickets_page.h"
 
 #include "controls/corvane_badge.h"
+#include "controls/corvane_label.h"
 #include "controls/corvane_segmented.h"
 #include "overlays/corvane_route.h"
+#include "theme/corvane_motion.h"
 #include "theme/corvane_theme.h"
 
 #include <QApplication>
@@ -92,6 +95,7 @@ public:
     bool run()
     {
         bool ok = mosaic();
+        ok &= wall();
         ok &= events();
         ok &= connection();
         ok &= tickets();
@@ -148,6 +152,57 @@ private:
         click(f.find<QWidget>(QStringLiteral("report-send")));
         ok &= runEventsUntil([form] { return form->done().has_value(); });
         ok &= save(f.window, QStringLiteral("form-done"));
+        return ok;
+    }
+
+    // The wall of 60 channels over the mosaic's window: its first page with a channel that went off
+    // air and one that started having problems while shown (their rings steady: motion reduced for
+    // the picture), and one off air on a later page named along the bottom; then the next page.
+    bool wall()
+    {
+        DevSession session(60, 4, [](devserver::PortalData &data) {
+            for (auto &channel : data.channels) {
+                channel.set_active(true);
+                channel.set_health(care::HEALTH_OK);
+            }
+            data.channel("ch-5")->set_active(false);
+        });
+        bool ok = until([&session] { return session.portal->loaded(); });
+        auto *page = new ui::MosaicPage(session.portal.get(), &session.navigation);
+        PageWindow w(page, {1100, 760});
+        // Pages turn after 10 s at the soonest: none turns while photographed.
+        const double factor = state::Timing::factor();
+        state::Timing::setFactor(1.0);
+        CorvaneMotion::setReducedOverride(true);
+        auto *wall = new ui::MosaicWall(session.portal.get(), page->selection(), &w.window);
+        wall->enter(&w.window);
+        const auto idAt = [wall](qsizetype index) { return wall->channels().at(index)->id(); };
+        const qsizetype perPage = wall->wallLayout().perPage();
+        ok &= wall->pageCount() > 2;
+        ok &= session.server.setChannelHealth(idAt(1), care::HEALTH_OFF_AIR, "No signal.");
+        ok &= session.server.setChannelHealth(idAt(6), care::HEALTH_DEGRADED, "Breaking up.");
+        ok &= session.server.setChannelHealth(idAt(2 * perPage + 3), care::HEALTH_OFF_AIR,
+                                              "No signal.");
+        const auto pictures = [wall] {
+            const auto tiles = wall->pageTiles();
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [](auto *t) { return t->stillView()->hasPicture(); });
+        };
+        ok &= until([&]() -> bool {
+            return wall->isAlerting(QString::fromStdString(idAt(1)))
+                   && wall->isAlerting(QString::fromStdString(idAt(6)))
+                   && !wall->strip()->text().isEmpty() && pictures();
+        });
+        wall->turnTo(0);
+        pause(100);
+        ok &= save(*wall, QStringLiteral("wall"));
+        wall->turnTo(1);
+        ok &= until(pictures);
+        pause(100);
+        ok &= save(*wall, QStringLiteral("wall-page2"));
+        wall->leave();
+        CorvaneMotion::setReducedOverride(std::nullopt);
+        state::Timing::setFactor(factor);
         return ok;
     }
 

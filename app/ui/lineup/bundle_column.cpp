@@ -15,7 +15,9 @@
 #include "ui/lineup/channel_row.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -104,6 +106,8 @@ void BundleColumn::buildList(QVBoxLayout *column)
     _scroll->setWidgetResizable(true);
     _scroll->viewport()->setAutoFillBackground(false);
     _list->setAutoFillBackground(false);
+    // The gaps between rows take a drag too (and refuse its drop), so the list hears it all along.
+    _list->setAcceptDrops(true);
     _scroll->setWidget(_list);
     CorvaneStyle::polishScrollBars(_scroll);
     _list->installEventFilter(this);
@@ -280,6 +284,7 @@ CorvaneDropSlot *BundleColumn::makeRow(const QString &id)
                     _controller->move(_bundleId, drag->second, id, after);
             });
     connect(row, &ChannelRow::moveRequested, this, &BundleColumn::moveByKey);
+    slot->installEventFilter(this); // a drag near the list's edges scrolls it
     ++_rowBuilds;
     return slot;
 }
@@ -434,7 +439,76 @@ bool BundleColumn::eventFilter(QObject *watched, QEvent *event)
         layoutRows();
     else if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
         showRowsInView();
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // Seen before the slot decides: a drag over the dragged row itself counts too.
+        auto *over = qobject_cast<QWidget *>(watched);
+        auto *drag = static_cast<QDropEvent *>(event);
+        const auto payload = over && drag->mimeData() ? ChannelRow::parsePayload(
+                                 drag->mimeData()->data(ChannelRow::mimeType()))
+                                                      : std::nullopt;
+        const bool inList = over == _list || _list->isAncestorOf(over);
+        if (!payload || payload->first != _bundleId || !inList) {
+            stopAutoScroll();
+            break;
+        }
+        dragOver(over->mapTo(_scroll->viewport(), drag->position().toPoint()).y());
+        if (over == _list && event->type() == QEvent::DragEnter)
+            drag->acceptProposedAction(); // to hear the moves; a drop here is refused
+        break;
+    }
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        stopAutoScroll(); // the next slot's enter starts it again
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void BundleColumn::dragOver(int y)
+{
+    const int height = _scroll->viewport()->height();
+    const int zone = std::min(kAutoScrollZone, height / 4); // a short list keeps a middle
+    int depth = 0;
+    if (y < zone)
+        depth = y - zone; // negative: up
+    else if (y >= height - zone)
+        depth = y - (height - zone) + 1;
+    if (depth == 0 || zone <= 0) {
+        stopAutoScroll();
+        return;
+    }
+    const int reach = std::min(std::abs(depth), zone);
+    const int speed = std::max(1, kAutoScrollMaxStep * reach / zone);
+    _autoScrollStep = depth < 0 ? -speed : speed;
+    if (!_autoScroll.isActive())
+        _autoScroll.start(kAutoScrollFrameMs, Qt::PreciseTimer, this);
+}
+
+void BundleColumn::stopAutoScroll()
+{
+    _autoScroll.stop();
+    _autoScrollStep = 0;
+}
+
+void BundleColumn::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != _autoScroll.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    // Held at an edge the list runs on until the drag moves away, leaves or ends.
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    bar->setValue(bar->value() + _autoScrollStep);
+}
+
+void BundleColumn::hideEvent(QHideEvent *event)
+{
+    stopAutoScroll();
+    QWidget::hideEvent(event);
 }
 
 void BundleColumn::repaintRows()

@@ -5,6 +5,7 @@
 #include "api/records.h"
 #include "ui/common/keyed_rows.h"
 
+#include <QBasicTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +40,11 @@ class BundleColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 280;
+    // A row dragged within this far of the list's top or bottom edge scrolls the list, faster
+    // nearer the edge, up to kAutoScrollMaxStep pixels a frame.
+    static constexpr int kAutoScrollZone = 48;
+    static constexpr int kAutoScrollMaxStep = 40;
+    static constexpr int kAutoScrollFrameMs = 16;
 
     BundleColumn(state::BundlesController *controller, api::Shared<care::Bundle> bundle,
                  BundlesPage *page, QWidget *parent = nullptr);
@@ -59,9 +65,13 @@ public:
     // Whether the page's search leaves this row shown.
     bool found(const ChannelRow *row) const;
     int rowBuilds() const { return _rowBuilds; }
+    // Pixels the list scrolls each frame while a drag hovers near an edge (negative: up).
+    int autoScrollStep() const { return _autoScroll.isActive() ? _autoScrollStep : 0; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Inputs {
@@ -90,6 +100,9 @@ private:
     bool inView(int index, const std::pair<int, int> &range, const CorvaneDropSlot &slot) const;
     void showRowsInView();
     void moveByKey(const QString &channelId, int step);
+    // A row of this bundle dragged over the list at `y` (the viewport's coordinates).
+    void dragOver(int y);
+    void stopAutoScroll();
     QCoro::Task<> confirmReset();
 
     QPointer<state::BundlesController> _controller;
@@ -116,6 +129,8 @@ private:
     QStringList _shownOrder;
     QList<CorvaneDropSlot *> _ordered; // the rows' slots in the order shown
     int _rowBuilds = 0;
+    QBasicTimer _autoScroll;
+    int _autoScrollStep = 0;
 };
 
 } // namespace corvane::ui

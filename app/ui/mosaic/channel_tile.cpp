@@ -13,6 +13,7 @@
 #include <QPixmapCache>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::ui {
@@ -30,6 +31,7 @@ constexpr int kCaptionPadX = 8;
 constexpr int kCaptionPadTop = 14; // room for the gradient above the text
 constexpr int kCaptionPadBottom = 6;
 constexpr double kCaptionShade = 0.7; // black at the bottom of the gradient
+constexpr qreal kAttentionWidth = 6;  // the wall's ring, over the frame
 
 } // namespace
 
@@ -392,7 +394,14 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
 
     _captionText = QString::number(c.number()) + QStringLiteral("  ")
                    + QString::fromStdString(c.name());
-    setAccessibleName(_captionText);
+    const QString health = c.active() ? healthWord(c.health())
+                                      : QStringLiteral("Off on your network");
+    if (_onWall) // nobody opens a tile on the wall to hear more: the name says it all
+        setAccessibleName(QString::number(c.number()) + QLatin1Char(' ')
+                          + QString::fromStdString(c.name()) + QStringLiteral(", ")
+                          + health.left(1).toLower() + health.mid(1));
+    else
+        setAccessibleName(_captionText);
 
     QString statusKey;
     if (!c.active()) {
@@ -403,6 +412,10 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
         statusKey = QStringLiteral("offair-");
         _status->setText(QStringLiteral("Off air"));
         _status->setRole(&CorvanePalette::danger);
+    } else if (_onWall && c.health() == care::HEALTH_DEGRADED) {
+        statusKey = QStringLiteral("degraded-");
+        _status->setText(healthWord(c.health()));
+        _status->setRole(&CorvanePalette::warning);
     } else if (c.health() == care::HEALTH_UNKNOWN || c.health() == care::HEALTH_UNSPECIFIED) {
         statusKey = QStringLiteral("unknown-");
         _status->setText(QStringLiteral("Not known"));
@@ -422,7 +435,7 @@ void ChannelTile::setChannel(api::Shared<care::Channel> channel)
 
     // The frame and the chips are drawn, not widgets: what they tell goes with the tile for
     // assistive technology. The health comes first (the status chip says the same words).
-    QStringList told{c.active() ? healthWord(c.health()) : QStringLiteral("Off on your network")};
+    QStringList told{health};
     if (_ticket->isVisible())
         told.append(_ticket->text());
     setAccessibleDescription(told.join(QStringLiteral(", ")));
@@ -528,6 +541,16 @@ void ChannelTile::placeChips()
     }
 }
 
+void ChannelTile::setAttention(qreal strength)
+{
+    strength = std::clamp<qreal>(strength, 0, 1);
+    if (qFuzzyCompare(strength + 1, _attention + 1))
+        return;
+    _attention = strength;
+    if (_frame == TileFrame::OffAir || _frame == TileFrame::Degraded)
+        update();
+}
+
 void ChannelTile::paintEvent(QPaintEvent *)
 {
     _still->prepareToPaint(); // a picture already fetched is never drawn as the placeholder
@@ -538,6 +561,21 @@ void ChannelTile::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _cache);
+    if (_attention > 0 && (_frame == TileFrame::OffAir || _frame == TileFrame::Degraded)) {
+        // Over the cache: a pulse repaints the ring, never the picture.
+        QColor colour = _frame == TileFrame::OffAir ? CorvaneTheme::of(this).danger
+                                                    : CorvaneTheme::of(this).warning;
+        colour.setAlphaF(float(_attention));
+        const qreal inset = kAttentionWidth / 2;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, kAttentionWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                TileFrameBox::kRadius - inset / 2,
+                                TileFrameBox::kRadius - inset / 2);
+        painter.restore();
+    }
     if (showsFocusRing()) { // drawn over the cache: focus does not change the tile's look
         painter.setRenderHint(QPainter::Antialiasing);
         paintFocusRing(painter, QRectF(rect()), TileFrameBox::kRadius);

@@ -141,6 +141,14 @@ public:
     const api::Shared<care::Channel> &channel() const { return _channel; }
     QString channelId() const;
 
+    // On the wall a tile is read from across a room: every problem gets its chip (having problems
+    // too), and its name carries the health ("103 City News, off air"). Set before setChannel.
+    void setOnWall(bool onWall) { _onWall = onWall; }
+    // A ring over the frame in its alarm colour, `strength` 0 (none) to 1 (full): the wall's
+    // pulse. Only an alarm frame (off air, having problems) shows it.
+    void setAttention(qreal strength);
+    qreal attention() const { return _attention; }
+
     TileFrame frame() const { return _frame; }
     QString caption() const { return _captionText; }
     TileChip *statusChip() const { return _status; }
@@ -186,6 +194,8 @@ private:
     TileFrame _frame = TileFrame::Plain;
     QString _captionText;
     bool _dimmed = false;
+    bool _onWall = false;
+    qreal _attention = 0;
     TileFramePainter _framePainter;
     QPixmap _cache;
     Look _cached;

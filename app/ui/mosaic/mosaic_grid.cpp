@@ -78,16 +78,27 @@ void MosaicGrid::setChannels(api::SharedList<care::Channel> channels)
         sameOrder = channels[i] == _channels[i] || channels[i]->id() == _channels[i]->id();
     _channels = std::move(channels);
     if (sameOrder) {
-        for (const auto &channel : std::as_const(_channels)) {
-            if (ChannelTile *tile = _live.value(idOf(*channel)))
-                tile->setChannel(channel);
+        for (qsizetype i = 0; i < _channels.size(); ++i) {
+            if (ChannelTile *tile = _live.value(_places[i]))
+                tile->setChannel(_channels[i]);
         }
         return;
     }
+    _places.clear();
+    _places.reserve(_channels.size());
     _indexOf.clear();
     _indexOf.reserve(_channels.size());
-    for (qsizetype i = 0; i < _channels.size(); ++i)
-        _indexOf.insert(idOf(*_channels[i]), i);
+    _repeated.clear();
+    QHash<QString, int> seen; // only the ids seen more than once
+    for (qsizetype i = 0; i < _channels.size(); ++i) {
+        Place place{idOf(*_channels[i]), 0};
+        if (_indexOf.contains(place)) {
+            _repeated.insert(place.first);
+            place.second = ++seen[place.first];
+        }
+        _indexOf.insert(place, i);
+        _places.append(std::move(place));
+    }
     relayout();
 }
 
@@ -95,17 +106,17 @@ void MosaicGrid::updateChannel(const QString &channelId, const api::Shared<care:
 {
     if (!channel)
         return;
-    const qsizetype index = _indexOf.value(channelId, -1);
+    const qsizetype index = _indexOf.value({channelId, 0}, -1);
     if (index < 0)
         return; // not shown here (the page's rebuild decides whether it should be)
     _channels[index] = channel;
-    if (ChannelTile *tile = _live.value(channelId))
+    if (ChannelTile *tile = _live.value(_places[index]))
         tile->setChannel(channel);
 }
 
 api::Shared<care::Channel> MosaicGrid::shownChannel(const QString &channelId) const
 {
-    const qsizetype index = _indexOf.value(channelId, -1);
+    const qsizetype index = _indexOf.value({channelId, 0}, -1);
     return index < 0 ? nullptr : _channels.at(index);
 }
 
@@ -195,8 +206,7 @@ void MosaicGrid::updateVisible()
     }
     for (qsizetype i = first; i < last; ++i) {
         const auto &channel = _channels[i];
-        const QString id = idOf(*channel);
-        ChannelTile *tile = _live.value(id);
+        ChannelTile *tile = _live.value(_places[i]);
         if (!tile) {
             if (!_spare.isEmpty()) {
                 tile = _spare.takeLast();
@@ -206,7 +216,7 @@ void MosaicGrid::updateVisible()
                 tile->installEventFilter(this);
                 connect(tile, &ChannelTile::opened, this, &MosaicGrid::tileOpened);
             }
-            _live.insert(id, tile);
+            _live.insert(_places[i], tile);
         } else {
             tile->setChannel(channel);
         }
@@ -243,7 +253,7 @@ void MosaicGrid::orderFocusChain(qsizetype first, qsizetype last)
 {
     QWidget *previous = this;
     for (qsizetype i = first; i < last; ++i) {
-        ChannelTile *tile = _live.value(idOf(*_channels[i]));
+        ChannelTile *tile = _live.value(_places[i]);
         // setTabOrder() ignores a widget that takes no focus.
         if (!tile || tile->focusPolicy() == Qt::NoFocus)
             continue;
@@ -257,16 +267,25 @@ qsizetype MosaicGrid::focusedIndex() const
     const auto *tile = qobject_cast<ChannelTile *>(QApplication::focusWidget());
     if (!tile || !_content->isAncestorOf(tile))
         return -1;
-    return _indexOf.value(tile->channelId(), -1);
+    return indexOfTile(tile);
+}
+
+qsizetype MosaicGrid::indexOfTile(const ChannelTile *tile) const
+{
+    // Only the tiles in view are live: a short walk.
+    for (auto it = _live.cbegin(); it != _live.cend(); ++it) {
+        if (it.value() == tile)
+            return _indexOf.value(it.key(), -1);
+    }
+    return -1;
 }
 
 void MosaicGrid::focusTile(qsizetype index, Qt::FocusReason reason)
 {
     if (index < 0 || index >= _channels.size())
         return;
-    const QString id = idOf(*_channels[index]);
-    reveal(id);
-    if (ChannelTile *tile = _live.value(id))
+    revealIndex(index);
+    if (ChannelTile *tile = _live.value(_places[index]))
         tile->setFocus(reason);
 }
 
@@ -321,7 +340,7 @@ bool MosaicGrid::eventFilter(QObject *watched, QEvent *event)
 {
     auto *watchedTile = qobject_cast<ChannelTile *>(watched);
     if (watchedTile && event->type() == QEvent::FocusIn) {
-        reveal(watchedTile->channelId()); // however the focus came, the tile is seen
+        revealIndex(indexOfTile(watchedTile)); // however the focus came, the tile is seen
         return false;
     }
     if (event->type() != QEvent::KeyPress || !watchedTile)
@@ -360,8 +379,12 @@ bool MosaicGrid::eventFilter(QObject *watched, QEvent *event)
 
 void MosaicGrid::reveal(const QString &channelId)
 {
-    const qsizetype index = _indexOf.value(channelId, -1);
-    if (index < 0)
+    revealIndex(_indexOf.value({channelId, 0}, -1));
+}
+
+void MosaicGrid::revealIndex(qsizetype index)
+{
+    if (index < 0 || index >= _channels.size())
         return;
     ensureVisible(0, geometryOf(index).center().y(), 0, int(rowStride()));
     updateVisible();

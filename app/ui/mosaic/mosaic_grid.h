@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 
 namespace corvane::state {
 class Portal;
@@ -35,15 +36,18 @@ public:
     void setChannels(api::SharedList<care::Channel> channels);
     // A newer record of one channel: only its tile (when in view) changes.
     void updateChannel(const QString &channelId, const api::Shared<care::Channel> &channel);
-    // The record that the grid holds for a channel it shows, or null.
+    // The record that the grid holds for a channel it shows, or null. Of a repeated id, the first.
     api::Shared<care::Channel> shownChannel(const QString &channelId) const;
+    // Whether more than one place shows this id (odd data: each keeps a tile of its own).
+    bool showsRepeated(const QString &channelId) const { return _repeated.contains(channelId); }
 
     const api::SharedList<care::Channel> &channels() const { return _channels; }
     int columns() const { return _columns; }
     QSizeF tileSize() const { return {_tileWidth, _tileWidth * 9.0 / 16.0}; }
     // The tiles that exist now, in view or just outside it.
     QList<ChannelTile *> liveTiles() const { return _live.values(); }
-    ChannelTile *tileFor(const QString &channelId) const { return _live.value(channelId); }
+    // The tile of the channel's first place, when built.
+    ChannelTile *tileFor(const QString &channelId) const { return _live.value({channelId, 0}); }
     // Scrolls so that the channel's tile is in view (and built).
     void reveal(const QString &channelId);
     // Gives the keyboard focus to the tile at `index` in grid order, scrolled into view.
@@ -65,6 +69,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A place in the grid: the channel's id and which of its repeats this is (0 for the first),
+    // so a repeated id still gets a tile of its own and tiles follow their channel when the order
+    // changes.
+    using Place = QPair<QString, int>;
+
     void relayout();
     int contentHeightFor(int width) const;
     void updateVisible();
@@ -74,15 +83,19 @@ private:
     // Tab past the first or the last tile: the focus leaves the grid.
     bool leave(bool next);
     qsizetype focusedIndex() const;
+    qsizetype indexOfTile(const ChannelTile *tile) const;
+    void revealIndex(qsizetype index);
     QRect geometryOf(qsizetype index) const;
     qreal rowStride() const { return _tileWidth * 9.0 / 16.0 + kSpacing; }
 
     QPointer<state::Portal> _portal;
     QWidget *_content;
     api::SharedList<care::Channel> _channels;
-    QHash<QString, qsizetype> _indexOf;
-    QHash<QString, ChannelTile *> _live; // by channel id
-    QList<ChannelTile *> _spare;         // hidden, ready to be reused
+    QList<Place> _places; // of each channel, in order
+    QHash<Place, qsizetype> _indexOf;
+    QSet<QString> _repeated;
+    QHash<Place, ChannelTile *> _live;
+    QList<ChannelTile *> _spare; // hidden, ready to be reused
     int _columns = 1;
     qreal _tileWidth = kMaxTileWidth;
     bool _recycling = false; // tiles are being hidden: the focus they lose goes nowhere

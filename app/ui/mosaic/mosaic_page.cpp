@@ -120,15 +120,13 @@ void MosaicPage::showAgain()
 
 bool MosaicPage::passes(const care::Channel &channel) const
 {
-    if (!_bundleId.isEmpty() && QString::fromStdString(channel.bundle_id()) != _bundleId)
-        return false;
-    if (const auto health = _navigation ? _navigation->health() : std::nullopt) {
-        // Channels that are off never pass a health filter.
-        if (!channel.active() || channel.health() != *health)
-            return false;
-    }
-    return !_search.isActive()
-           || _search.matches(QString::fromStdString(channel.name()), channel.number());
+    return MosaicSelection::passes(channel, _bundleId,
+                                   _navigation ? _navigation->health() : std::nullopt, _search);
+}
+
+MosaicSelection MosaicPage::selection() const
+{
+    return {_bundleId, _navigation ? _navigation->health() : std::nullopt, _search};
 }
 
 void MosaicPage::follow(const state::PortalChange &change)
@@ -147,6 +145,9 @@ void MosaicPage::follow(const state::PortalChange &change)
 
 bool MosaicPage::touchTile(const QString &channelId)
 {
+    // The portal tells a repeated id once, whichever of its records changed: made again.
+    if (_grid->showsRepeated(channelId))
+        return false;
     const api::Shared<care::Channel> channel = _portal ? _portal->channelById(channelId) : nullptr;
     const api::Shared<care::Channel> shown = _grid->shownChannel(channelId);
     if (!channel || !shown) // not in the grid: it stays out unless it now belongs in it

@@ -8,6 +8,7 @@
 #include "ui/common/channel_search.h"
 #include "ui/common/section_page.h"
 #include "ui/mosaic/mosaic_grid.h"
+#include "ui/mosaic/mosaic_selection.h"
 
 #include <QPointer>
 
@@ -39,6 +40,8 @@ public:
     MosaicPage(state::Portal *portal, state::Navigation *navigation, QWidget *parent = nullptr);
 
     QString selectedBundle() const { return _bundleId; }
+    // The bundle, health and search chosen now: what the wall shows.
+    MosaicSelection selection() const;
     CorvaneTextField *searchField() const { return _searchField; }
     MosaicGrid *grid() const { return _grid; }
 

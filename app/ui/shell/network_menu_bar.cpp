@@ -4,8 +4,10 @@
 #include "state/navigation.h"
 #include "state/preferences.h"
 #include "state/session_controller.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/shell/quick_open.h"
 #include "ui/shell/sections.h"
+#include "ui/shell/shell.h"
 
 #include "overlays/corvane_route.h"
 
@@ -82,6 +84,21 @@ NetworkMenuBar::NetworkMenuBar(state::SessionController *session, state::Navigat
     connect(zoom, &QAction::triggered, this, [] {
         forActiveWindow([](QWidget *w) { w->isMaximized() ? w->showNormal() : w->showMaximized(); });
     });
+    // The wall: the mosaic alone on the whole screen; its own keys leave it.
+    _fullScreen = _windowMenu->addAction(QStringLiteral("Enter Full Screen"));
+    _fullScreen->setObjectName(QStringLiteral("menu-full-screen"));
+    _fullScreen->setShortcuts(fullScreenKeys());
+    connect(_fullScreen, &QAction::triggered, this, [this] {
+        // A sheet or dialog keeps the keyboard, but never keeps the wall from being left.
+        Shell *shell = window()->findChild<Shell *>();
+        if (shell && (shell->wall() || !routeOpen()))
+            shell->toggleWall();
+    });
+    connect(_windowMenu, &QMenu::aboutToShow, this, [this] {
+        const Shell *shell = window()->findChild<Shell *>();
+        _fullScreen->setText(shell && shell->wall() ? QStringLiteral("Exit Full Screen")
+                                                    : QStringLiteral("Enter Full Screen"));
+    });
     _windowMenu->addSeparator();
     QAction *front = _windowMenu->addAction(QStringLiteral("Bring All to Front"));
     connect(front, &QAction::triggered, this, [] {
@@ -145,6 +162,7 @@ void NetworkMenuBar::rebuild()
     _goMenu->menuAction()->setVisible(signedIn);
     for (QAction *action : _goMenu->actions())
         action->setEnabled(signedIn);
+    _fullScreen->setEnabled(signedIn);
 
     _appMenu->clear(); // removes the entries; the actions this bar owns stay
     qDeleteAll(_updateActions);

@@ -16,7 +16,8 @@ namespace corvane::ui {
 // The application's menu bar: the application menu (About, the updater's entries, the
 // "Notifications" switch, "Sign Out" while a session is open, the platform's own Services, Hide
 // and Quit entries), the Go menu while a session is open (Quick Open on Ctrl+K, the nine sections
-// on Ctrl+1 to Ctrl+9 in sidebar order, and Reload on Ctrl+R; Cmd on macOS) and the Window menu. On macOS it is the
+// on Ctrl+1 to Ctrl+9 in sidebar order, and Reload on Ctrl+R; Cmd on macOS) and the Window menu
+// (with Enter Full Screen, the wall, while a session is open). On macOS it is the
 // native menu bar; the standard entries are the platform's, placed by
 // their roles.
 class NetworkMenuBar : public QMenuBar {
@@ -46,6 +47,7 @@ private:
     QAction *_notifications;
     QAction *_signOut;
     QAction *_quit;
+    QAction *_fullScreen;
     QList<QAction *> _updateActions;
 };
 

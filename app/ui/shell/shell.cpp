@@ -3,6 +3,8 @@
 #include "state/portal.h"
 #include "state/session_controller.h"
 #include "state/watch_controller.h"
+#include "ui/mosaic/mosaic_page.h"
+#include "ui/mosaic/mosaic_wall.h"
 #include "ui/shell/sections.h"
 
 #include "controls/corvane_badge.h"
@@ -229,6 +231,27 @@ void Shell::showLiveStatus()
         _liveStatus->setStatus(QStringLiteral("Reconnecting"), CorvaneTone::Warning);
     else
         _liveStatus->setStatus(QStringLiteral("Connecting"), CorvaneTone::Warning);
+}
+
+MosaicWall *Shell::wall() const
+{
+    return _wall;
+}
+
+void Shell::toggleWall()
+{
+    if (_wall) {
+        _wall->leave();
+        return;
+    }
+    if (!_portal)
+        return;
+    // The mosaic's bundle, health and search when it shows; every channel otherwise.
+    MosaicSelection selection;
+    if (const auto *mosaic = qobject_cast<const MosaicPage *>(_page.data()))
+        selection = mosaic->selection();
+    _wall = new MosaicWall(_portal, std::move(selection), this); // goes with the session
+    _wall->enter(window());
 }
 
 void Shell::showPage()

@@ -22,6 +22,8 @@ class SessionController;
 
 namespace corvane::ui {
 
+class MosaicWall;
+
 // The main window of a signed-in session: the sidebar of sections beside the content column
 // (banners above the page of the selected section). Built once per session; everything it shows
 // comes from the session controller, the navigation, the portal and its watcher.
@@ -37,6 +39,10 @@ public:
     CorvaneSidebar *sidebar() const { return _sidebar; }
     QWidget *page() const { return _page; }
     state::Section pageSection() const { return _pageSection; }
+
+    // Shows the wall (the mosaic's channels alone on the whole screen), or leaves it.
+    void toggleWall();
+    MosaicWall *wall() const;
 
     static QString sectionLabel(state::Section section);
     static QList<state::Section> sections();
@@ -70,6 +76,7 @@ private:
     CorvaneBanner *_pausedBanner;
     QVBoxLayout *_content;
     QPointer<QWidget> _page;
+    QPointer<MosaicWall> _wall;
     state::Section _pageSection = state::Section::Mosaic;
 };
 

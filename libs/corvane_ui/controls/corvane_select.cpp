@@ -81,7 +81,8 @@ QSize CorvaneSelect::sizeHint() const
     int w = fm.horizontalAdvance(_placeholder);
     for (const auto &o : _options)
         w = qMax(w, fm.horizontalAdvance(o.second));
-    return {w + 2 * kFieldPadX + kSelectChevronGap + kSelectChevronSize,
+    // One pixel more: a text's advance is fractional, and the longest option must not be cut.
+    return {w + 2 * kFieldPadX + kSelectChevronGap + kSelectChevronSize + 1,
             CorvaneText::lineHeight(font()) + 2 * kFieldPadY};
 }
 
