@@ -167,7 +167,7 @@ private:
             }
             data.channel("ch-5")->set_active(false);
         });
-        bool ok = until([&session] { return session.portal->loaded(); });
+        bool ok = runEventsUntil([&session] { return session.portal->loaded(); });
         auto *page = new ui::MosaicPage(session.portal.get(), &session.navigation);
         PageWindow w(page, {1100, 760});
         // Pages turn after 10 s at the soonest: none turns while photographed.
@@ -188,17 +188,17 @@ private:
             return std::all_of(tiles.begin(), tiles.end(),
                                [](auto *t) { return t->stillView()->hasPicture(); });
         };
-        ok &= until([&]() -> bool {
+        ok &= runEventsUntil([&]() -> bool {
             return wall->isAlerting(QString::fromStdString(idAt(1)))
                    && wall->isAlerting(QString::fromStdString(idAt(6)))
                    && !wall->strip()->text().isEmpty() && pictures();
         });
         wall->turnTo(0);
-        pause(100);
+        runEventsFor(100);
         ok &= save(*wall, QStringLiteral("wall"));
         wall->turnTo(1);
-        ok &= until(pictures);
-        pause(100);
+        ok &= runEventsUntil(pictures);
+        runEventsFor(100);
         ok &= save(*wall, QStringLiteral("wall-page2"));
         wall->leave();
         CorvaneMotion::setReducedOverride(std::nullopt);
