@@ -7,8 +7,9 @@
 #       tst_events, tst_live, tst_state (the still cache's decode worker), and the updater's
 #       channel and signal tests of tst_update. Reports go to build-tsan/tsan-logs; the step fails
 #       on them only with TSAN_STRICT=1 (see below).
-# fuzz: writes the first inputs from the development server's sample data and runs fuzz_care
-#       (built by the asan preset) for FUZZ_SECONDS (default 60).
+# fuzz: builds fuzz_care with the asan preset (only what it needs, when run on its own), writes
+#       the first inputs from the development server's sample data and runs it for FUZZ_SECONDS
+#       (default 60).
 # Each step prints how long it took. Suppressions (tests/sanitizers/) hide only what is not ours.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +61,7 @@ tsan() {
 }
 
 fuzz() {
+  step "fuzz configure" cmake --preset asan >/dev/null
   step "fuzz build" cmake --build --preset asan --target fuzz_care make_corpus
   FUZZ_SECONDS=${FUZZ_SECONDS:-60} step "fuzz_care" sh tests/fuzz/run.sh build-asan
 }

@@ -174,12 +174,12 @@ void Notifier::flush()
         if (Shared<care::Channel> channel = _portal->channelById(id); channel && offAir(*channel))
             channels.append(channel);
     }
+    // By id through the portal's index: one record per id, even when the service lists an id
+    // twice.
     QList<Shared<care::Ticket>> tickets;
     for (const QString &id : ticketIds) {
-        for (const Shared<care::Ticket> &ticket : _portal->tickets()) {
-            if (QString::fromStdString(ticket->id()) == id && waiting(*ticket))
-                tickets.append(ticket);
-        }
+        if (Shared<care::Ticket> ticket = _portal->ticketById(id); ticket && waiting(*ticket))
+            tickets.append(ticket);
     }
 
     if (channels.size() + tickets.size() > 1) {

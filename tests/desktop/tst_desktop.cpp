@@ -157,6 +157,7 @@ private slots:
 
     // ---- notifications ----
     void offAirChannelWhileInactiveGivesOneNotice();
+    void ticketWaitingForYouGivesOneNotice_data();
     void ticketWaitingForYouGivesOneNotice();
     void burstOfFiftyGivesOneSummary_data();
     void burstOfFiftyGivesOneSummary();
@@ -286,11 +287,28 @@ void tst_Desktop::offAirChannelWhileInactiveGivesOneNotice()
     QCOMPARE(watched.notices.shown.size(), 1);
 }
 
+void tst_Desktop::ticketWaitingForYouGivesOneNotice_data()
+{
+    QTest::addColumn<bool>("listedTwice");
+    QTest::newRow("its event") << false;
+    // The service lists one ticket twice: still one ticket, one notice.
+    QTest::newRow("a resync listing it twice") << true;
+}
+
 void tst_Desktop::ticketWaitingForYouGivesOneNotice()
 {
+    QFETCH(bool, listedTwice);
     Watched watched;
     Timing::setFactor(1.0);
-    watched.waiting(0);
+    if (listedTwice) {
+        watched.session.server.update([](PortalData &data) {
+            data.tickets[0].set_state(care::TICKET_STATE_WAITING_FOR_TENANT);
+            data.tickets[1] = data.tickets[0];
+        });
+        watched.session.reload();
+    } else {
+        watched.waiting(0);
+    }
     QTRY_COMPARE(watched.notices.shown.size(), 1);
     const Notice notice = watched.notices.shown.first();
     const care::Ticket ticket = watched.session.server.data().tickets[0];
@@ -298,6 +316,8 @@ void tst_Desktop::ticketWaitingForYouGivesOneNotice()
     QVERIFY(notice.body.contains(QString::fromStdString(ticket.subject())));
     QCOMPARE(notice.target, Notice::Target::Ticket);
     QCOMPARE(notice.id, QString::fromStdString(ticket.id()));
+    watched.settle();
+    QCOMPARE(watched.notices.shown.size(), 1);
 }
 
 void tst_Desktop::burstOfFiftyGivesOneSummary_data()
