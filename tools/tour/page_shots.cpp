@@ -155,12 +155,12 @@ private:
         return ok;
     }
 
-    // The wall of 60 channels over the mosaic's window: its first page with a channel that went off
+    // The wall of 120 channels over the mosaic's window: its first page with a channel that went off
     // air and one that started having problems while shown (their rings steady: motion reduced for
     // the picture), and one off air on a later page named along the bottom; then the next page.
     bool wall()
     {
-        DevSession session(60, 4, [](devserver::PortalData &data) {
+        DevSession session(120, 4, [](devserver::PortalData &data) {
             for (auto &channel : data.channels) {
                 channel.set_active(true);
                 channel.set_health(care::HEALTH_OK);
@@ -178,11 +178,18 @@ private:
         wall->enter(&w.window);
         const auto idAt = [wall](qsizetype index) { return wall->channels().at(index)->id(); };
         const qsizetype perPage = wall->wallLayout().perPage();
-        ok &= wall->pageCount() > 2;
+        // The wall fills the screen it is on, so how many pages it has depends on the screen.
+        if (wall->pageCount() < 2 || wall->channels().size() < 7) {
+            qWarning("The wall fits on one page of this screen: no wall shots.");
+            wall->leave();
+            CorvaneMotion::setReducedOverride(std::nullopt);
+            state::Timing::setFactor(factor);
+            return false;
+        }
+        const qsizetype later = std::min(2 * perPage + 3, wall->channels().size() - 1);
         ok &= session.server.setChannelHealth(idAt(1), care::HEALTH_OFF_AIR, "No signal.");
         ok &= session.server.setChannelHealth(idAt(6), care::HEALTH_DEGRADED, "Breaking up.");
-        ok &= session.server.setChannelHealth(idAt(2 * perPage + 3), care::HEALTH_OFF_AIR,
-                                              "No signal.");
+        ok &= session.server.setChannelHealth(idAt(later), care::HEALTH_OFF_AIR, "No signal.");
         const auto pictures = [wall] {
             const auto tiles = wall->pageTiles();
             return std::all_of(tiles.begin(), tiles.end(),
