@@ -1512,6 +1512,8 @@ void tst_Mosaic::wallNamesChannelsOffAirOnOtherPages()
         QVERIFY(s.server.setChannelHealth(id, care::HEALTH_OFF_AIR, "No signal."));
         QTRY_COMPARE(s.portal->channelById(QString::fromStdString(id))->health(),
                      care::HEALTH_OFF_AIR);
+        // The portal tells its views at the end of the turn that took the event: let it.
+        QCoreApplication::sendPostedEvents();
     };
     const qsizetype third = 2 * perPage; // first channel of page 3
     putOffAir(third);
