@@ -94,15 +94,7 @@ QColor CorvaneButton::currentFill() const
     const QColor fill = look.fill ? p.*look.fill : QColor(Qt::transparent);
     if (!isActive() || !(isHovered() || isDown()))
         return fill;
-    const QColor overlay = isDown() ? p.*look.pressed : p.*look.hover;
-    // Source-over of the overlay on the fill.
-    const qreal a = overlay.alphaF(), b = fill.alphaF();
-    const qreal out = a + b * (1 - a);
-    if (out <= 0)
-        return Qt::transparent;
-    auto mix = [&](qreal o, qreal f) { return (o * a + f * b * (1 - a)) / out; };
-    return QColor::fromRgbF(mix(overlay.redF(), fill.redF()), mix(overlay.greenF(), fill.greenF()),
-                            mix(overlay.blueF(), fill.blueF()), out);
+    return sourceOver(isDown() ? p.*look.pressed : p.*look.hover, fill);
 }
 
 void CorvaneButton::paintEvent(QPaintEvent *)

@@ -45,18 +45,6 @@ QString shownText(const QString &text)
     return shown;
 }
 
-// Source-over of `overlay` on `fill`.
-QColor over(const QColor &overlay, const QColor &fill)
-{
-    const qreal a = overlay.alphaF(), b = fill.alphaF();
-    const qreal out = a + b * (1 - a);
-    if (out <= 0)
-        return Qt::transparent;
-    auto mix = [&](qreal o, qreal f) { return (o * a + f * b * (1 - a)) / out; };
-    return QColor::fromRgbF(mix(overlay.redF(), fill.redF()), mix(overlay.greenF(), fill.greenF()),
-                            mix(overlay.blueF(), fill.blueF()), out);
-}
-
 } // namespace
 
 const CorvaneChipLook &CorvaneChip::lookOf(CorvaneChipKind kind)
@@ -124,7 +112,7 @@ QColor CorvaneChip::currentFill() const
     const QColor fill = p.*look().fill;
     if (!isActive() || !(isHovered() || isDown()))
         return fill;
-    return over(isDown() ? p.pressedFill : p.hoverFill, fill);
+    return sourceOver(isDown() ? p.pressedFill : p.hoverFill, fill);
 }
 
 QColor CorvaneChip::currentBorder() const

@@ -10,6 +10,17 @@
 
 namespace corvane {
 
+QColor sourceOver(const QColor &overlay, const QColor &fill)
+{
+    const qreal a = overlay.alphaF(), b = fill.alphaF();
+    const qreal out = a + b * (1 - a);
+    if (out <= 0)
+        return Qt::transparent;
+    auto mix = [&](qreal o, qreal f) { return (o * a + f * b * (1 - a)) / out; };
+    return QColor::fromRgbF(mix(overlay.redF(), fill.redF()), mix(overlay.greenF(), fill.greenF()),
+                            mix(overlay.blueF(), fill.blueF()), out);
+}
+
 void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
                        qreal width)
 {

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace corvane {
 
+// `overlay` drawn source-over on `fill` (a hover or pressed tint on a control's fill).
+QColor sourceOver(const QColor &overlay, const QColor &fill);
 // A rounded border of `width` in `color`, drawn inside `rect`.
 void strokeRoundedRect(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color,
                        qreal width = 1.0);
