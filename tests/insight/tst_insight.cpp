@@ -2,6 +2,7 @@
 // both pages, against the development server's real care service on 127.0.0.1.
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/save_dialog.h"
 #include "fakes/wait.h"
 
 #include "controls/corvane_badge.h"
@@ -45,6 +46,7 @@ namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 using corvane::testing::FakeCareApi;
+using corvane::testing::SaveDialog;
 using corvane::testing::wait;
 using Session = corvane::testing::DevSession;
 using Window = corvane::testing::TestWindow;
@@ -138,35 +140,6 @@ QString period(care::ActivationsPeriod p)
 {
     return QString::number(int(p));
 }
-
-// The host's file dialog, answering every save with one path.
-class SaveDialog : public QObject {
-    Q_OBJECT
-public:
-    explicit SaveDialog(QString path)
-        : _path(std::move(path))
-    {
-        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), this);
-    }
-    ~SaveDialog() override
-    {
-        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
-    }
-    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &extensions,
-                                 const QString &defaultSuffix) const
-    {
-        asked << suggestedName;
-        askedTypes << extensions;
-        askedSuffixes << defaultSuffix;
-        return _path;
-    }
-    mutable QStringList asked;
-    mutable QList<QStringList> askedTypes;
-    mutable QStringList askedSuffixes;
-
-private:
-    QString _path;
-};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

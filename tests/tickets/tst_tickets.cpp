@@ -4,6 +4,7 @@
 #include "fakes/app_time.h"
 #include "fakes/dev_session.h"
 #include "fakes/fake_care_api.h"
+#include "fakes/save_dialog.h"
 #include "fakes/fake_portal.h"
 #include "fakes/wait.h"
 
@@ -46,6 +47,7 @@ namespace devserver = corvane::devserver;
 namespace state = corvane::state;
 namespace ui = corvane::ui;
 using corvane::testing::FakeCareApi;
+using corvane::testing::SaveDialog;
 using corvane::testing::wait;
 using state::Section;
 
@@ -116,40 +118,6 @@ api::Shared<care::Ticket> ticketWith(const char *id, qint64 version)
     ticket->set_state(care::TICKET_STATE_IN_PROGRESS);
     return ticket;
 }
-
-// The host's save dialog: answers with `path`, after running `whileOpen` in its own event loop
-// as the real one runs until the person answers.
-class SaveDialog : public QObject {
-    Q_OBJECT
-public:
-    explicit SaveDialog(QString path)
-        : _path(std::move(path))
-    {
-        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), this);
-    }
-    ~SaveDialog() override
-    {
-        state::PluginChannels::registerPlugin(QStringLiteral("corvane/file-dialog"), nullptr);
-    }
-    Q_INVOKABLE QString saveFile(const QString &suggestedName, const QStringList &, const QString &)
-    {
-        asked << suggestedName;
-        if (whileOpen) {
-            QEventLoop loop;
-            QTimer::singleShot(0, &loop, [this, &loop] {
-                whileOpen();
-                loop.quit();
-            });
-            loop.exec();
-        }
-        return _path;
-    }
-    QStringList asked;
-    std::function<void()> whileOpen;
-
-private:
-    QString _path;
-};
 
 } // namespace
 
